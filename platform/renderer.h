@@ -1,0 +1,57 @@
+// The renderer: the text screen in, terminal bytes out. Pure: it never touches
+// the terminal; the terminal session writes what it returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text_buffer.h"
+
+namespace platform {
+
+enum class ColourLevel : std::uint8_t { Eight, Sixteen, TwoFiftySix };
+
+enum class CursorLook : std::uint8_t { Hidden, Normal, Stored };
+
+// What the renderer needs to know of the terminal, read once from terminfo.
+struct TerminalProfile {
+    ColourLevel colours = ColourLevel::Sixteen;
+    bool utf8 = true;
+    std::string cursorNormal = "\x1b[?25h";     // cnorm
+    std::string cursorInvisible = "\x1b[?25l";  // civis
+    std::string storedShapeOn;                  // shape of ApplyStoredCursor; empty when none
+    std::string storedShapeOff;                 // back to the terminal's own shape
+    std::string enterLineDrawing;               // smacs, for boxes without UTF-8
+    std::string exitLineDrawing;                // rmacs
+    std::string lineDrawingChars;               // acsc pairs
+};
+
+// One picture of the DOS screen: cells, cursor position (1-based) and look.
+struct Frame {
+    TextScreen cells{};
+    int cursorX = 1;
+    int cursorY = 1;
+    CursorLook cursor = CursorLook::Normal;
+};
+
+// What the terminal shows now, as far as the renderer has sent it.
+struct TerminalState {
+    bool known = false;  // false: the next render repaints everything
+    Frame shown;
+    int attr = -1;       // attribute in force on the terminal, -1 unknown
+    int column = -1;     // terminal cursor, 1-based, -1 unknown
+    int row = -1;
+    bool lineDrawing = false;
+};
+
+CursorLook LookOfShape(const BiosCursorShape& shape);
+
+// Bytes that bring the terminal from `state` to `next`, sending only cells that
+// changed; updates `state` to match.
+std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state);
+
+// The frame as plain lines for the normal screen after the end: every row with
+// its colours and CR LF, then the colours reset.
+std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
+
+}  // namespace platform

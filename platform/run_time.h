@@ -1,0 +1,29 @@
+// The run time's end of the program: the chain of exit procedures, the end
+// with an exit code and the stop on an I/O status.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+using ExitProcedure = void (*)();
+
+// The installed exit procedure. At the end the run time takes it, clears the
+// reference and calls it, as long as a procedure has been put back.
+extern ExitProcedure ExitProc;
+
+// Runs the exit chain, then the host ends the program with the code.
+[[noreturn]] void Halt(int exitCode);
+
+// The run-time error stop: the chain runs, the terminal is restored, one line
+// "lastuser-setup: runtime error 5 (access denied): lastuser.CFG" goes to
+// stderr, and the status is the exit code.
+[[noreturn]] void RunError(int status, std::string_view fileName);
+
+// Meaning of a DOS status in the report ("access denied").
+std::string_view StatusMeaning(int status);
+
+// Runs the chain without ending; for the host's own ends (signals) and tests.
+void RunExitChain();
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The colour text screen at B800h: 80x25 cells of character and attribute.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
+inline constexpr std::size_t TextBufferBytes = ScreenColumns * ScreenRows * 2;
+
+using TextScreen = std::array<std::uint8_t, TextBufferBytes>;
+
+// Written directly by the screen toolkit and by the console; shown by the host.
+extern TextScreen TextBuffer;
+
+// Byte offset of cell (x, y), both counted from 1.
+constexpr std::size_t CellOffset(int x, int y) {
+    return static_cast<std::size_t>((y - 1) * ScreenColumns * 2 + (x - 1) * 2);
+}
+
+// Stores a character and attribute at a byte offset; offsets past the buffer are dropped.
+void StoreCell(std::size_t offset, std::uint8_t ch, std::uint8_t attr);
+// Stores only the attribute byte of the cell at a byte offset; past the buffer it is dropped.
+void StoreAttribute(std::size_t offset, std::uint8_t attr);
+
+std::uint8_t CharAt(int x, int y);
+std::uint8_t AttrAt(int x, int y);
+
+// BIOS video service 01h: the cursor's start and end scan lines. Bit 5 of the
+// start line hides the cursor.
+struct BiosCursorShape {
+    std::uint8_t startLine = 0x06;
+    std::uint8_t endLine = 0x07;
+};
+extern BiosCursorShape CursorShape;
+
+void SetBiosCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+bool CursorVisible();
+
+// At start the screen is blank in 07h and the cursor has the adapter's default shape.
+void ResetTextScreen();
+
+}  // namespace platform
