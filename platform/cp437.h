@@ -1,1 +1,25 @@
+// Code page 437: the glyph of every byte, and the way back from Unicode.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Unicode code point shown for each byte 0-255 (1 is U+263A, 127 is U+2302; 0 and
+// 255 show as blanks).
+extern const std::array<char32_t, 256> Cp437Glyph;
+
+// The glyph of a byte as UTF-8.
+std::string_view Cp437GlyphUtf8(std::uint8_t byte);
+
+// The byte whose glyph is the code point, or nothing when code page 437 has none.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// Without UTF-8: the printable ASCII stand-in of a byte that is not a box piece
+// (a box piece goes through the terminal's line-drawing set).
+char AsciiStandIn(std::uint8_t byte);
+
+}  // namespace platform
