@@ -1,0 +1,42 @@
+#include "screen/cursor_unit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/dos_services.h"
+#include "platform/memory_host.h"
+#include "platform/text_buffer.h"
+#include "screen/video_output.h"
+
+namespace {
+
+TEST(CursorUnit, StoredCursorIsVisibleAfterCursorOff) {
+    platform::MemoryHost host;
+    CursorOff();
+    ApplyStoredCursor();
+    EXPECT_TRUE(platform::CursorVisible());
+    EXPECT_EQ(platform::CursorShape.startLine, 0);
+    EXPECT_EQ(platform::CursorShape.endLine, 0);
+}
+
+TEST(CursorUnit, CreditsOnlyForTheExactFirstArgument) {
+    struct Row { std::vector<std::string> args; bool shown; };
+    const Row rows[] = {
+        {{"prog", "Kdq?"}, true},
+        {{"prog", "Kdq?", "x"}, true},
+        {{"prog", "KDQ?"}, false},
+        {{"prog", "x", "Kdq?"}, false},
+        {{"prog"}, false},
+    };
+    for (const Row& row : rows) {
+        platform::MemoryHost host;
+        platform::SetProgramArguments(row.args);
+        InitCursorUnit();
+        EXPECT_EQ(host.totalDelay.count(), row.shown ? 1000 : 0) << row.args.size();
+        EXPECT_EQ(platform::WhereY(), row.shown ? 4 : 1);
+        EXPECT_EQ(platform::MemoryHost::RowText(1) != std::string(80, ' '), row.shown);
+    }
+    platform::SetProgramArguments({});
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "screen/field_editor.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "screen/key_input.h"
+#include "screen/video_output.h"
+
+namespace {
+
+constexpr std::uint8_t ScanRight = 77, ScanLeft = 75, ScanDelete = 83, ScanEnd = 79, ScanHome = 71;
+constexpr std::uint8_t ScanDown = 80, ScanUp = 72, ScanF1 = 59, ScanF2 = 60;
+
+bool EndsEdit(std::uint8_t code) { return (code >= 1 && code <= 4) || code == 13 || code == 27; }
+
+// Removes the character at index i (0-based); the last cell becomes a blank.
+void DeleteAt(std::string& text, std::size_t i) {
+    if (text.empty()) return;
+    if (i < text.size()) text.erase(i, 1);
+    else text.pop_back();
+    text.push_back(' ');
+}
+
+bool CountsAsText(char ch) { return ch != '\0' && ch != ' ' && ch != '\xff'; }
+
+}  // namespace
+
+std::string EditField(int x, int y, std::string_view s, int width) {
+    std::string text(s.substr(0, std::min<std::size_t>(s.size(), 255)));
+    if (width > static_cast<int>(text.size()))
+        text.append(static_cast<std::size_t>(std::min(width, 255)) - text.size(), ' ');
+    const int length = static_cast<int>(text.size());
+    int p = 0;
+
+    while (true) {
+        SetColors(15, 1);
+        platform::TextColor(15);
+        platform::TextBackground(1);
+        WriteAt(x, y, text);
+
+        platform::GotoXY(x + p, y);
+        CursorOn();
+        LastKey = platform::ReadKey();
+        CursorOff();
+
+        if (LastKey >= 32) {
+            ++p;
+            if (p <= length) {
+                text.insert(static_cast<std::size_t>(p - 1), 1, static_cast<char>(LastKey));
+                text.pop_back();
+            } else {
+                p = length;
+            }
+        }
+        if (LastKey == 0) {
+            std::uint8_t scan = platform::ReadKey();
+            switch (scan) {
+            case ScanRight: ++p; break;
+            case ScanLeft: --p; break;
+            case ScanDelete: DeleteAt(text, static_cast<std::size_t>(p)); break;
+            case ScanEnd: {
+                int i = length;
+                while (i > 1 && text[static_cast<std::size_t>(i - 1)] == ' ') --i;
+                p = i;
+                break;
+            }
+            case ScanHome: p = 0; break;
+            case ScanDown: if (FieldNavKeys) LastKey = 1; break;
+            case ScanUp: if (FieldNavKeys) LastKey = 2; break;
+            case ScanF1: if (FieldNavKeys) LastKey = 3; break;
+            case ScanF2: if (FieldNavKeys) LastKey = 4; break;
+            default: break;
+            }
+        }
+        p = std::clamp(p, 0, length);
+        if (LastKey == 8) {
+            --p;
+            if (p >= 0) DeleteAt(text, static_cast<std::size_t>(p));
+            else p = 0;
+        }
+        if (EndsEdit(LastKey)) break;
+    }
+
+    int kept = 0;
+    for (int i = 1; i <= std::min(width, length); ++i)
+        if (CountsAsText(text[static_cast<std::size_t>(i - 1)])) kept = i;
+
+    SetColors(0, 7);
+    platform::TextColor(0);
+    platform::TextBackground(7);
+    WriteAt(x, y, text);
+    return text.substr(0, static_cast<std::size_t>(kept));
+}

@@ -1,0 +1,33 @@
+#include "screen/key_input.h"
+
+#include "platform/console.h"
+
+std::uint8_t LastKey = 0;
+std::uint8_t FieldNavKeys = 0;
+
+namespace {
+
+constexpr std::uint8_t UpperCode(std::uint8_t code) {
+    return code >= 'a' && code <= 'z' ? static_cast<std::uint8_t>(code - 32) : code;
+}
+
+}  // namespace
+
+void ReadKeyIn(const KeySet& set) {
+    do {
+        LastKey = UpperCode(platform::ReadKey());
+    } while (!InKeySet(set, LastKey));
+}
+
+std::string UpperCaseText(std::string_view s) {
+    std::string upper(s);
+    for (char& ch : upper) ch = static_cast<char>(UpperCode(static_cast<std::uint8_t>(ch)));
+    return upper;
+}
+
+std::string FitText(std::string_view s, std::uint8_t width, char fill) {
+    if (s.size() >= width) return std::string(s.substr(0, width));
+    std::string fitted(s);
+    fitted.append(width - s.size(), fill);
+    return fitted;
+}

@@ -1,0 +1,31 @@
+// Reading keys through a filter set, and small text helpers for the editors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// A set of key codes: code c is bit (c mod 8) of byte (c div 8).
+using KeySet = std::array<std::uint8_t, 32>;
+
+constexpr KeySet MakeKeySet(std::initializer_list<std::uint8_t> codes) {
+    KeySet set{};
+    for (std::uint8_t code : codes) set[code / 8] = static_cast<std::uint8_t>(set[code / 8] | (1u << (code % 8)));
+    return set;
+}
+
+constexpr bool InKeySet(const KeySet& set, std::uint8_t code) { return (set[code / 8] >> (code % 8)) & 1u; }
+
+// The key that ended the last editor (or the code an editor put in its place).
+extern std::uint8_t LastKey;
+// While set, Down, Up, F1 and F2 end EditField (as codes 1, 2, 3, 4).
+extern std::uint8_t FieldNavKeys;
+
+// Reads codes, upper-cased, until one is in the set; it is left in LastKey.
+void ReadKeyIn(const KeySet& set);
+
+std::string UpperCaseText(std::string_view s);
+// s filled with `fill` up to width, or cut to its first width characters.
+std::string FitText(std::string_view s, std::uint8_t width, char fill);
