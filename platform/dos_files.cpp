@@ -70,6 +70,10 @@ void RememberTemp(const std::string& path) {
 
 void ForgetTemp() { pendingTemp[0] = '\0'; }
 
+// A file without any write permission bit counts as read-only, as the DOS
+// read-only attribute did, even for root.
+bool ReadOnlyFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
 void DropTemp(DosFile& file) {
     if (file.handle >= 0) ::close(file.handle);
     file.handle = -1;
@@ -145,7 +149,8 @@ void Reset(DosFile& file) {
         return;
     }
     struct stat info {};
-    if (fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(handle, &info) == 0 &&
+        (S_ISDIR(info.st_mode) || ((FileMode & 0x07) != 0 && ReadOnlyFile(info)))) {
         ::close(handle);
         Fail(file, 5);
         return;
@@ -161,7 +166,7 @@ void Rewrite(DosFile& file) {
     struct stat info {};
     file.targetExisted = ::stat(file.targetPath.c_str(), &info) == 0;
     if (file.targetExisted) {
-        if (S_ISDIR(info.st_mode)) {
+        if (S_ISDIR(info.st_mode) || ReadOnlyFile(info)) {
             Fail(file, 5);
             return;
         }
