@@ -2,6 +2,7 @@
 // Pure: no clock and no terminal inside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,20 +14,47 @@ struct KeySequence {
     std::vector<std::uint8_t> codes;  // the DOS codes, e.g. {0, 72} for Up
 };
 
+// Where the decoder stands inside an escape sequence.
+enum class KeySequenceStage : std::uint8_t {
+    None,              // between keys
+    Escape,            // ESC read
+    ControlSequence,   // ESC [ and parameter or intermediate bytes
+    LinuxFunctionKey,  // ESC [ [ : the Linux console's F1-F5 follow
+    SingleShift,       // ESC O and parameter bytes
+    MouseReport,       // ESC [ M : three raw bytes follow
+    Overlong,          // past MaxPendingSequence: dropped up to its final byte
+};
+
+// A multi-byte UTF-8 character under way.
+struct Utf8Partial {
+    char32_t codePoint = 0;
+    int bytesLeft = 0;
+    char32_t minimum = 0;  // smaller code points are overlong forms
+};
+
+// Longest sequence kept in `pending`; a longer one is dropped whole.
+inline constexpr std::size_t MaxPendingSequence = 64;
+
 struct KeyDecoderState {
     bool utf8 = true;                      // input is UTF-8 (else Latin-1)
     std::vector<KeySequence> extraKeys;    // learned from terminfo
     std::string pending;                   // bytes of an unfinished sequence
+    KeySequenceStage stage = KeySequenceStage::None;
+    Utf8Partial utf8Partial;
 };
 
-// Feeds one byte; complete keys append their codes to `codes`.
+// Feeds one byte; complete keys append their codes to `codes`. A sequence is
+// looked up (extraKeys first, then the built-in table) when its final byte
+// arrives; one that names no key is dropped whole.
 void DecodeKeyByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std::uint8_t>& codes);
 // No byte arrived within the Esc delay: an unfinished sequence becomes Esc
 // followed by its characters.
 void DecodeKeyTimeout(KeyDecoderState& state, std::vector<std::uint8_t>& codes);
 // True while an unfinished sequence waits for more bytes.
 bool DecoderWaiting(const KeyDecoderState& state);
-// Adds a sequence terminfo knows for a key the decoder already names.
+// Adds a sequence terminfo knows for a key the decoder already names. Only
+// sequences that begin with ESC are kept: single bytes decode by their own rule.
+// A sequence added again takes the new codes.
 void AddKeySequence(KeyDecoderState& state, std::string bytes, std::vector<std::uint8_t> codes);
 
 }  // namespace platform
