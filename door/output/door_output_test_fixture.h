@@ -1,0 +1,49 @@
+// Shared by the door output tests: a fresh in-memory screen and console, and the
+// interpreter's state as it was when the program started.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "door/output/ansi_interpreter.h"
+#include "platform/console.h"
+#include "platform/memory_host.h"
+#include "platform/text_buffer.h"
+
+struct AnsiState {
+    std::uint8_t fg, bg;
+    bool bold, blink;
+    std::uint8_t savedColumn, savedRow;
+};
+
+// Read during static initialisation, before any test has run.
+inline const AnsiState ProgramStartAnsiState{AnsiFg, AnsiBg, AnsiBold, AnsiBlink, AnsiSavedColumn, AnsiSavedRow};
+
+class DoorOutputTest : public ::testing::Test {
+protected:
+    DoorOutputTest() { ResetAnsiState(); }
+
+    // For a table of cases within one test: a blank screen, the console's start
+    // state and the interpreter's start state.
+    static void ResetScreenAndState() {
+        platform::ResetTextScreen();
+        platform::ResetConsole();
+        ResetAnsiState();
+    }
+
+    static void ResetAnsiState() {
+        AnsiFg = ProgramStartAnsiState.fg;
+        AnsiBg = ProgramStartAnsiState.bg;
+        AnsiBold = ProgramStartAnsiState.bold;
+        AnsiBlink = ProgramStartAnsiState.blink;
+        AnsiSavedColumn = ProgramStartAnsiState.savedColumn;
+        AnsiSavedRow = ProgramStartAnsiState.savedRow;
+    }
+
+    // Characters of row y from column x on, n of them.
+    static std::string Cells(int x, int y, int n) { return platform::MemoryHost::RowText(y).substr(x - 1, n); }
+
+    platform::MemoryHost host;
+};
