@@ -1,0 +1,55 @@
+// The configuration record of the last-callers door, held in its stored form,
+// and its file lastuser.CFG beside the program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/counted_text.h"
+
+// 25 bytes, byte-packed, exactly as the door reads them.
+struct LastUserConfigRecord {
+    std::uint8_t ColorNumber;
+    std::uint8_t ColorName;
+    std::uint8_t ColorPlace;
+    std::uint8_t ColorStats;
+    std::uint8_t ColorCallerTotal;
+    std::uint8_t ColorLogin;
+    std::uint8_t ColorLogoff;
+    std::uint8_t ColorCalledText;
+    std::uint8_t ColorCalledNumber;
+    std::uint8_t ColorBottom;
+    std::uint8_t HeaderAnsiLength;
+    std::array<std::uint8_t, 9> Reserved;  // never read or changed; goes back as it came
+    std::uint8_t LocalLogons;
+    std::uint8_t MorePrompting;
+    std::uint8_t UseHandles;
+    std::array<std::uint8_t, 2> PromptColumnBytes;  // 16-bit signed, little-endian
+};
+static_assert(sizeof(LastUserConfigRecord) == 25);
+static_assert(offsetof(LastUserConfigRecord, LocalLogons) == 20);
+static_assert(offsetof(LastUserConfigRecord, PromptColumnBytes) == 23);
+
+inline constexpr std::size_t ConfigRecordSize = sizeof(LastUserConfigRecord);
+
+extern LastUserConfigRecord LastUserConfig;
+
+// The directory of the running program, ending with its separator.
+extern platform::CountedText<255> SetupDir;
+// SetupDir + "lastuser.CFG".
+extern platform::CountedText<255> ConfigPath;
+
+std::span<std::uint8_t, ConfigRecordSize> ConfigBytes();
+std::int16_t PromptColumn();
+void SetPromptColumn(std::int16_t column);
+
+// Bytes 0-10 := 1, bytes 11-24 := 0.
+void SetConfigDefaults();
+void GetSetupDir();
+void SetConfigPath();
+// Fills the record from ConfigPath on top of the defaults; never fails.
+void ReadConfig();
+// Writes the 25 bytes to ConfigPath; any failure stops the program.
+void WriteConfig();

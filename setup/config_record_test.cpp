@@ -1,0 +1,188 @@
+#include "setup/config_record.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/dos_services.h"
+#include "platform/memory_host.h"
+#include "platform/temp_directory.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Defaults() {
+    Bytes bytes(25, 0);
+    std::fill_n(bytes.begin(), 11, 1);
+    return bytes;
+}
+
+Bytes Sequence(std::size_t count, std::uint8_t first) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+Bytes Record() { return Bytes(ConfigBytes().begin(), ConfigBytes().end()); }
+
+class ConfigFile : public ::testing::Test {
+protected:
+    platform::MemoryHost host;
+    platform::TempDirectory dir;
+
+    void SetUp() override {
+        platform::SetProgramPath(dir.File("lastuser-setup"));
+        platform::FileMode = platform::OpenModeDenyNone;
+        SetConfigDefaults();
+        GetSetupDir();
+        SetConfigPath();
+    }
+};
+
+TEST_F(ConfigFile, PathsLieBesideTheProgram) {
+    EXPECT_EQ(SetupDir.str(), dir.path().string() + "/");
+    EXPECT_EQ(ConfigPath.str(), dir.File("lastuser.CFG"));
+}
+
+TEST_F(ConfigFile, ProgramPathWithoutSeparatorGivesTheCurrentDirectory) {
+    platform::SetProgramPath("lastuser-setup");
+    GetSetupDir();
+    SetConfigPath();
+    EXPECT_EQ(ConfigPath.str(), "lastuser.CFG");
+}
+
+TEST_F(ConfigFile, ReadConfigByFileLength) {
+    struct Row {
+        const char* name;
+        std::optional<Bytes> file;
+        Bytes record;
+    };
+    Bytes shortRecord = Defaults();
+    for (std::size_t i = 11; i < 15; ++i) shortRecord[i] = static_cast<std::uint8_t>(100 + i);
+    Bytes full = Sequence(25, 0xC0);
+    const Row rows[] = {
+        {"missing", std::nullopt, Defaults()},
+        {"empty", Bytes{}, Defaults()},
+        {"fifteen bytes", Sequence(15, 100), shortRecord},
+        {"twenty-five bytes", full, full},
+        {"thirty bytes", Sequence(30, 0xC0), full},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove(ConfigPath.str());
+        if (row.file) dir.Write("lastuser.CFG", *row.file);
+        SetConfigDefaults();
+        ReadConfig();
+        EXPECT_EQ(Record(), row.record) << row.name;
+        EXPECT_EQ(platform::IOResult(), 0) << row.name;
+    }
+}
+
+TEST_F(ConfigFile, WriteConfigWritesExactly25BytesAndKeepsReservedBytes) {
+    Bytes file = Sequence(30, 1);
+    dir.Write("lastuser.CFG", file);
+    ReadConfig();
+    LastUserConfig.ColorName = 14;
+    SetPromptColumn(-2);
+    WriteConfig();
+
+    Bytes expected(file.begin(), file.begin() + 25);
+    expected[1] = 14;
+    expected[23] = 0xFE;
+    expected[24] = 0xFF;
+    EXPECT_EQ(dir.Read("lastuser.CFG"), expected);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"lastuser.CFG"});
+}
+
+TEST_F(ConfigFile, LeavingAtOnceCreatesTheDefaultRecord) {
+    ReadConfig();
+    WriteConfig();
+    EXPECT_EQ(dir.Read("lastuser.CFG"), Defaults());
+}
+
+TEST_F(ConfigFile, ReadOnlyFileStartsFromDefaultsAndStopsWithAccessDenied) {
+    dir.Write("lastuser.CFG", Sequence(25, 2));
+    ::chmod(ConfigPath.str().c_str(), 0444);
+    ReadConfig();
+    EXPECT_EQ(Record(), Defaults());
+    try {
+        WriteConfig();
+        FAIL() << "the save of a read-only file must stop the program";
+    } catch (const platform::ProgramEnded& end) {
+        EXPECT_EQ(end.exitCode, 5);
+        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + ConfigPath.str());
+    }
+    EXPECT_EQ(dir.Read("lastuser.CFG"), Sequence(25, 2));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"lastuser.CFG"});
+}
+
+TEST_F(ConfigFile, FailedWriteKeepsTheOldFileWhole) {
+    dir.Write("lastuser.CFG", Sequence(25, 2));
+    ReadConfig();
+    LastUserConfig.ColorName = 9;
+
+    // A file-size limit below 25 bytes makes the write fail half way.
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 10;
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    int exitCode = 0;
+    try {
+        WriteConfig();
+    } catch (const platform::ProgramEnded& end) {
+        exitCode = end.exitCode;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(exitCode, 101);
+    EXPECT_EQ(dir.Read("lastuser.CFG"), Sequence(25, 2));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"lastuser.CFG"});
+}
+
+TEST_F(ConfigFile, SaveIntoAMissingDirectoryStopsWithPathNotFound) {
+    ConfigPath = dir.File("gone/lastuser.CFG");
+    try {
+        WriteConfig();
+        FAIL();
+    } catch (const platform::ProgramEnded& end) {
+        EXPECT_EQ(end.exitCode, 3);
+    }
+}
+
+TEST_F(ConfigFile, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
+    std::filesystem::create_directory(dir.path() / "real");
+    dir.Write("real/lastuser.CFG", Sequence(25, 7));
+    ::chmod(dir.File("real/lastuser.CFG").c_str(), 0640);
+    std::filesystem::create_symlink("real/lastuser.CFG", ConfigPath.str());
+    ReadConfig();
+    LastUserConfig.UseHandles = 1;
+    WriteConfig();
+
+    EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath.str()));
+    Bytes expected = Sequence(25, 7);
+    expected[22] = 1;
+    EXPECT_EQ(dir.Read("real/lastuser.CFG"), expected);
+    struct stat info {};
+    ::stat(dir.File("real/lastuser.CFG").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(ConfigRecord, PromptColumnIsLittleEndianSigned) {
+    SetPromptColumn(0x1234);
+    EXPECT_EQ(ConfigBytes()[23], 0x34);
+    EXPECT_EQ(ConfigBytes()[24], 0x12);
+    SetPromptColumn(-1);
+    EXPECT_EQ(PromptColumn(), -1);
+    EXPECT_EQ(ConfigBytes()[24], 0xFF);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "setup/field_editors.h"
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "screen/cursor_unit.h"
+#include "screen/key_input.h"
+#include "screen/video_output.h"
+#include "setup/config_record.h"
+#include "setup/setup_screen.h"
+
+namespace {
+
+constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27, KeySpace = 32, KeyBackspace = 8, KeyLeave = 3;
+constexpr std::uint8_t CodeF1 = 59, CodeUp = 72, CodeDown = 80;
+
+constexpr KeySet ColourKeys = MakeKeySet({KeyEnter, KeyEsc, CodeF1, CodeUp, CodeDown});
+constexpr KeySet ToggleKeys = MakeKeySet({KeyEnter, KeyEsc, KeySpace});
+
+constexpr int NumberColumn = 32;
+constexpr int HeaderLengthRow = 4;
+constexpr int FirstColourRow = 5;
+constexpr int PromptX = 63, PromptY = 9;
+constexpr std::size_t HeaderLengthOffset = 10;
+
+constexpr std::string_view SupportNumber = "+1-555-0199";
+
+enum class Editor : std::uint8_t { Colour, Toggle, PromptColumn };
+
+struct Field {
+    Editor editor;
+    std::size_t offset;  // in the record
+    int x, y;            // value cell
+};
+
+constexpr std::array<Field, 15> Fields = {{
+    {Editor::Colour, HeaderLengthOffset, NumberColumn, HeaderLengthRow},
+    {Editor::Colour, 0, NumberColumn, 5},
+    {Editor::Colour, 1, NumberColumn, 6},
+    {Editor::Colour, 2, NumberColumn, 7},
+    {Editor::Colour, 3, NumberColumn, 8},
+    {Editor::Colour, 4, NumberColumn, 9},
+    {Editor::Colour, 5, NumberColumn, 10},
+    {Editor::Colour, 6, NumberColumn, 11},
+    {Editor::Colour, 7, NumberColumn, 12},
+    {Editor::Colour, 8, NumberColumn, 13},
+    {Editor::Colour, 9, NumberColumn, 14},
+    {Editor::Toggle, 20, 63, 4},
+    {Editor::Toggle, 21, 63, 5},
+    {Editor::Toggle, 22, 63, 6},
+    {Editor::PromptColumn, 23, PromptX, PromptY},
+}};
+
+void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
+    platform::TextColor(fg);
+    platform::TextBackground(bg);
+}
+
+// Value row of a number field: the header length on row 4, colour byte i on row 5 + i.
+int NumberRow(std::size_t offset) {
+    return offset == HeaderLengthOffset ? HeaderLengthRow : FirstColourRow + static_cast<int>(offset);
+}
+
+void DrawNumberValues() {
+    const auto bytes = ConfigBytes();
+    WriteAt(NumberColumn, HeaderLengthRow, FitText(NumText(bytes[HeaderLengthOffset]), 3, ' '));
+    for (std::size_t i = 0; i < 10; ++i)
+        WriteAt(NumberColumn, NumberRow(i), FitText(NumText(bytes[i]), 3, ' '));
+}
+
+}  // namespace
+
+void EditColor(std::uint8_t& field) {
+    const auto offset = static_cast<std::size_t>(&field - ConfigBytes().data());
+    while (true) {
+        ConsoleColours(0, 7);
+        DrawNumberValues();
+        platform::GotoXY(NumberColumn, NumberRow(offset));
+        DrawSample();
+
+        CursorOn();
+        ReadKeyIn(ColourKeys);
+        if (LastKey == CodeF1) LastKey = KeyLeave;
+        CursorOff();
+
+        if (LastKey == CodeDown) field = static_cast<std::uint8_t>(field - 1);
+        if (LastKey == CodeUp) field = static_cast<std::uint8_t>(field + 1);
+        if (field == 0) field = 15;
+        else if (field >= 16) field = 1;
+
+        if (LastKey == KeyLeave || LastKey == KeyEnter || LastKey == KeyEsc) return;
+    }
+}
+
+std::uint8_t EditToggle(int x, int y, std::uint8_t value) {
+    platform::GotoXY(x, y);
+    do {
+        WriteAt(x, y, ToggleText(value));
+        platform::GotoXY(x, y);
+        CursorOn();
+        ReadKeyIn(ToggleKeys);
+        CursorOff();
+        if (LastKey == KeySpace) value = value == 0 ? 1 : 0;
+    } while (LastKey != KeyEnter && LastKey != KeyEsc);
+    return value;
+}
+
+void EditPromptColumn() {
+    platform::GotoXY(PromptX, PromptY);
+    platform::WriteText("\xb1\xb1 ");
+    ApplyStoredCursor();
+    platform::GotoXY(PromptX, PromptY);
+    std::string shown = NumText(PromptColumn());
+    platform::WriteText(shown);
+
+    int column = PromptColumn();
+    auto digits = shown.size();
+    do {
+        LastKey = platform::ReadKey();
+        if (LastKey >= '0' && LastKey <= '9' && digits < 2) {
+            if (column > 80) column = 80;
+            column = column * 10 + (LastKey - '0');
+            ++digits;
+            platform::WriteChar(LastKey);
+        } else if (LastKey == KeyBackspace && digits > 0) {
+            platform::WriteText("\b\xb1\b");
+            if (column > 80) column = 80;
+            column /= 10;
+            --digits;
+        }
+        SetPromptColumn(static_cast<std::int16_t>(column));
+    } while (LastKey != KeyEnter && LastKey != KeyEsc);
+
+    if (column > 80) SetPromptColumn(80);
+    platform::GotoXY(PromptX, PromptY);
+    platform::WriteText(NumText(PromptColumn()));
+}
+
+void RunFieldLoop() {
+    std::size_t current = 0;
+    do {
+        ConsoleColours(0, 7);
+        const Field& field = Fields[current];
+        std::uint8_t& value = ConfigBytes()[field.offset];
+        switch (field.editor) {
+        case Editor::Colour: EditColor(value); break;
+        case Editor::Toggle: value = EditToggle(field.x, field.y, value); break;
+        case Editor::PromptColumn: EditPromptColumn(); break;
+        }
+        if (LastKey == KeyEnter) current = (current + 1) % Fields.size();
+    } while (LastKey != KeyLeave && LastKey != KeyEsc);
+}
+
+void ShowExitScreen() {
+    platform::ClrScr();
+    platform::TextColor(11);
+    const std::string lines[] = {
+        "\xfe Thanx for using...",
+        "",
+        "\xfe Dial " + std::string(SupportNumber) + " for support (\"Quartz Harbour\")",
+        "\xfe This bbs is online from 20:30 until 07:00",
+        "  PLEASE REPORT ANY ERRORS AT THAT BBS!!",
+        "",
+    };
+    for (const std::string& line : lines) {
+        platform::WriteText(line);
+        platform::WriteText("\r\n");
+    }
+    platform::Delay(std::chrono::milliseconds(1500));
+    CursorOn();
+}

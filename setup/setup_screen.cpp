@@ -1,0 +1,114 @@
+#include "setup/setup_screen.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/console.h"
+#include "screen/video_output.h"
+#include "setup/config_record.h"
+
+namespace {
+
+constexpr std::string_view Title = "K\xf9W\xf9" "D Roll setup-utility v1.0";
+// At most 35 characters: columns 46 to 80.
+constexpr std::string_view MakerNotice = "(c) 1995 Quartz Harbour Software";
+static_assert(MakerNotice.size() <= 35);
+
+struct Label {
+    int x, y;
+    std::string_view text;
+};
+
+constexpr std::array<Label, 17> Labels = {{
+    {7, 4, "Length Headeransi       :"},
+    {7, 5, "Color Number caller/node:"},
+    {7, 6, "Color name caller       :"},
+    {7, 7, "Color Place caller      :"},
+    {7, 8, "Color baudrates/stats   :"},
+    {7, 9, "Color Total x caller    :"},
+    {7, 10, "Color login caller      :"},
+    {7, 11, "Color logoff caller     :"},
+    {7, 12, "Color total x called    :"},
+    {7, 13, "Color number x called   :"},
+    {7, 14, "Color bottom text       :"},
+    {7, 15, "[use UP/DOWN to change]"},
+    {37, 4, "Local logons on/off     :"},
+    {37, 5, "More Prompting on/off   :"},
+    {37, 6, "Use Handles on/off      :"},
+    {37, 7, "[use Space to toggle]"},
+    {37, 9, "X-Cursorpos Prompt      :"},
+}};
+
+struct SampleItem {
+    int x, y;
+    std::string_view text;
+    std::uint8_t LastUserConfigRecord::*colour;
+};
+
+constexpr std::array<SampleItem, 10> SampleItems = {{
+    {6, 21, "1", &LastUserConfigRecord::ColorNumber},
+    {8, 21, "Sample Q. Caller Jr", &LastUserConfigRecord::ColorName},
+    {28, 21, "Sampleton", &LastUserConfigRecord::ColorPlace},
+    {38, 21, "28800", &LastUserConfigRecord::ColorStats},
+    {44, 21, "75", &LastUserConfigRecord::ColorCallerTotal},
+    {47, 21, "15:00", &LastUserConfigRecord::ColorLogin},
+    {53, 21, "16:00", &LastUserConfigRecord::ColorLogoff},
+    {6, 22, "Total calls to Quartz Harbour :", &LastUserConfigRecord::ColorCalledText},
+    {37, 22, "456", &LastUserConfigRecord::ColorCalledNumber},
+    {42, 22, "K\xf9W\xf9" "D Roll version 1.0", &LastUserConfigRecord::ColorBottom},
+}};
+
+void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
+    platform::TextColor(fg);
+    platform::TextBackground(bg);
+}
+
+}  // namespace
+
+std::string ToggleText(std::uint8_t value) {
+    if (value == 1) return "YEAH";
+    if (value == 0) return "NOPE";
+    return std::string();
+}
+
+void DrawSample() {
+    for (const SampleItem& item : SampleItems) {
+        ConsoleColours(LastUserConfig.*item.colour, 0);
+        WriteAt(item.x, item.y, item.text);
+    }
+}
+
+void DrawSetupScreen() {
+    platform::GotoXY(1, 1);
+    CursorOff();
+
+    ConsoleColours(7, 0);
+    SetColors(7, 0);
+    ClearScreen(176);
+
+    ConsoleColours(1, 7);
+    WriteAt(1, 1, FillText(80, ' '));
+    WriteAt(2, 1, Title);
+    WriteAt(46, 1, MakerNotice);
+
+    ConsoleColours(1, 7);
+    ShadowBox(5, 3, 75, 18);
+    // Only the first 80 of these 98 characters are on the screen.
+    WriteAt(1, 25, FillText(34, ' ') + "Press ESC to save" + FillText(47, ' '));
+
+    ConsoleColours(7, 0);
+    ShadowBox(3, 20, 78, 23);
+
+    ConsoleColours(15, 7);
+    for (const Label& label : Labels) WriteAt(label.x, label.y, label.text);
+
+    ConsoleColours(0, 7);
+    const std::uint8_t* colours = ConfigBytes().data();
+    for (int i = 0; i < 10; ++i) WriteAt(32, 5 + i, NumText(colours[i]));
+    WriteAt(63, 4, ToggleText(LastUserConfig.LocalLogons));
+    WriteAt(63, 5, ToggleText(LastUserConfig.MorePrompting));
+    WriteAt(63, 6, ToggleText(LastUserConfig.UseHandles));
+    WriteAt(63, 9, NumText(PromptColumn()).substr(0, 2) + " ");
+
+    DrawSample();
+}
