@@ -1,0 +1,35 @@
+#include "setup/setup_program.h"
+
+#include "door/output/ansi_interpreter.h"
+#include "door/startup/door_start.h"
+#include "platform/dos_services.h"
+#include "platform/run_time.h"
+#include "screen/cursor_unit.h"
+#include "screen/key_input.h"
+#include "screen/video_output.h"
+#include "setup/config_record.h"
+#include "setup/field_editors.h"
+#include "setup/protocol_list.h"
+#include "setup/setup_screen.h"
+
+void RunSetupProgram() {
+    InitScreenToolkit();
+    DoorSupportInit();
+    AnsiStateInit();
+    QXDoorUnitInit();
+    InitCursorUnit();
+
+    FieldNavKeys = 1;
+    SetConfigDefaults();
+    GetSetupDir();
+    SetConfigPath();
+    ReadConfig();
+
+    if (IsProtocolModeArgument(platform::ParamStr(1))) RunProtocolList();
+
+    DrawSetupScreen();
+    RunFieldLoop();
+    ShowExitScreen();
+    WriteConfig();
+    platform::Halt(0);
+}
