@@ -1,0 +1,45 @@
+#include "door/startup/debug_log.h"
+
+#include <algorithm>
+
+#include "door/startup/text_forms.h"
+#include "platform/dos_files.h"
+#include "platform/dos_services.h"
+
+std::string ThisNode;
+bool DebugMode = false;
+std::string ProgramDir;
+
+namespace {
+
+constexpr std::size_t LogLineLength = 255;
+
+}  // namespace
+
+// The directory is kept whole: a cut path would name another directory.
+void FindProgramDir() {
+    std::string path = platform::ProgramPath();
+    std::size_t slash = path.rfind('/');
+    ProgramDir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string DebugLogFileName() {
+    std::string name = "DEBUG" + ThisNode + ".QXD";
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+void WriteDebug(std::string_view message) {
+    if (!DebugMode) return;
+    platform::DosFile log;
+    platform::Assign(log, ProgramDir + DebugLogFileName());
+    platform::Append(log);
+    if (platform::IOResult() != 0) platform::RewriteText(log);
+    std::string line = " % " + DateText() + "  " + LogTimeText() + "   " + std::string(message);
+    if (line.size() > LogLineLength) line.resize(LogLineLength);
+    // A failed creation is still pending here, so it stops the program as a failed write does.
+    platform::WriteLine(log, line);
+    platform::IoCheck();
+    platform::Close(log);
+    platform::IoCheck();
+}

@@ -1,0 +1,138 @@
+#include "door/startup/debug_log.h"
+
+#include <functional>
+#include <string>
+
+#include "door/startup/command_line.h"
+#include "door/startup/startup_test_fixture.h"
+
+namespace {
+
+class DebugLogTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        host.clockStart = {2000, 1, 5, 9, 5, 3, 7};
+        DoorSupportInit();
+        DebugMode = true;
+    }
+
+    // The exit code and report of a WriteDebug that stops the program.
+    platform::ProgramEnded StopOf(std::string_view message) {
+        try {
+            WriteDebug(message);
+        } catch (const platform::ProgramEnded& ended) {
+            return ended;
+        }
+        return {-1, "WriteDebug returned"};
+    }
+};
+
+TEST_F(DebugLogTest, LineLayoutToTheCharacter) {
+    const std::string prefix = " % 01-05-00  09:05:03.07   ";
+    const std::string longest(228, 'x');
+    const struct {
+        std::string message;
+        std::string line;
+    } cases[] = {
+        {"InitVideo Begin", prefix + "InitVideo Begin"},
+        {"", prefix},
+        {longest, prefix + longest},
+        {longest + "yz", prefix + longest},
+        {"\xFE Using DesqView video address ", prefix + "\xFE Using DesqView video address "},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "DEBUG001.QXD");
+        WriteDebug(c.message);
+        EXPECT_EQ(FileText(dir / "DEBUG001.QXD"), c.line + "\r\n") << c.message;
+    }
+}
+
+TEST_F(DebugLogTest, FileNameStaysInTheProgramDirectory) {
+    const struct {
+        std::string node;
+        const char* file;
+    } cases[] = {
+        {"001", "DEBUG001.QXD"}, {"", "DEBUG.QXD"}, {"ode", "DEBUGode.QXD"}, {"/..", "DEBUG_...QXD"},
+        {"..", "DEBUG...QXD"},   {"a/b", "DEBUGa_b.QXD"},
+    };
+    // Without care, node "/.." would write "...QXD" into this subdirectory.
+    std::filesystem::create_directory(dir / "DEBUG");
+    for (const auto& c : cases) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".QXD") std::filesystem::remove(entry.path());
+        ThisNode = c.node;
+        WriteDebug("line");
+        EXPECT_EQ(Logs(), (std::map<std::string, std::vector<std::string>>{{c.file, {"line"}}})) << c.node;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "DEBUG")) << c.node;
+    }
+}
+
+TEST_F(DebugLogTest, NodeSwitchWithSlashesLogsInsideTheDirectory) {
+    std::filesystem::create_directory(dir / "DEBUG");
+    platform::SetProgramArguments({"lastuser-setup", "/debug", "/n/../x"});
+    ParseCommandLine();
+    EXPECT_EQ(ThisNode, "/..");
+    EXPECT_EQ(LogMessages(dir / "DEBUG_...QXD"), std::vector<std::string>{"GetThisNode = /.."});
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "DEBUG"));
+}
+
+TEST_F(DebugLogTest, OffTouchesNoFile) {
+    DebugMode = false;
+    WriteDebug("line");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(DebugLogTest, AppendsToAnExistingLog) {
+    std::ofstream(dir / "DEBUG001.QXD", std::ios::binary) << " % 12-31-99  23:59:59.99   old run\r\n";
+    WriteDebug("first");
+    host.elapsed += std::chrono::milliseconds(1230);
+    WriteDebug("second");
+    EXPECT_EQ(FileLines(dir / "DEBUG001.QXD"), (std::vector<std::string>{
+                                                   " % 12-31-99  23:59:59.99   old run",
+                                                   " % 01-05-00  09:05:03.07   first",
+                                                   " % 01-05-00  09:05:04.30   second",
+                                               }));
+}
+
+TEST_F(DebugLogTest, UnwritableLogStopsWithItsStatus) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        int status;
+    } cases[] = {
+        {"log name taken by a directory", [](const auto& d) { std::filesystem::create_directory(d / "DEBUG001.QXD"); },
+         5},
+        {"log on a full disk", [](const auto& d) { std::filesystem::create_symlink("/dev/full", d / "DEBUG001.QXD"); },
+         101},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        c.prepare(dir);
+        platform::ProgramEnded ended = StopOf("line");
+        EXPECT_EQ(ended.exitCode, c.status) << c.name;
+        EXPECT_NE(ended.report.find((dir / "DEBUG001.QXD").string()), std::string::npos) << c.name << ": " << ended.report;
+    }
+}
+
+TEST_F(DebugLogTest, ProgramDirIsTheDirectoryOfTheProgramPath) {
+    const std::string deep = "/srv/bbs/doors/a-rather-long-directory-name-for-the-last-callers-door/node-setup/";
+    const struct {
+        std::string path;
+        std::string programDir;
+    } cases[] = {
+        {"/tmp/x/lastuser-setup", "/tmp/x/"},
+        {"/lastuser-setup", "/"},
+        {"lastuser-setup", ""},
+        {"", ""},
+        {deep + "lastuser-setup", deep},
+    };
+    for (const auto& c : cases) {
+        platform::SetProgramPath(c.path);
+        FindProgramDir();
+        EXPECT_EQ(ProgramDir, c.programDir) << c.path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "door/startup/door_start.h"
+
+#include <chrono>
+
+#include "door/output/output_pipeline.h"
+#include "door/startup/command_line.h"
+#include "door/startup/debug_log.h"
+#include "door/startup/detection.h"
+#include "door/startup/environment.h"
+#include "door/startup/exit_handler.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/dos_services.h"
+
+bool FileSharing = false;
+
+namespace {
+
+constexpr std::uint16_t SharingPauseCount = 10;
+constexpr std::uint16_t SharingRetries = 8;
+constexpr std::chrono::milliseconds DebugNoticePause{2000};
+
+// This machine has no multiplex interrupt: SHARE never answers.
+bool ShareInstalled() { return false; }
+// DOS's sharing retry count has no counterpart on this machine.
+void SetDosSharingRetryCount(std::uint16_t /*pauseCount*/, std::uint16_t /*retries*/) {}
+
+}  // namespace
+
+void DoorSupportInit() {
+    ThisNode = "001";
+    DebugMode = false;
+    FindProgramDir();
+}
+
+void QXDoorUnitInit() {
+    DosVersionText.clear();
+    NovellText.clear();
+    platform::FileMode = platform::OpenModeDenyNone;
+    ThisNode = "001";
+    ParseCommandLine();
+    GetEnvironment();
+    InitVideo();
+    DetectEnvironment();
+    InitQXDoor();
+    WriteDebug("QXDoor Unit Initialization Complete");
+}
+
+void InitQXDoor() {
+    WriteDebug("InitQXDoor Begin");
+    InstallDoorExitHandler();
+    if (platform::DosMajorVersion > 2) {
+        FileSharing = SharingAvailable();
+        SetSharingRetry(SharingPauseCount, SharingRetries);
+    }
+    if (DebugMode) {
+        LocalWriteLn(0, 15, 0, "Debugging Log enabled - " + DebugLogFileName());
+        platform::Delay(DebugNoticePause);
+    }
+    WriteDebug("InitQXDoor End");
+}
+
+bool SharingAvailable() { return ShareInstalled() || !NovellText.empty(); }
+
+void SetSharingRetry(std::uint16_t pauseCount, std::uint16_t retries) {
+    if (!FileSharing) return;
+    platform::FileMode = platform::OpenModeDenyNone;
+    SetDosSharingRetryCount(pauseCount, retries);
+}

@@ -1,0 +1,59 @@
+#include "door/startup/environment.h"
+
+#include <cctype>
+#include <chrono>
+#include <optional>
+
+#include "door/output/output_pipeline.h"
+#include "door/startup/debug_log.h"
+#include "door/startup/text_forms.h"
+#include "platform/console.h"
+#include "platform/dos_services.h"
+#include "platform/run_time.h"
+
+namespace {
+
+constexpr std::size_t SemaphoreDirLength = 45;
+constexpr std::size_t WorkingTextLength = 255;
+constexpr int DirectoryErrorExitCode = 6;
+constexpr std::chrono::milliseconds ErrorPause{2000};
+
+// "C:" and "C:/..." name a drive, and this machine has no drives.
+bool NamesDrive(std::string_view dir) {
+    return dir.size() >= 2 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':';
+}
+
+bool EnterDirectory(const std::string& dir) {
+    if (dir.empty()) return true;
+    if (NamesDrive(dir)) return false;
+    return platform::ChangeDirectory(dir);
+}
+
+}  // namespace
+
+void GetEnvironment() {
+    if (UpperText(platform::GetEnv("QX_DEBUG")) == "ON") DebugMode = true;
+    WriteDebug("GetEnvironment Begin");
+    VerifyDirectory(platform::GetEnv("RASEM").substr(0, SemaphoreDirLength));
+    WriteDebug("GetEnvironment End");
+}
+
+std::string VerifyDirectory(std::string_view dir) {
+    std::string trimmed(dir.substr(0, WorkingTextLength));
+    if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    std::optional<std::string> current = platform::GetCurrentDirectory();
+    if (!current) platform::Halt(DirectoryErrorExitCode);
+    if (!EnterDirectory(trimmed)) DirectoryChangeError(trimmed);
+    platform::ChangeDirectory(*current);
+    std::string result = trimmed + "/";
+    return result.substr(0, WorkingTextLength);
+}
+
+void DirectoryChangeError(std::string_view dir) {
+    DoorWriteLn(0, 15, 0, "A Directory Change error has occured trying to locate");
+    DoorWriteLn(0, 10, 0, dir);
+    platform::Delay(ErrorPause);
+    WriteDebug("Error Locating : " + std::string(dir));
+    if (DebugMode) platform::Delay(ErrorPause);
+    platform::Halt(DirectoryErrorExitCode);
+}

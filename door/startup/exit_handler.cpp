@@ -1,0 +1,16 @@
+#include "door/startup/exit_handler.h"
+
+#include "platform/console.h"
+
+platform::ExitProcedure SavedExitProc = nullptr;
+
+void InstallDoorExitHandler() {
+    SavedExitProc = platform::ExitProc;
+    platform::ExitProc = DoorExitHandler;
+}
+
+void DoorExitHandler() {
+    platform::ExitProc = SavedExitProc;
+    platform::TextColor(7);
+    platform::TextBackground(0);
+}

@@ -1,0 +1,22 @@
+// The door layer's fixed text forms: numbers, hexadecimal words, the date and
+// time of the debug log, and upper case in code page 437.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+// Decimal, a leading "-" when negative, no blanks or leading zeros.
+std::string NumberText(std::int32_t value);
+// Exactly four upper-case digits, most significant first.
+std::string HexWord(std::uint16_t value);
+// Today as MM-DD-YY.
+std::string DateText();
+// The time of day as HH:MM:SS.hh.
+std::string LogTimeText();
+// Accented letters of code page 437 go to their capital, or to the plain capital
+// where the code page has no accented one; a-z to A-Z; all else unchanged.
+std::uint8_t UpperChar(std::uint8_t ch);
+std::string UpperText(std::string_view text);
