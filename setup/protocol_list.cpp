@@ -1,0 +1,142 @@
+#include "setup/protocol_list.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/run_time.h"
+#include "platform/text_buffer.h"
+#include "screen/field_editor.h"
+#include "screen/key_input.h"
+#include "screen/video_output.h"
+#include "setup/protocol_table.h"
+
+namespace {
+
+constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27, ScanUp = 72, ScanDown = 80;
+// Codes EditField leaves for Down and Up.
+constexpr std::uint8_t FieldDown = 1, FieldUp = 2;
+
+constexpr KeySet ListKeys = MakeKeySet({KeyEnter, KeyEsc, ScanUp, ScanDown});
+
+constexpr std::uint8_t ListBackground = 7;  // light grey behind the boxes
+constexpr std::uint8_t BoxFrameColour = 8;  // dark grey frames and titles
+constexpr std::uint8_t ScreenFill = 177;    // ▒
+
+constexpr int FieldColumn = 25;
+constexpr int NameRow = 9, DownloadRow = 10, UploadRow = 11;
+constexpr int NameWidth = 40, CommandWidth = 50;
+constexpr int FieldCount = 3;
+
+constexpr int InfoColumn = 6;
+constexpr int InfoFirstRow = 15;
+constexpr std::array<std::string_view, 7> InstallInfoLines = {
+    "The Protocol you install MUST support the DSZ.LOG logfile",
+    "it, therefore, must write the logfile in the same directory",
+    "where your DSZLOG variable points to (eg. SET DSZLOG=C:\\DSZ.LOG)",
+    "It MUST be a complete commandline!",
+    "With comport and download-listfile (that must be supported too)",
+    "The download-listfile is located in you RA-dir and named: FILESDWN.LST",
+    "Use *U for upload directory",
+};
+
+void ConsoleColours(std::uint8_t foreground, std::uint8_t background) {
+    platform::TextColor(foreground);
+    platform::TextBackground(background);
+}
+
+// Entry n on row n + 3 inside the list box: white on blue when selected,
+// black on blue otherwise.
+void DrawListRow(int n, int selected) {
+    platform::TextBackground(1);
+    platform::TextColor(n == selected ? 15 : 0);
+    WriteAt(9, n + 3, " " + FitText(NumText(n), 3, ' ') + FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
+}
+
+// The stored text keeps its room behind the new characters.
+template <std::size_t Capacity>
+void EditText(platform::CountedText<Capacity>& text, int row, int width) {
+    text = EditField(FieldColumn, row, text.view(), width);
+}
+
+void EditFormField(ProtocolEntry& entry, int field) {
+    switch (field) {
+    case 1: EditText(entry.Name, NameRow, NameWidth); break;
+    case 2: EditText(entry.DownloadCmd, DownloadRow, CommandWidth); break;
+    default: EditText(entry.UploadCmd, UploadRow, CommandWidth); break;
+    }
+}
+
+// Fields 1 to 3, wrapping at both ends; F1 and F2 (3 and 4) stay on the field.
+int NextField(int field, std::uint8_t key) {
+    if (key == KeyEnter || key == FieldDown) ++field;
+    else if (key == FieldUp) --field;
+    if (field > FieldCount) field = 1;
+    if (field < 1) field = FieldCount;
+    return field;
+}
+
+}  // namespace
+
+bool IsProtocolModeArgument(std::string_view firstArgument) { return UpperCaseText(firstArgument) == "QZT"; }
+
+void ShowInstallInfo() {
+    ConsoleColours(BoxFrameColour, ListBackground);
+    ShadowBox(4, 14, 77, 23);
+    WriteAt(5, 14, " Protocol install-info ");
+    ConsoleColours(0, ListBackground);
+    for (std::size_t i = 0; i < InstallInfoLines.size(); ++i)
+        WriteAt(InfoColumn, InfoFirstRow + static_cast<int>(i), InstallInfoLines[i]);
+}
+
+void EditProtocol(std::uint8_t n) {
+    const platform::TextScreen savedScreen = platform::TextBuffer;
+    ShowInstallInfo();
+    ConsoleColours(BoxFrameColour, ListBackground);
+    ShadowBox(4, 8, 77, 12);
+    WriteAt(5, 8, " Current protocol (nr " + NumText(n) + ") ");
+    ConsoleColours(15, ListBackground);
+    WriteAt(6, NameRow, "Name of protocol:");
+    WriteAt(6, DownloadRow, "Comline(download):");
+    WriteAt(6, UploadRow, "Comline(upload):");
+
+    ProtocolEntry& entry = ProtocolEntryAt(n);
+    int field = 1;
+    FieldNavKeys = 1;
+    do {
+        EditFormField(entry, field);
+        field = NextField(field, LastKey);
+    } while (LastKey != KeyEsc);
+
+    // Esc here only closes the form, not the list as well.
+    LastKey = 0;
+    platform::TextBuffer = savedScreen;
+}
+
+void RunProtocolList() {
+    CursorOff();
+    ConsoleColours(0, ListBackground);
+    SetColors(0, ListBackground);
+    ClearScreen(ScreenFill);
+    ConsoleColours(BoxFrameColour, ListBackground);
+    ShadowBox(8, 3, 73, 14);
+    WriteAt(9, 3, " Protocol-listing ");
+
+    LoadProtocols();
+
+    int selected = 1;
+    do {
+        for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, selected);
+        ReadKeyIn(ListKeys);
+        if (LastKey == ScanDown) ++selected;
+        else if (LastKey == ScanUp) --selected;
+        else if (LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selected));
+        selected = std::clamp(selected, 1, static_cast<int>(ListedProtocolCount));
+    } while (LastKey != KeyEsc);
+
+    CursorOn();
+    SaveProtocols();
+    platform::GotoXY(1, 1);
+    platform::Halt(0);
+}

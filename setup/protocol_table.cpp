@@ -1,0 +1,46 @@
+#include "setup/protocol_table.h"
+
+#include <algorithm>
+
+#include "platform/dos_files.h"
+#include "setup/config_record.h"
+
+ProtocolRecords ProtocolTable{};
+
+std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes() {
+    return std::span<std::uint8_t, ProtocolFileSize>(reinterpret_cast<std::uint8_t*>(ProtocolTable.data()),
+                                                     ProtocolFileSize);
+}
+
+ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
+
+std::string ProtocolPath() { return platform::CutText(SetupDir.str() + "FLGPROT.CFG"); }
+
+void LoadProtocols() {
+    std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0});
+    platform::DosFile file;
+    platform::Assign(file, ProtocolPath());
+    platform::Reset(file);
+    if (platform::IOResult() != 0) {
+        platform::Rewrite(file);
+        platform::IoCheck();
+        platform::BlockWrite(file, ProtocolBytes());
+        platform::IoCheck();
+    } else {
+        platform::BlockRead(file, ProtocolBytes());
+        platform::IoCheck();
+    }
+    platform::Close(file);
+    platform::IoCheck();
+}
+
+void SaveProtocols() {
+    platform::DosFile file;
+    platform::Assign(file, ProtocolPath());
+    platform::Rewrite(file);
+    platform::IoCheck();
+    platform::BlockWrite(file, ProtocolBytes());
+    platform::IoCheck();
+    platform::Close(file);
+    platform::IoCheck();
+}

@@ -1,0 +1,45 @@
+// The door's list of file-transfer protocols, held as the image of its file
+// FLGPROT.CFG beside the program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/counted_text.h"
+
+// 163 bytes, byte-packed, exactly as the door reads them.
+struct ProtocolEntry {
+    platform::CountedText<40> Name;
+    platform::CountedText<60> DownloadCmd;  // the complete command line for downloads
+    platform::CountedText<60> UploadCmd;    // the complete command line for uploads
+};
+static_assert(sizeof(ProtocolEntry) == 163);
+static_assert(offsetof(ProtocolEntry, DownloadCmd) == 41);
+static_assert(offsetof(ProtocolEntry, UploadCmd) == 102);
+
+// Entries 1 to 10 are listed; the eleventh record goes back to the file as read.
+inline constexpr std::size_t ProtocolRecordCount = 11;
+inline constexpr std::size_t ListedProtocolCount = 10;
+
+using ProtocolRecords = std::array<ProtocolEntry, ProtocolRecordCount>;
+static_assert(sizeof(ProtocolRecords) == 1793);
+
+inline constexpr std::size_t ProtocolFileSize = sizeof(ProtocolRecords);
+
+extern ProtocolRecords ProtocolTable;
+
+std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes();
+// List entry n, 1 to 10.
+ProtocolEntry& ProtocolEntryAt(int n);
+
+// SetupDir + "FLGPROT.CFG", cut at 255 characters.
+std::string ProtocolPath();
+
+// Zeroes the table and reads the whole file into it; a missing or unopenable
+// file is created at once with 1793 zero bytes. A short file stops with 100.
+void LoadProtocols();
+// Writes the 1793 bytes to ProtocolPath; any failure stops the program.
+void SaveProtocols();

@@ -1,0 +1,114 @@
+#include "setup/protocol_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "setup/protocol_test_fixture.h"
+
+namespace {
+
+constexpr auto FileName = "FLGPROT.CFG";
+
+// What a test can compare before and after: the bytes of a regular file.
+std::optional<Bytes> RegularFileBytes(const platform::TempDirectory& dir) {
+    if (!std::filesystem::is_regular_file(dir.File(FileName))) return std::nullopt;
+    return dir.Read(FileName);
+}
+
+TEST_F(ProtocolFile, PathLiesBesideTheProgram) { EXPECT_EQ(ProtocolPath(), dir.File(FileName)); }
+
+TEST_F(ProtocolFile, MissingFileIsCreatedAtOnceWithZeros) {
+    std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0xAA});
+    LoadProtocols();
+    EXPECT_EQ(FileBytes(), Bytes(1793, 0));
+    EXPECT_EQ(TableBytes(), Bytes(1793, 0));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{FileName});
+}
+
+TEST_F(ProtocolFile, WholeFileGoesBackByteForByte) {
+    Bytes file = PatternBytes(1793);
+    dir.Write(FileName, file);
+    LoadProtocols();
+    EXPECT_EQ(TableBytes(), file);
+    SaveProtocols();
+    EXPECT_EQ(FileBytes(), file);
+}
+
+TEST_F(ProtocolFile, ShortFileStopsWithReadFailureAndStaysAsItWas) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{163}, std::size_t{1792}}) {
+        Bytes file = PatternBytes(size);
+        dir.Write(FileName, file);
+        platform::ProgramEnded ended = EndOf(LoadProtocols);
+        EXPECT_EQ(ended.exitCode, 100) << size << " bytes";
+        EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(FileName));
+        EXPECT_EQ(FileBytes(), file) << size << " bytes";
+    }
+}
+
+TEST_F(ProtocolFile, LongFileIsReadInPartAndSavedWithExactly1793Bytes) {
+    Bytes file = PatternBytes(2000);
+    dir.Write(FileName, file);
+    LoadProtocols();
+    Bytes first(file.begin(), file.begin() + 1793);
+    EXPECT_EQ(TableBytes(), first);
+    SaveProtocols();
+    EXPECT_EQ(FileBytes(), first);
+}
+
+TEST_F(ProtocolFile, AssignedTextKeepsTheRoomBehindIt) {
+    Bytes file = PatternBytes(1793);
+    dir.Write(FileName, file);
+    LoadProtocols();
+    ProtocolEntryAt(3).UploadCmd = "dsz rz *U";
+    SaveProtocols();
+    PutText(file, 2 * 163 + 102, "dsz rz *U");
+    EXPECT_EQ(FileBytes(), file);
+}
+
+TEST_F(ProtocolFile, FileThatCannotBeCreatedStopsTheProgram) {
+    struct Row {
+        const char* name;
+        void (*prepare)(const platform::TempDirectory& dir);
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"read-only file", [](const platform::TempDirectory& d) {
+             d.Write(FileName, PatternBytes(1793));
+             std::filesystem::permissions(d.File(FileName), std::filesystem::perms(0444));
+         }, 5},
+        {"directory in its place", [](const platform::TempDirectory& d) {
+             std::filesystem::create_directory(d.File(FileName));
+         }, 5},
+        {"program directory is a file", [](const platform::TempDirectory& d) {
+             d.Write("not-a-directory", {});
+             SetupDir = d.File("not-a-directory") + "/";
+         }, 3},
+    };
+    for (const Row& row : rows) {
+        platform::TempDirectory rowDir;
+        platform::SetProgramPath(rowDir.File("lastuser-setup"));
+        GetSetupDir();
+        row.prepare(rowDir);
+        auto before = RegularFileBytes(rowDir);
+        EXPECT_EQ(EndOf(LoadProtocols).exitCode, row.exitCode) << row.name;
+        EXPECT_EQ(RegularFileBytes(rowDir), before) << row.name;
+        EXPECT_EQ(rowDir.Entries().size(), 1u) << row.name << ": no temporary file left";
+        platform::IOResult();
+    }
+}
+
+TEST_F(ProtocolFile, FailedSaveLeavesTheOldFileWhole) {
+    Bytes file = PatternBytes(1793);
+    dir.Write(FileName, file);
+    LoadProtocols();
+    ProtocolEntryAt(1).Name = "changed";
+    std::filesystem::permissions(dir.File(FileName), std::filesystem::perms(0444));
+    platform::ProgramEnded ended = EndOf(SaveProtocols);
+    EXPECT_EQ(ended.exitCode, 5);
+    EXPECT_EQ(FileBytes(), file);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{FileName});
+}
+
+}  // namespace
