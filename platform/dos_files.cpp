@@ -101,11 +101,17 @@ bool WriteAll(int handle, const std::uint8_t* bytes, std::size_t count, int& err
     return true;
 }
 
+// DOS tells a missing directory (3) from a missing file (2).
+int OpenStatus(const std::string& path, int error) {
+    if (error == ENOENT && ::access(DirectoryOf(path).c_str(), F_OK) != 0) error = ENOTDIR;
+    return StatusFromErrno(error, false);
+}
+
 int OpenText(DosFile& file, int flags) {
     if (Blocked()) return -1;
     if (file.state != FileState::Closed) Close(file);
     int handle = ::open(file.name.c_str(), flags | O_CLOEXEC, 0666);
-    if (handle < 0) Fail(file, StatusFromErrno(errno, false));
+    if (handle < 0) Fail(file, OpenStatus(file.name, errno));
     return handle;
 }
 
@@ -142,10 +148,7 @@ void Reset(DosFile& file) {
     if (file.state != FileState::Closed) Close(file);
     int handle = ::open(file.name.c_str(), OpenFlagsFor(FileMode) | O_CLOEXEC);
     if (handle < 0) {
-        int error = errno;
-        // DOS tells a missing directory from a missing file.
-        if (error == ENOENT && ::access(DirectoryOf(file.name).c_str(), F_OK) != 0) error = ENOTDIR;
-        Fail(file, StatusFromErrno(error, false));
+        Fail(file, OpenStatus(file.name, errno));
         return;
     }
     struct stat info {};
