@@ -19,7 +19,13 @@ std::string_view Cp437GlyphUtf8(std::uint8_t byte);
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 
 // Without UTF-8: the printable ASCII stand-in of a byte that is not a box piece
-// (a box piece goes through the terminal's line-drawing set).
+// (a box piece goes through the terminal's line-drawing set). Box pieces also
+// have one (+ - | =) for terminals without a line-drawing set.
 char AsciiStandIn(std::uint8_t byte);
+
+// The VT100 line-drawing character (the acsc name: q, x, l, k, m, j, t, u, v, w, n)
+// that draws a box piece, bytes 179-218; double lines become single ones.
+// Nothing for any other byte.
+std::optional<char> LineDrawingName(std::uint8_t byte);
 
 }  // namespace platform

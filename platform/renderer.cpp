@@ -1,1 +1,266 @@
+// The renderer turns the DOS text screen into terminal bytes. It guarantees:
+// - only cells that differ from what the terminal shows are sent, in runs, each
+//   with at most one cursor move and one SGR per attribute change; an unchanged
+//   frame sends nothing;
+// - every colour is explicit (foreground and background in each SGR, which
+//   starts with a reset), so the terminal's own default colours never show;
+// - every byte 0-255 appears as its code page 437 glyph; no byte of the screen
+//   reaches the terminal as a control character, and without UTF-8 nothing above
+//   127 is sent;
+// - nothing is written past column 80 and nothing relies on the terminal's
+//   wrap, so writing row 25 column 80 never scrolls;
+// - the character set is the normal one again at the end of each frame.
 #include "platform/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// xterm-256 entries nearest (RGB distance) to the VGA palette. Only the colour
+// cube (16-231) and the grey ramp (232-255) are used: entries 0-15 follow the
+// terminal's theme. Brown #AA5500 is 130 (#AF5F00), not a dark yellow.
+constexpr std::array<int, 16> Xterm256OfVga = {16, 19, 34, 37, 124, 127, 130, 248,
+                                               240, 63, 83, 87, 203, 207, 227, 231};
+
+// PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way.
+constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view Csi = "\x1b[";
+
+// What is in force on the terminal while a frame is written.
+struct Pen {
+    int attr = -1;
+    int column = -1;  // -1: unknown, also after a write into column 80
+    int row = -1;
+    bool lineDrawing = false;
+};
+
+std::string AbsoluteMove(int x, int y) {
+    std::string move(Csi);
+    if (y > 1 || x > 1) move += std::to_string(y);
+    if (x > 1) move += ';' + std::to_string(x);
+    return move + 'H';
+}
+
+std::string RelativeMove(int distance) {
+    std::string move(Csi);
+    if (distance != 1 && distance != -1) move += std::to_string(std::abs(distance));
+    return move + (distance > 0 ? 'C' : 'D');
+}
+
+// The shortest sequence that brings the cursor from the pen to (x, y).
+std::string MoveSequence(const Pen& pen, int x, int y) {
+    if (pen.row == y && pen.column == x) return {};
+    std::string move = AbsoluteMove(x, y);
+    if (pen.row == y && pen.column > 0) {
+        std::string relative = RelativeMove(x - pen.column);
+        if (relative.size() < move.size()) move = std::move(relative);
+    }
+    return move;
+}
+
+void MoveTo(std::string& out, Pen& pen, int x, int y) {
+    out += MoveSequence(pen, x, y);
+    pen.column = x;
+    pen.row = y;
+}
+
+// The terminal's line-drawing character for a box piece, when it has a printable one.
+std::optional<char> TerminalLineDrawingChar(std::uint8_t byte, const TerminalProfile& profile) {
+    if (profile.enterLineDrawing.empty() || profile.exitLineDrawing.empty()) return std::nullopt;
+    const std::optional<char> name = LineDrawingName(byte);
+    if (!name) return std::nullopt;
+    const std::string& pairs = profile.lineDrawingChars;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        if (pairs[i] != *name) continue;
+        const char c = pairs[i + 1];
+        // The Linux console maps to bytes above 127, which must not be sent here.
+        if (c >= 0x20 && c < 0x7F) return c;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void LeaveLineDrawing(std::string& out, Pen& pen, const TerminalProfile& profile) {
+    if (!pen.lineDrawing) return;
+    out += profile.exitLineDrawing;
+    pen.lineDrawing = false;
+}
+
+void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
+    if (profile.utf8) {
+        out += Cp437GlyphUtf8(byte);
+        return;
+    }
+    if (const std::optional<char> lineDrawing = TerminalLineDrawingChar(byte, profile)) {
+        if (!pen.lineDrawing) {
+            out += profile.enterLineDrawing;
+            pen.lineDrawing = true;
+        }
+        out += *lineDrawing;
+        return;
+    }
+    LeaveLineDrawing(out, pen, profile);
+    out += AsciiStandIn(byte);
+}
+
+// Pre: the pen stands on the cell's column.
+void AppendCell(std::string& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, const TerminalProfile& profile) {
+    if (pen.attr != attr) {
+        out += AttributeSgr(attr, profile.colours);
+        pen.attr = attr;
+    }
+    AppendGlyph(out, pen, ch, profile);
+    // After column 80 a terminal of that width waits to wrap; where the cursor
+    // then is depends on the terminal.
+    if (pen.column > 0) pen.column = pen.column >= ScreenColumns ? -1 : pen.column + 1;
+}
+
+void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x, int y,
+                      const TerminalProfile& profile) {
+    const std::size_t offset = CellOffset(x, y);
+    AppendCell(out, pen, cells[offset], cells[offset + 1], profile);
+}
+
+// Sends the changed cells of one row. Unchanged cells between two changed ones
+// are sent again when that is shorter than moving over them.
+void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, bool all,
+                      int y, const TerminalProfile& profile) {
+    auto changed = [&](int x) {
+        const std::size_t offset = CellOffset(x, y);
+        return all || next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1];
+    };
+    auto nextChanged = [&](int from) {
+        while (from <= ScreenColumns && !changed(from)) ++from;
+        return from;
+    };
+    int x = nextChanged(1);
+    if (x > ScreenColumns) return;
+    MoveTo(out, pen, x, y);
+    AppendScreenCell(out, pen, next, x, y, profile);
+    for (int following = nextChanged(x + 1); following <= ScreenColumns; following = nextChanged(x + 1)) {
+        if (following > x + 1) {
+            const std::size_t moveCost = MoveSequence(pen, following, y).size();
+            std::string through;
+            Pen throughPen = pen;
+            for (int gap = x + 1; gap < following && through.size() <= moveCost; ++gap)
+                AppendScreenCell(through, throughPen, next, gap, y, profile);
+            if (through.size() <= moveCost) {
+                out += through;
+                pen = throughPen;
+            } else {
+                MoveTo(out, pen, following, y);
+            }
+        }
+        x = following;
+        AppendScreenCell(out, pen, next, x, y, profile);
+    }
+}
+
+// Cursor visibility and shape; `was` is empty when the terminal's look is unknown.
+void AppendCursorLook(std::string& out, CursorLook look, std::optional<CursorLook> was, bool& storedShape,
+                      const TerminalProfile& profile) {
+    const bool wasVisible = was && *was != CursorLook::Hidden;
+    switch (look) {
+    case CursorLook::Hidden:
+        if (!was || *was != CursorLook::Hidden) out += profile.cursorInvisible;
+        if (!was) {
+            out += profile.storedShapeOff;
+            storedShape = false;
+        }
+        return;
+    case CursorLook::Normal:
+        if (!wasVisible) out += profile.cursorNormal;
+        if (storedShape || !was) out += profile.storedShapeOff;
+        storedShape = false;
+        return;
+    case CursorLook::Stored:
+        // Showing the cursor may reset its shape (the Linux console's cnorm does).
+        if (!wasVisible) out += profile.cursorNormal;
+        if (!wasVisible || !storedShape) out += profile.storedShapeOn;
+        storedShape = true;
+        return;
+    }
+}
+
+}  // namespace
+
+CursorLook LookOfShape(const BiosCursorShape& shape) {
+    if (shape.startLine & 0x20) return CursorLook::Hidden;
+    if (shape.startLine == shape.endLine) return CursorLook::Stored;
+    return CursorLook::Normal;
+}
+
+std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    std::string sgr(Csi);
+    sgr += '0';
+    if (attr & 0x80) sgr += ";5";
+    switch (colours) {
+    case ColourLevel::TwoFiftySix:
+        sgr += ";38;5;" + std::to_string(Xterm256OfVga[fg]) + ";48;5;" + std::to_string(Xterm256OfVga[bg]);
+        break;
+    case ColourLevel::Sixteen:
+        sgr += ';' + std::to_string((fg & 8 ? 90 : 30) + AnsiOfPc[fg & 7]);
+        sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
+        break;
+    case ColourLevel::Eight:
+        if (fg & 8) sgr += ";1";
+        sgr += ';' + std::to_string(30 + AnsiOfPc[fg & 7]);
+        sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
+        break;
+    }
+    return sgr + 'm';
+}
+
+std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state) {
+    std::string out;
+    Pen pen{state.attr, state.column, state.row, state.lineDrawing};
+    const bool repaint = !state.known;
+    if (repaint) {
+        out += profile.exitLineDrawing;
+        out += Csi;
+        out += "0m";
+        out += Csi;
+        out += "2J";
+        pen = Pen{};
+    }
+    for (int y = 1; y <= ScreenRows; ++y)
+        AppendChangedRow(out, pen, next.cells, state.shown.cells, repaint, y, profile);
+    LeaveLineDrawing(out, pen, profile);
+
+    if (next.cursor != CursorLook::Hidden)
+        MoveTo(out, pen, std::clamp(next.cursorX, 1, ScreenColumns), std::clamp(next.cursorY, 1, ScreenRows));
+    AppendCursorLook(out, next.cursor, repaint ? std::nullopt : std::optional(state.shown.cursor), state.storedShape,
+                     profile);
+
+    state.known = true;
+    state.shown = next;
+    state.attr = pen.attr;
+    state.column = pen.column;
+    state.row = pen.row;
+    state.lineDrawing = pen.lineDrawing;
+    return out;
+}
+
+std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile) {
+    std::string out;
+    for (int y = 1; y <= ScreenRows; ++y) {
+        Pen pen;
+        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
+        LeaveLineDrawing(out, pen, profile);
+        out += Csi;
+        out += "0m\r\n";
+    }
+    return out;
+}
+
+}  // namespace platform

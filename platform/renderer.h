@@ -42,9 +42,14 @@ struct TerminalState {
     int column = -1;     // terminal cursor, 1-based, -1 unknown
     int row = -1;
     bool lineDrawing = false;
+    bool storedShape = false;  // the stored cursor shape is on
 };
 
 CursorLook LookOfShape(const BiosCursorShape& shape);
+
+// The one SGR sequence that sets a text attribute at a colour level: a reset,
+// then blink, foreground and background, always explicit.
+std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
 
 // Bytes that bring the terminal from `state` to `next`, sending only cells that
 // changed; updates `state` to match.
