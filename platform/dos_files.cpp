@@ -313,6 +313,17 @@ void Close(DosFile& file) {
     }
 }
 
+void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) {
+    DosFile file;
+    Assign(file, name);
+    Rewrite(file);
+    IoCheck();
+    BlockWrite(file, bytes);
+    IoCheck();
+    Close(file);
+    IoCheck();
+}
+
 int IOResult() {
     int result = status;
     status = 0;

@@ -49,6 +49,10 @@ void RewriteText(DosFile& file);
 void WriteLine(DosFile& file, std::string_view text);
 void Close(DosFile& file);
 
+// Creates the file anew, writes the bytes in one block and closes it, each
+// step followed by the I/O status test.
+void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes);
+
 // Reads and clears the status of the last failing operation.
 int IOResult();
 // The I/O status test: a pending status stops the program (RunError).

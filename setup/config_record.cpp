@@ -61,13 +61,4 @@ void ReadConfig() {
     platform::IoCheck();
 }
 
-void WriteConfig() {
-    platform::DosFile file;
-    platform::Assign(file, ConfigPath.view());
-    platform::Rewrite(file);
-    platform::IoCheck();
-    platform::BlockWrite(file, ConfigBytes());
-    platform::IoCheck();
-    platform::Close(file);
-    platform::IoCheck();
-}
+void WriteConfig() { platform::WriteFileImage(ConfigPath.view(), ConfigBytes()); }

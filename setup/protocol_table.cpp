@@ -34,13 +34,4 @@ void LoadProtocols() {
     platform::IoCheck();
 }
 
-void SaveProtocols() {
-    platform::DosFile file;
-    platform::Assign(file, ProtocolPath());
-    platform::Rewrite(file);
-    platform::IoCheck();
-    platform::BlockWrite(file, ProtocolBytes());
-    platform::IoCheck();
-    platform::Close(file);
-    platform::IoCheck();
-}
+void SaveProtocols() { platform::WriteFileImage(ProtocolPath(), ProtocolBytes()); }
