@@ -1,0 +1,57 @@
+// What terminfo and the environment say about the user's terminal: the
+// renderer's profile, the session's mode strings and the keys terminfo knows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace platform {
+
+// The terminfo strings the terminal session uses, padding removed; empty when
+// the entry lacks them. Read once after setupterm.
+struct TerminalCapabilities {
+    int colours = -1;          // colors, -1 when absent
+    std::string cursorAddress;  // cup
+    std::string cursorNormal;   // cnorm
+    std::string cursorInvisible;  // civis
+    std::string cursorVisible;  // cvvis
+    std::string cursorStyle;    // Ss with style 2 (steady block) applied
+    std::string cursorStyleReset;  // Se
+    std::string enterLineDrawing;  // smacs
+    std::string exitLineDrawing;   // rmacs
+    std::string lineDrawingChars;  // acsc
+    std::string enterFullScreen;   // smcup
+    std::string exitFullScreen;    // rmcup
+    std::string enterKeypad;       // smkx
+    std::string exitKeypad;        // rmkx
+    std::string resetAttributes;   // sgr0
+    std::string clearScreen;       // clear
+    int columnCount = -1;          // cols
+    int lineCount = -1;            // lines
+};
+
+// Loads the terminfo entry of `term` (setupterm); false with a message when
+// terminfo does not know it.
+bool LoadTerminfo(const std::string& term, int fd, std::string& error);
+void UnloadTerminfo();
+
+// Pre: LoadTerminfo has succeeded.
+TerminalCapabilities ReadTerminalCapabilities();
+
+// The key sequences of the current terminfo entry with their DOS codes.
+// Pre: LoadTerminfo has succeeded.
+std::vector<KeySequence> TerminfoKeySequences();
+
+// The renderer's view of a terminal from its capabilities, TERM, COLORTERM and
+// whether the locale is UTF-8. Pure, so each terminal family can be checked.
+TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, std::string_view term,
+                                     std::string_view colourTerm, bool utf8);
+
+// A terminfo string without its "$<...>" delays, which no modern terminal needs.
+std::string WithoutPadding(std::string_view capability);
+
+}  // namespace platform

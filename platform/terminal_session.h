@@ -1,0 +1,70 @@
+// The terminal session: the terminal's file descriptors, raw mode, the bytes
+// that give the terminal back, and the signals that concern it. Signal handlers
+// restore the terminal themselves; resizes and continues wake the key wait
+// through a self-pipe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Exit code when the terminal goes away under the program (EOF, EIO or a hang-up
+// on it): 129, the code of SIGHUP, which a closed terminal also sends.
+inline constexpr int LostTerminalExitCode = 129;
+
+struct TerminalDevice {
+    int input = -1;
+    int output = -1;
+    int opened = -1;  // the controlling terminal when this session opened it
+};
+
+// Standard input and output when both are terminals, else the controlling
+// terminal (/dev/tty) for both. False when there is no terminal at all.
+bool OpenTerminalDevice(TerminalDevice& device);
+void CloseTerminalDevice(TerminalDevice& device);
+
+struct TerminalModeStrings {
+    std::string enter;  // alternate screen, keypad transmit
+    std::string leave;  // colours, cursor and screen back as they were
+};
+
+// Saves the terminal's modes and installs the signal handlers; the terminal is
+// not taken yet. False, with a message, when the modes cannot be read.
+bool BeginTerminalSession(const TerminalDevice& device, const TerminalModeStrings& modes, std::string& error);
+
+// Raw mode (no signals from keys, no flow control, no echo, no line editing)
+// and the enter strings.
+void TakeTerminal();
+// The leave strings and the saved modes, once. Async-signal-safe.
+void ReleaseTerminal();
+
+// Writes all bytes to the terminal. Stop and resize signals wait until the
+// bytes are out, so a frame is never cut in two by a stop. False when the
+// terminal is gone.
+bool WriteToTerminal(std::string_view bytes);
+
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+};
+// Nothing when the terminal does not tell its size.
+std::optional<TerminalSize> MeasureTerminal();
+
+// Readable when a signal event is pending: wakes a poll on the terminal.
+int TerminalEventDescriptor();
+struct TerminalEvents {
+    bool resized = false;    // SIGWINCH
+    bool continued = false;  // SIGCONT: the terminal must be taken back
+};
+// The events since the last call; never waits.
+TerminalEvents TakeTerminalEvents();
+
+// Holds back every signal the session handles, for the program's own end.
+void HoldTerminalSignals();
+
+// The terminal went away: restore what can be, write no file, end.
+[[noreturn]] void EndForLostTerminal();
+
+}  // namespace platform

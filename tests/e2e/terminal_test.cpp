@@ -1,0 +1,539 @@
+// The terminal host on a pseudo-terminal: the demo's text buffer as terminals
+// show it, keys from each terminal as DOS codes, a terminal too small, signals,
+// a lost terminal and the start-up failures.
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include "platform/cp437.h"
+#include "platform/text_buffer.h"
+#include "tests/e2e/pty_harness.h"
+#include "tests/e2e/terminal_demo_screen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Cell;
+using e2e::CellColour;
+using e2e::PtyOptions;
+using e2e::PtySession;
+
+const std::vector<std::string> Utf8Locale{"LC_ALL=C.UTF-8"};
+
+PtyOptions DemoOptions(const std::string& term, std::vector<std::string> arguments = {}) {
+    PtyOptions options;
+    options.program = TERMINAL_DEMO_PATH;
+    options.arguments = std::move(arguments);
+    options.term = term;
+    options.environment = Utf8Locale;
+    options.unset = {"COLORTERM", "ESCDELAY"};
+    return options;
+}
+
+// The demo is up once its title and its key row stand.
+::testing::AssertionResult DemoShown(PtySession& pty) {
+    auto title = pty.WaitForText(1, "terminal demo");
+    if (!title) return title;
+    return pty.WaitForRow(e2e::KeyRow, "#0:");
+}
+
+// Esc alone ends the demo with code 0.
+::testing::AssertionResult EndsOnEsc(PtySession& pty) {
+    pty.Send("\x1b");
+    auto status = pty.WaitForExit(2s);
+    if (!status) return ::testing::AssertionFailure() << "a lone Esc did not end the demo";
+    if (!status->exited || status->code != 0)
+        return ::testing::AssertionFailure() << "ended with code " << status->code << ", signal " << status->signal;
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+
+enum class Level { Eight, Sixteen, TwoFiftySix };
+
+struct Rgb {
+    int red, green, blue;
+};
+
+constexpr std::array<Rgb, 16> VgaPalette = {{
+    {0, 0, 0},      {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},    {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},   {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},  {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
+
+// xterm's own colours for palette entries 0-15.
+constexpr std::array<Rgb, 16> XtermBasic = {{
+    {0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
+    {0, 0, 238},     {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
+    {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+    {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+}};
+
+Rgb Xterm256(int index) {
+    if (index < 16) return XtermBasic[static_cast<std::size_t>(index)];
+    if (index >= 232) {
+        int grey = 8 + (index - 232) * 10;
+        return {grey, grey, grey};
+    }
+    constexpr std::array<int, 6> steps = {0, 95, 135, 175, 215, 255};
+    int cube = index - 16;
+    return {steps[static_cast<std::size_t>(cube / 36)], steps[static_cast<std::size_t>(cube / 6 % 6)],
+            steps[static_cast<std::size_t>(cube % 6)]};
+}
+
+// PC colours carry blue in bit 0 and red in bit 2; ANSI colours the other way.
+int AnsiOf(int pc) { return (pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2; }
+
+// Why the terminal's cell differs from the buffer's, or empty when it shows it.
+std::string ColourFault(const CellColour& shown, int pc, bool foreground, Level level, bool bold) {
+    if (shown.kind != CellColour::Kind::Indexed) return "not an explicit palette colour";
+    switch (level) {
+    case Level::TwoFiftySix: {
+        // The nearest xterm-256 entry lies within 12 of each VGA channel.
+        Rgb want = VgaPalette[static_cast<std::size_t>(pc)];
+        Rgb got = Xterm256(shown.index);
+        if (std::abs(want.red - got.red) > 12 || std::abs(want.green - got.green) > 12 ||
+            std::abs(want.blue - got.blue) > 12)
+            return "index " + std::to_string(shown.index) + " is not near VGA colour " + std::to_string(pc);
+        if (bold) return "bold on a 256-colour terminal";
+        return {};
+    }
+    case Level::Sixteen: {
+        int want = AnsiOf(pc & 7) + (foreground && (pc & 8) ? 8 : 0);
+        if (shown.index != want) return "index " + std::to_string(shown.index) + ", want " + std::to_string(want);
+        if (bold) return "bold on a 16-colour terminal";
+        return {};
+    }
+    case Level::Eight: {
+        int want = AnsiOf(pc & 7);
+        if (shown.index != want) return "index " + std::to_string(shown.index) + ", want " + std::to_string(want);
+        if (foreground && bold != ((pc & 8) != 0)) return "bright foreground must be bold, and only that";
+        return {};
+    }
+    }
+    return {};
+}
+
+std::string CellFault(const Cell& shown, std::uint8_t ch, std::uint8_t attr, Level level) {
+    char32_t glyph = platform::Cp437Glyph[ch] == 0 ? U' ' : platform::Cp437Glyph[ch];
+    if (shown.glyph != glyph) return "glyph U+" + std::to_string(shown.glyph) + " for byte " + std::to_string(ch);
+    std::string fault = ColourFault(shown.foreground, attr & 0x0F, true, level, shown.bold);
+    if (!fault.empty()) return "foreground: " + fault;
+    fault = ColourFault(shown.background, attr >> 4 & 0x07, false, level, shown.bold && !(attr & 0x08));
+    if (!fault.empty()) return "background: " + fault;
+    if (shown.blink != ((attr & 0x80) != 0)) return "blink";
+    if (shown.reverse) return "reverse";
+    return {};
+}
+
+struct ScreenCase {
+    const char* term;
+    Level level;
+};
+
+void PrintTo(const ScreenCase& test, std::ostream* out) { *out << test.term; }
+
+class TerminalScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(TerminalScreen, ShowsEveryCellAsTheTextBufferHoldsIt) {
+    PtySession pty(DemoOptions(GetParam().term));
+    ASSERT_TRUE(DemoShown(pty));
+    pty.Pump(100ms);
+
+    e2e::DrawDemoScreen();
+    std::vector<std::string> faults;
+    for (int y = 1; y <= platform::ScreenRows; ++y) {
+        for (int x = 1; x <= platform::ScreenColumns; ++x) {
+            std::string fault = CellFault(pty.CellAt(x, y), platform::CharAt(x, y), platform::AttrAt(x, y),
+                                          GetParam().level);
+            if (!fault.empty() && faults.size() < 12)
+                faults.push_back("(" + std::to_string(x) + "," + std::to_string(y) + "): " + fault);
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults) << "\n" << pty.ScreenText();
+
+    // Glyphs as a DOS screen shows them, independent of the table above.
+    auto glyphOf = [&](int byte) {
+        return pty.CellAt(e2e::GlyphColumn + byte % 64, e2e::GlyphRow + byte / 64).glyph;
+    };
+    EXPECT_EQ(glyphOf(1), U'\u263A');
+    EXPECT_EQ(glyphOf(27), U'\u2190');
+    EXPECT_EQ(glyphOf(127), U'\u2302');
+    EXPECT_EQ(glyphOf(176), U'\u2591');
+    EXPECT_EQ(glyphOf(219), U'\u2588');
+    EXPECT_EQ(glyphOf(254), U'\u25A0');
+    EXPECT_EQ(pty.CellAt(2, 2).glyph, U'\u2554');
+    EXPECT_EQ(pty.CellAt(38, 6).glyph, U'\u251C');
+    // The shadow keeps the characters under it.
+    EXPECT_EQ(pty.RowText(10), "   under the shadow");
+    EXPECT_TRUE(pty.CursorVisible());
+    EXPECT_EQ(pty.CursorX(), 4);
+    EXPECT_EQ(pty.CursorY(), e2e::KeyRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalScreen,
+                         ::testing::Values(ScreenCase{"xterm-256color", Level::TwoFiftySix},
+                                           ScreenCase{"xterm", Level::Eight}, ScreenCase{"linux", Level::Eight},
+                                           ScreenCase{"rxvt-unicode", Level::Sixteen}),
+                         [](const auto& info) {
+                             std::string name = info.param.term;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+TEST(TerminalScreenWithoutUtf8, DrawsBoxesWithTheLineDrawingSetAndSendsOnlyAscii) {
+    PtyOptions options = DemoOptions("xterm-256color");
+    options.environment = {"LC_ALL=C"};
+    PtySession pty(options);
+    ASSERT_TRUE(DemoShown(pty));
+    pty.Pump(100ms);
+
+    std::size_t high = 0;
+    for (char byte : pty.Output())
+        if (static_cast<unsigned char>(byte) > 127) ++high;
+    EXPECT_EQ(high, 0u);
+    // Double lines become the single lines of the VT100 set.
+    EXPECT_EQ(pty.CellAt(2, 2).glyph, U'\u250C');
+    EXPECT_EQ(pty.CellAt(3, 2).glyph, U'\u2500');
+    EXPECT_EQ(pty.CellAt(2, 3).glyph, U'\u2502');
+    EXPECT_EQ(pty.CellAt(52, 6).glyph, U'\u253C');
+    // Every byte took exactly one cell: ASCII stays itself, the row ends at byte 255.
+    EXPECT_EQ(pty.CellAt(e2e::GlyphColumn + 'A' % 64, e2e::GlyphRow + 1).glyph, U'A');
+    EXPECT_EQ(pty.RowText(e2e::GlyphRow + 1).substr(0, 4), " 64:");
+    EXPECT_EQ(pty.CellAt(e2e::GlyphColumn + 64, e2e::GlyphRow + 3).glyph, U' ');
+    EXPECT_NE(pty.CellAt(e2e::GlyphColumn + 63 - 1, e2e::GlyphRow + 3).glyph, U' ');
+}
+
+TEST(TerminalCursor, ShowsTheLookOfTheBiosCursorShape) {
+    {
+        PtySession pty(DemoOptions("xterm-256color", {"--cursor=hidden"}));
+        ASSERT_TRUE(DemoShown(pty));
+        EXPECT_FALSE(pty.CursorVisible());
+    }
+    {
+        PtySession pty(DemoOptions("xterm-256color", {"--cursor=stored"}));
+        ASSERT_TRUE(DemoShown(pty));
+        EXPECT_TRUE(pty.CursorVisible());
+        EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+        EXPECT_FALSE(pty.CursorBlinking());
+        // The terminal's own cursor comes back at the end.
+        ASSERT_TRUE(EndsOnEsc(pty));
+        EXPECT_NE(pty.Output().find("\x1b[0 q"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+struct KeyCase {
+    const char* key;
+    const char* bytes;
+    const char* codes;
+};
+
+struct TerminalKeys {
+    const char* name;
+    const char* term;
+    std::vector<KeyCase> keys;
+};
+
+// What each terminal sends, in both cursor modes where it has two.
+const std::vector<TerminalKeys> KeysByTerminal = {
+    {"xterm", "xterm",
+     {{"Up", "\x1b[A", "0 72"},        {"Up (application)", "\x1bOA", "0 72"},
+      {"Left", "\x1b[D", "0 75"},      {"Right (application)", "\x1bOC", "0 77"},
+      {"Down", "\x1b[B", "0 80"},      {"Home", "\x1b[H", "0 71"},
+      {"Home (application)", "\x1bOH", "0 71"}, {"End", "\x1b[F", "0 79"},
+      {"End (application)", "\x1bOF", "0 79"},  {"F1", "\x1bOP", "0 59"},
+      {"F10", "\x1b[21~", "0 68"},     {"F11", "\x1b[23~", "0 133"},
+      {"F12", "\x1b[24~", "0 134"},    {"Insert", "\x1b[2~", "0 82"},
+      {"Delete", "\x1b[3~", "0 83"},   {"Page Up", "\x1b[5~", "0 73"},
+      {"Page Down", "\x1b[6~", "0 81"}, {"Ctrl-C", "\x03", "3"},
+      {"Ctrl-Z", "\x1a", "26"},        {"Ctrl-S", "\x13", "19"},
+      {"Backspace (DEL)", "\x7f", "8"}, {"Backspace (Ctrl-H)", "\x08", "8"},
+      {"Tab", "\t", "9"},              {"letters", "aZ", "97 90"},
+      {"e acute", "\xc3\xa9", "130"},  {"two keys at once", "\x1b[A\x1b[B", "0 72 0 80"}}},
+    {"rxvt-unicode", "rxvt-unicode",
+     {{"Up", "\x1b[A", "0 72"}, {"Up (application)", "\x1bOA", "0 72"},
+      {"F1", "\x1b[11~", "0 59"}, {"Home", "\x1b[7~", "0 71"}, {"End", "\x1b[8~", "0 79"},
+      {"Insert", "\x1b[2~", "0 82"}}},
+    {"Linux console", "linux",
+     {{"Up", "\x1b[A", "0 72"}, {"Right", "\x1b[C", "0 77"}, {"F1", "\x1b[[A", "0 59"},
+      {"F5", "\x1b[[E", "0 63"}, {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"},
+      {"Delete", "\x1b[3~", "0 83"}}},
+    {"screen", "screen",
+     {{"Up (application)", "\x1bOA", "0 72"}, {"Up", "\x1b[A", "0 72"}, {"F1", "\x1bOP", "0 59"},
+      {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"}}},
+    {"tmux", "tmux-256color",
+     {{"Down (application)", "\x1bOB", "0 80"}, {"F1", "\x1bOP", "0 59"}, {"Home", "\x1b[1~", "0 71"},
+      {"End", "\x1b[4~", "0 79"}}},
+    {"PuTTY under TERM=xterm", "xterm",
+     {{"Up", "\x1b[A", "0 72"}, {"Up (application)", "\x1bOA", "0 72"}, {"F1", "\x1b[11~", "0 59"},
+      {"F4", "\x1b[14~", "0 62"}, {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"}}},
+};
+
+TEST(TerminalKeys, ArriveAsDosCodesAndALoneEscEnds) {
+    for (const TerminalKeys& terminal : KeysByTerminal) {
+        SCOPED_TRACE(terminal.name);
+        PtySession pty(DemoOptions(terminal.term));
+        ASSERT_TRUE(DemoShown(pty));
+        int group = 0;
+        for (const KeyCase& key : terminal.keys) {
+            SCOPED_TRACE(key.key);
+            pty.Send(std::string(key.bytes) + "\r");
+            std::string row = "#" + std::to_string(++group) + ": " + key.codes;
+            ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, row));
+        }
+        EXPECT_TRUE(EndsOnEsc(pty));
+    }
+}
+
+TEST(TerminalKeys, EscapeDelayHoldsASequenceThatArrivesInPieces) {
+    PtyOptions options = DemoOptions("xterm");
+    options.environment.push_back("ESCDELAY=400");
+    PtySession pty(options);
+    ASSERT_TRUE(DemoShown(pty));
+    pty.Send("\x1b");
+    pty.Pump(150ms);
+    pty.Send("[A\r");
+    EXPECT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 0 72"));
+
+    auto start = std::chrono::steady_clock::now();
+    pty.Send("\x1b");
+    auto status = pty.WaitForExit(3s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms) << "Esc counted before ESCDELAY passed";
+}
+
+TEST(TerminalEnd, LeavesTheLastScreenReadableOnTheNormalScreen) {
+    PtySession pty(DemoOptions("xterm-256color"));
+    ASSERT_TRUE(DemoShown(pty));
+    EXPECT_TRUE(pty.AlternateScreen());
+    pty.Send("q\r");
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 113"));
+    ASSERT_TRUE(EndsOnEsc(pty));
+    EXPECT_FALSE(pty.AlternateScreen());
+    EXPECT_TRUE(pty.CursorVisible());
+    // The 25 rows end with a line feed, so the top row has scrolled away and the
+    // prompt's row follows the key row.
+    EXPECT_NE(pty.RowText(3).find("double lines"), std::string::npos) << pty.ScreenText();
+    EXPECT_EQ(pty.RowText(24), "#1: 113");
+    EXPECT_EQ(pty.RowText(25), "");
+    EXPECT_EQ(pty.CursorY(), 25);
+    EXPECT_EQ(pty.CellAt(4, 3).background.kind, CellColour::Kind::Indexed);
+    EXPECT_EQ(pty.Pen().foreground.kind, CellColour::Kind::Default);
+    EXPECT_EQ(pty.Pen().background.kind, CellColour::Kind::Default);
+}
+
+TEST(TerminalBell, RingsTheTerminalsBellAndLeavesTheScreenAlone) {
+    PtySession pty(DemoOptions("xterm-256color"));
+    ASSERT_TRUE(DemoShown(pty));
+    std::string screen = pty.ScreenText();
+    std::size_t before = pty.Output().size();
+    pty.Send("\x07\r");
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 7"));
+    EXPECT_NE(pty.Output().find('\a', before), std::string::npos);
+    EXPECT_EQ(pty.ScreenText().substr(0, screen.rfind("\n25|")), screen.substr(0, screen.rfind("\n25|")));
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+TEST(TerminalSize, ShowsANoticeWhileTooSmallAndTheScreenOnceItFits) {
+    PtyOptions options = DemoOptions("xterm-256color");
+    options.columns = 60;
+    options.rows = 20;
+    PtySession pty(options);
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20"));
+    // Keys go on being handled while nothing of the screen is drawn.
+    pty.Send("\x1b[A\r");
+    pty.Pump(200ms);
+    for (int y = 2; y <= 20; ++y) EXPECT_EQ(pty.RowText(y), "") << "row " << y;
+
+    pty.Resize(79, 25);
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 79x25"));
+    pty.Resize(20, 5);
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this te"));
+    EXPECT_EQ(pty.RowText(2), "");
+
+    pty.Resize(100, 30);
+    ASSERT_TRUE(pty.WaitForText(1, "terminal demo"));
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 0 72"));
+    pty.Pump(100ms);
+    // The screen stands at the top left and nothing is drawn beside or below it.
+    for (int y = 1; y <= 30; ++y)
+        for (int x = y <= 25 ? 81 : 1; x <= 100; ++x)
+            ASSERT_EQ(pty.CellAt(x, y).glyph, U' ') << "(" << x << "," << y << ")";
+    EXPECT_EQ(pty.CellAt(2, 2).glyph, U'\u2554');
+
+    pty.Resize(80, 25);
+    pty.Send("\x1b[B\r");
+    EXPECT_TRUE(pty.WaitForRow(e2e::KeyRow, "#2: 0 80"));
+    EXPECT_TRUE(pty.WaitForText(1, "terminal demo"));
+}
+
+TEST(TerminalSize, ADelayRedrawsForANewSizeAndLastsItsWholeTime) {
+    PtySession pty(DemoOptions("xterm-256color"));
+    ASSERT_TRUE(DemoShown(pty));
+    auto start = std::chrono::steady_clock::now();
+    pty.Send("\x04\r");
+    pty.Pump(50ms);
+    pty.Resize(60, 20);
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20", 300ms)) << "not redrawn within the delay";
+    pty.Resize(80, 25);
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 4"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 390ms) << "the delay was cut short by the resize";
+    EXPECT_TRUE(pty.WaitForText(1, "terminal demo"));
+}
+
+// ---------------------------------------------------------------------------
+// Signals and a lost terminal
+
+struct EndingSignal {
+    int signal;
+    int exitCode;
+};
+
+TEST(TerminalSignals, EndTheProgramWithTheTerminalRestored) {
+    for (EndingSignal ending : {EndingSignal{SIGTERM, 143}, EndingSignal{SIGINT, 130}, EndingSignal{SIGQUIT, 131},
+                                EndingSignal{SIGHUP, 129}}) {
+        SCOPED_TRACE(strsignal(ending.signal));
+        PtySession pty(DemoOptions("xterm-256color", {"--cursor=hidden"}));
+        ASSERT_TRUE(DemoShown(pty));
+        ASSERT_FALSE(pty.CursorVisible());
+        pty.Signal(ending.signal);
+        auto status = pty.WaitForExit(2s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, ending.exitCode);
+        EXPECT_TRUE(pty.CursorVisible());
+        EXPECT_FALSE(pty.AlternateScreen());
+        EXPECT_EQ(pty.Pen().foreground.kind, CellColour::Kind::Default);
+        EXPECT_FALSE(pty.Pen().blink);
+    }
+}
+
+TEST(TerminalSignals, ACrashRestoresTheTerminalAndTakesTheDefaultAction) {
+    for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+        SCOPED_TRACE(strsignal(crash));
+        PtyOptions options = DemoOptions("xterm-256color", {"--cursor=hidden"});
+        // No core file is left behind.
+        options.program = "/bin/sh";
+        options.arguments = {"-c", "ulimit -c 0; exec \"$0\" --cursor=hidden", TERMINAL_DEMO_PATH};
+        PtySession pty(options);
+        ASSERT_TRUE(DemoShown(pty));
+        pty.Signal(crash);
+        auto status = pty.WaitForExit(2s);
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(status->exited);
+        EXPECT_EQ(status->signal, crash);
+        EXPECT_TRUE(pty.CursorVisible());
+        EXPECT_FALSE(pty.AlternateScreen());
+    }
+}
+
+TEST(TerminalSignals, ClosingTheTerminalEndsTheProgramAtOnce) {
+    PtySession pty(DemoOptions("xterm-256color"));
+    ASSERT_TRUE(DemoShown(pty));
+    auto start = std::chrono::steady_clock::now();
+    pty.CloseTerminal();
+    auto status = pty.WaitForExit(1s);
+    ASSERT_TRUE(status) << "still running a second after its terminal closed";
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 129);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+char ProcessState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+// Stopping needs a job-control shell: the demo then runs as a job in its own
+// process group. The shell waits for a line before it continues the job.
+TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueRedraws) {
+    PtyOptions options = DemoOptions("xterm-256color", {});
+    options.program = "/bin/bash";
+    options.arguments = {"-m", "-c", "\"$0\"; read -r line; fg", TERMINAL_DEMO_PATH};
+    PtySession pty(options);
+    ASSERT_TRUE(DemoShown(pty));
+    pty.Send("x\r");
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 120"));
+
+    int demo = pty.ForegroundProcessGroup();
+    ASSERT_GT(demo, 0);
+    ASSERT_NE(demo, pty.Pid()) << "the shell did not start the demo as a job";
+    ::kill(-demo, SIGTSTP);
+    ASSERT_TRUE(pty.WaitUntil([&] { return !pty.AlternateScreen(); })) << "the terminal was not given back";
+    EXPECT_TRUE(pty.WaitUntil([&] { return ProcessState(demo) == 'T'; })) << "the demo did not stop";
+    EXPECT_TRUE(pty.CursorVisible());
+    EXPECT_EQ(pty.Pen().background.kind, CellColour::Kind::Default);
+
+    pty.Send("\r");  // the shell's read, in the terminal's own line mode again
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.AlternateScreen(); })) << "the terminal was not taken back";
+    ASSERT_TRUE(pty.WaitForText(1, "terminal demo"));
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 120"));
+    pty.Send("\x1b[A\r");
+    EXPECT_TRUE(pty.WaitForRow(e2e::KeyRow, "#2: 0 72")) << "raw mode is not back";
+    ASSERT_TRUE(EndsOnEsc(pty));
+}
+
+// ---------------------------------------------------------------------------
+// Finding the terminal
+
+TEST(TerminalStart, UsesTheControllingTerminalWhenInputAndOutputAreRedirected) {
+    PtyOptions options = DemoOptions("xterm-256color");
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" </dev/null >/dev/null", TERMINAL_DEMO_PATH};
+    PtySession pty(options);
+    ASSERT_TRUE(DemoShown(pty));
+    pty.Send("\x1b[A\r");
+    EXPECT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 0 72"));
+    ASSERT_TRUE(EndsOnEsc(pty));
+}
+
+struct StartFailure {
+    const char* term;  // empty: TERM unset
+    const char* message;
+};
+
+TEST(TerminalStart, FailsWithAMessageAndLeavesTheTerminalAlone) {
+    for (StartFailure failure : {StartFailure{"", "TERM is not set"},
+                                 StartFailure{"no-such-terminal", "'no-such-terminal' is not known to terminfo"},
+                                 StartFailure{"dumb", "'dumb' cannot position the cursor"}}) {
+        SCOPED_TRACE(failure.term);
+        PtyOptions options = DemoOptions(failure.term);
+        options.captureStderr = true;
+        PtySession pty(options);
+        auto status = pty.WaitForExit();
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_NE(status->code, 0);
+        EXPECT_NE(pty.Stderr().find(failure.message), std::string::npos) << pty.Stderr();
+        EXPECT_EQ(pty.Stderr().find('\n'), pty.Stderr().size() - 1) << "one line";
+        EXPECT_EQ(pty.Output(), "") << "the terminal was written to";
+    }
+}
+
+TEST(TerminalStart, FailsWithoutAnyTerminal) {
+    e2e::DetachedResult result = e2e::RunWithoutTerminal(TERMINAL_DEMO_PATH, {}, {"TERM=xterm"});
+    EXPECT_TRUE(result.status.exited);
+    EXPECT_NE(result.status.code, 0);
+    EXPECT_NE(result.err.find("no terminal"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
