@@ -129,7 +129,7 @@ public:
     }
 
     void End(int exitCode, const std::string& report) override {
-        HoldTerminalSignals();
+        HoldStopAndResizeSignals();
         ending = true;
         Present();
         ReleaseTerminal();

@@ -139,11 +139,6 @@ sigset_t FrameSignalSet() {
     return set;
 }
 
-sigset_t SessionSignalSet() {
-    sigset_t set = FrameSignalSet();
-    for (int signal : EndingSignals) ::sigaddset(&set, signal);
-    return set;
-}
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
@@ -206,11 +201,12 @@ bool BeginTerminalSession(const TerminalDevice& device, const TerminalModeString
 }
 
 void TakeTerminal() {
-    sigset_t held = SessionSignalSet();
+    sigset_t held = FrameSignalSet();
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &held, &before);
-    ::tcsetattr(inputFd, TCSANOW, &rawModes);
+    // Marked first: an ending signal from here on puts the saved modes back.
     terminalTaken = 1;
+    ::tcsetattr(inputFd, TCSANOW, &rawModes);
     WriteWhatCan(outputFd, enterBytes.data(), enterBytes.size());
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -265,13 +261,13 @@ TerminalEvents TakeTerminalEvents() {
     return events;
 }
 
-void HoldTerminalSignals() {
-    sigset_t held = SessionSignalSet();
+void HoldStopAndResizeSignals() {
+    sigset_t held = FrameSignalSet();
     ::sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
 void EndForLostTerminal() {
-    HoldTerminalSignals();
+    HoldStopAndResizeSignals();
     ReleaseTerminal();
     DiscardUnfinishedSaves();
     ::_exit(LostTerminalExitCode);

@@ -61,8 +61,9 @@ struct TerminalEvents {
 // The events since the last call; never waits.
 TerminalEvents TakeTerminalEvents();
 
-// Holds back every signal the session handles, for the program's own end.
-void HoldTerminalSignals();
+// Holds back stops, continues and resizes for the program's own end. Ending
+// signals still end it, so a terminal that takes no output cannot hold it up.
+void HoldStopAndResizeSignals();
 
 // The terminal went away: restore what can be, write no file, end.
 [[noreturn]] void EndForLostTerminal();

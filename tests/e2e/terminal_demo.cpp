@@ -1,6 +1,6 @@
 // The terminal host on its own: shows the demo screen, then the DOS codes of
 // the keys typed, one group per Enter on the bottom row ("#3: 0 72" after Up,
-// Enter). Ctrl-G rings the bell, Ctrl-D waits 400 ms. Esc ends it with code 0.
+// Enter). Ctrl-G rings the bell, Ctrl-D waits a second. Esc ends it with code 0.
 //
 //   terminal_demo [--cursor=normal|hidden|stored]
 #include <algorithm>
@@ -38,7 +38,7 @@ void ApplyCursorArgument(std::string_view argument) {
             continue;
         }
         if (!scanCodeNext && code == 7) platform::WriteChar(7);
-        if (!scanCodeNext && code == 4) platform::Delay(std::chrono::milliseconds(400));
+        if (!scanCodeNext && code == 4) platform::Delay(std::chrono::seconds(1));
         scanCodeNext = !scanCodeNext && code == 0;
         codes += " " + std::to_string(code);
     }

@@ -316,24 +316,28 @@ TEST(TerminalKeys, EscapeDelayHoldsASequenceThatArrivesInPieces) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 350ms) << "Esc counted before ESCDELAY passed";
 }
 
+// xterm-256color ends in its alternate screen; the Linux console has none, and
+// its last frame must not stand twice.
 TEST(TerminalEnd, LeavesTheLastScreenReadableOnTheNormalScreen) {
-    PtySession pty(DemoOptions("xterm-256color"));
-    ASSERT_TRUE(DemoShown(pty));
-    EXPECT_TRUE(pty.AlternateScreen());
-    pty.Send("q\r");
-    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 113"));
-    ASSERT_TRUE(EndsOnEsc(pty));
-    EXPECT_FALSE(pty.AlternateScreen());
-    EXPECT_TRUE(pty.CursorVisible());
-    // The 25 rows end with a line feed, so the top row has scrolled away and the
-    // prompt's row follows the key row.
-    EXPECT_NE(pty.RowText(3).find("double lines"), std::string::npos) << pty.ScreenText();
-    EXPECT_EQ(pty.RowText(24), "#1: 113");
-    EXPECT_EQ(pty.RowText(25), "");
-    EXPECT_EQ(pty.CursorY(), 25);
-    EXPECT_EQ(pty.CellAt(4, 3).background.kind, CellColour::Kind::Indexed);
-    EXPECT_EQ(pty.Pen().foreground.kind, CellColour::Kind::Default);
-    EXPECT_EQ(pty.Pen().background.kind, CellColour::Kind::Default);
+    for (const char* term : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        PtySession pty(DemoOptions(term));
+        ASSERT_TRUE(DemoShown(pty));
+        pty.Send("q\r");
+        ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 113"));
+        ASSERT_TRUE(EndsOnEsc(pty));
+        EXPECT_FALSE(pty.AlternateScreen());
+        EXPECT_TRUE(pty.CursorVisible());
+        // The 25 rows end with a line feed, so the top row has scrolled away and
+        // the prompt's row follows the key row.
+        EXPECT_NE(pty.RowText(3).find("double lines"), std::string::npos) << pty.ScreenText();
+        EXPECT_EQ(pty.RowText(24), "#1: 113");
+        EXPECT_EQ(pty.RowText(25), "");
+        EXPECT_EQ(pty.CursorY(), 25);
+        EXPECT_EQ(pty.CellAt(4, 3).background.kind, CellColour::Kind::Indexed);
+        EXPECT_EQ(pty.Pen().foreground.kind, CellColour::Kind::Default);
+        EXPECT_EQ(pty.Pen().background.kind, CellColour::Kind::Default);
+    }
 }
 
 TEST(TerminalBell, RingsTheTerminalsBellAndLeavesTheScreenAlone) {
@@ -390,10 +394,10 @@ TEST(TerminalSize, ADelayRedrawsForANewSizeAndLastsItsWholeTime) {
     pty.Send("\x04\r");
     pty.Pump(50ms);
     pty.Resize(60, 20);
-    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20", 300ms)) << "not redrawn within the delay";
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20", 700ms)) << "not redrawn within the delay";
     pty.Resize(80, 25);
     ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 4"));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 390ms) << "the delay was cut short by the resize";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 990ms) << "the delay was cut short by the resize";
     EXPECT_TRUE(pty.WaitForText(1, "terminal demo"));
 }
 
