@@ -116,6 +116,20 @@ TEST_F(EnvironmentTest, MissingSemaphoreDirectoryEndsWithSix) {
     }
 }
 
+TEST_F(EnvironmentTest, ReportShowsTheDirectoryThroughTheAnsiPipeline) {
+    // A colour code inside the name is removed; an ANSI sequence takes effect.
+    const std::string prefix = (dir / "x").string();
+    platform::SetProgramEnvironment({"RASEM=" + prefix + "\v[1Fy\x1b[1;31mz"});
+    ASSERT_LE(prefix.size() + 12, 45u);
+    EXPECT_EQ(ExitCodeOfStartUp(), 6);
+    const int x = static_cast<int>(prefix.size());
+    EXPECT_EQ(RowStart(2, prefix.size() + 3), prefix + "yz ");
+    EXPECT_EQ(platform::AttrAt(x, 2), 0x0A);
+    EXPECT_EQ(platform::AttrAt(x + 1, 2), 0x0A);
+    EXPECT_EQ(platform::AttrAt(x + 2, 2), 0x0C);
+    EXPECT_EQ(platform::CharAt(x + 3, 2), ' ');
+}
+
 TEST_F(EnvironmentTest, UnreadableCurrentDirectoryEndsWithSixAndNoMessage) {
     std::filesystem::create_directory(dir / "gone");
     std::filesystem::current_path(dir / "gone");
