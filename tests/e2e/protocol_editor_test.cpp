@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +26,6 @@ using e2e::AttributeAt;
 using e2e::AttributeText;
 using e2e::Bytes;
 using e2e::ProgramDirectory;
-using e2e::PtyOptions;
 using e2e::PtySession;
 using e2e::TextAt;
 

@@ -24,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 using e2e::AttributeAt;
 using e2e::AttributeText;
 using e2e::Bytes;
-using e2e::CellColour;
 using e2e::ProgramDirectory;
 using e2e::PtyOptions;
 using e2e::PtySession;
