@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -131,11 +132,11 @@ void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x
 
 // Sends the changed cells of one row. Unchanged cells between two changed ones
 // are sent again when that is shorter than moving over them.
-void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, bool all,
-                      int y, const TerminalProfile& profile) {
+void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, int y,
+                      const TerminalProfile& profile) {
     auto changed = [&](int x) {
         const std::size_t offset = CellOffset(x, y);
-        return all || next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1];
+        return next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1];
     };
     auto nextChanged = [&](int from) {
         while (from <= ScreenColumns && !changed(from)) ++from;
@@ -161,6 +162,32 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
         }
         x = following;
         AppendScreenCell(out, pen, next, x, y, profile);
+    }
+}
+
+// A full repaint goes attribute by attribute: each attribute's SGR is sent once
+// and its runs of cells are reached by cursor moves, which are shorter than an
+// SGR at every change of colour along the rows. The attribute of the last cell
+// comes last, so the pen ends as after a repaint from top to bottom.
+void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const TerminalProfile& profile) {
+    constexpr int CellCount = ScreenColumns * ScreenRows;
+    auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
+    std::array<int, 256> lastCell;
+    lastCell.fill(-1);
+    for (int cell = 0; cell < CellCount; ++cell) lastCell[attrOf(cell)] = cell;
+    std::vector<std::uint8_t> order;
+    for (int attr = 0; attr < 256; ++attr)
+        if (lastCell[attr] >= 0) order.push_back(static_cast<std::uint8_t>(attr));
+    std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
+
+    for (std::uint8_t attr : order) {
+        for (int cell = 0; cell < CellCount; ++cell) {
+            if (attrOf(cell) != attr) continue;
+            const int x = cell % ScreenColumns + 1;
+            const int y = cell / ScreenColumns + 1;
+            MoveTo(out, pen, x, y);
+            AppendScreenCell(out, pen, cells, x, y, profile);
+        }
     }
 }
 
@@ -233,8 +260,12 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
         out += "2J";
         pen = Pen{};
     }
-    for (int y = 1; y <= ScreenRows; ++y)
-        AppendChangedRow(out, pen, next.cells, state.shown.cells, repaint, y, profile);
+    if (repaint) {
+        AppendRepaint(out, pen, next.cells, profile);
+    } else {
+        for (int y = 1; y <= ScreenRows; ++y)
+            AppendChangedRow(out, pen, next.cells, state.shown.cells, y, profile);
+    }
     LeaveLineDrawing(out, pen, profile);
 
     if (next.cursor != CursorLook::Hidden)
