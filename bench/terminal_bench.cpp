@@ -1,0 +1,443 @@
+// The terminal benchmark of lastuser-setup: start-up, bytes on the wire per
+// key, CPU per key and peak memory, measured on a pseudo-terminal of 80x25
+// (xterm-256color) side by side with dialog --menu in the same run and with the
+// fewest bytes a terminal needs. Prints a Markdown table with a budget and
+// PASS/FAIL per figure; exits 1 when a budget fails, 2 when a measurement could
+// not be made.
+//
+//   terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH]
+#include <stdlib.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/minimum_bytes.h"
+#include "bench/pty_terminal.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using bench::Keystroke;
+using bench::Launch;
+using bench::PtyTerminal;
+using bench::ScreenPicture;
+using std::chrono::microseconds;
+
+constexpr auto FrameQuiet = 200ms;      // nothing more after a frame for this long: it stands
+constexpr auto KeyQuiet = 150ms;        // the same after a key whose bytes are counted
+constexpr auto AnswerSettle = 500us;    // within a run of thousands of keys
+constexpr auto Deadline = 5000ms;
+
+// Budgets.
+constexpr double StartRatioBudget = 1.0;
+constexpr double FirstFrameBytesBudget = 1.5;
+constexpr double KeyBytesBudget = 2.0;
+constexpr double KeyCpuRatioBudget = 1.0;
+constexpr long PeakResidentBudgetKiB = 8 * 1024;
+
+struct Options {
+    std::string program = LASTUSER_SETUP_PATH;
+    std::string dialog = "/usr/bin/dialog";
+    int runs = 15;
+    int keys = 5000;
+    int cpuRuns = 3;
+};
+
+constexpr Keystroke Key(VTermKey key) { return Keystroke{key, 0}; }
+constexpr Keystroke Char(char32_t character) { return Keystroke{VTERM_KEY_NONE, character}; }
+
+constexpr Keystroke Enter = Key(VTERM_KEY_ENTER);
+constexpr Keystroke Up = Key(VTERM_KEY_UP);
+constexpr Keystroke Down = Key(VTERM_KEY_DOWN);
+constexpr Keystroke Backspace = Key(VTERM_KEY_BACKSPACE);
+
+std::vector<Keystroke> Repeated(Keystroke key, int times) { return std::vector<Keystroke>(times, key); }
+
+// Columns x to x + length - 1 of row y as UTF-8.
+std::string TextAt(const ScreenPicture& picture, int x, int y, int length) {
+    std::u32string text;
+    for (int column = x; column < x + length; ++column) {
+        const std::u32string& glyph = picture.At(column, y).glyph;
+        text += glyph.empty() ? std::u32string(U" ") : glyph;
+    }
+    return bench::Utf8(text);
+}
+
+// ---------------------------------------------------------------------------
+// The programs as they are started.
+
+// The caller's environment without the variables that would change what the
+// programs do, on a UTF-8 xterm-256color.
+std::vector<std::string> ProgramEnvironment() {
+    const std::vector<std::string_view> dropped = {"TERM", "COLORTERM", "ESCDELAY", "QX_DEBUG", "RASEM",
+                                                   "LINES", "COLUMNS",  "LC_ALL",   "DIALOGRC"};
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        std::string_view name = text.substr(0, text.find('='));
+        if (std::find(dropped.begin(), dropped.end(), name) == dropped.end()) entries.emplace_back(text);
+    }
+    entries.emplace_back("TERM=xterm-256color");
+    entries.emplace_back("LC_ALL=C.UTF-8");
+    return entries;
+}
+
+// The program keeps its files beside itself: it runs as a link in a directory
+// of its own, which holds a protocol list of three entries.
+class ProgramDirectory {
+public:
+    explicit ProgramDirectory(const std::string& program) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lastuser-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        std::filesystem::create_symlink(std::filesystem::absolute(program), root / "lastuser-setup");
+        WriteProtocols();
+    }
+    ~ProgramDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    ProgramDirectory(const ProgramDirectory&) = delete;
+    ProgramDirectory& operator=(const ProgramDirectory&) = delete;
+
+    std::string Program() const { return (root / "lastuser-setup").string(); }
+    std::string Path() const { return root.string(); }
+
+private:
+    // Eleven records of three counted texts (40, 60 and 60 characters).
+    void WriteProtocols() const {
+        std::string file;
+        auto counted = [&](std::string_view text, std::size_t capacity) {
+            file += static_cast<char>(text.size());
+            file += text;
+            file.append(capacity - text.size(), '\0');
+        };
+        const std::vector<std::string_view> names = {"Zmodem", "Ymodem-G", "Xmodem-1K"};
+        for (std::size_t i = 0; i < 11; ++i) {
+            const bool listed = i < names.size();
+            counted(listed ? names[i] : "", 40);
+            counted(listed ? "xfer send /P%1 @%2" : "", 60);
+            counted(listed ? "xfer receive /P%1 *U" : "", 60);
+        }
+        std::ofstream(root / "FLGPROT.CFG", std::ios::binary) << file;
+    }
+
+    std::filesystem::path root;
+};
+
+struct Subject {
+    Launch launch;
+    std::function<bool(const PtyTerminal&)> frameStands;  // the first frame is complete
+};
+
+Subject Setup(const ProgramDirectory& directory, std::vector<std::string> arguments) {
+    Subject subject;
+    subject.launch.program = directory.Program();
+    subject.launch.arguments = std::move(arguments);
+    subject.launch.environment = ProgramEnvironment();
+    subject.launch.workingDirectory = directory.Path();
+    if (subject.launch.arguments.empty()) {
+        subject.frameStands = [](const PtyTerminal& terminal) {
+            return terminal.ShowsText("Press ESC to save") && terminal.CursorAt(32, 4);
+        };
+    } else {
+        subject.frameStands = [](const PtyTerminal& terminal) {
+            return terminal.ShowsText("Protocol-listing") && terminal.ShowsText("10");
+        };
+    }
+    return subject;
+}
+
+// dialog's menu of ten protocols, about the size of the program's own list.
+Subject Dialog(const Options& options, const ProgramDirectory& directory) {
+    Subject subject;
+    subject.launch.program = options.dialog;
+    subject.launch.arguments = {"--menu", "Choose a protocol", "20", "60", "10"};
+    const std::vector<std::string> names = {"Zmodem", "Ymodem-G", "Xmodem-1K", "Kermit",  "Ymodem",
+                                            "Xmodem", "Zmodem-8K", "Sealink",  "Telink", "Hydra"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        subject.launch.arguments.push_back(std::to_string(i + 1));
+        subject.launch.arguments.push_back(names[i]);
+    }
+    subject.launch.environment = ProgramEnvironment();
+    subject.launch.workingDirectory = directory.Path();
+    subject.frameStands = [](const PtyTerminal& terminal) {
+        return terminal.ShowsText("Hydra") && terminal.ShowsText("<Cancel>");
+    };
+    return subject;
+}
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void AwaitFirstFrame(PtyTerminal& terminal, const Subject& subject) {
+    if (!terminal.WaitForSettled([&] { return subject.frameStands(terminal); }, FrameQuiet, Deadline))
+        throw Failure(subject.launch.program + ": the first frame did not stand within the deadline; the screen:\n" +
+                      terminal.ScreenText());
+}
+
+void TypeSettled(PtyTerminal& terminal, const std::vector<Keystroke>& keys) {
+    for (Keystroke key : keys) {
+        terminal.Type(key);
+        if (!terminal.WaitForQuiet(KeyQuiet, Deadline)) throw Failure("the program ended while keys were typed");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The measurements.
+
+struct StartUp {
+    microseconds wall{0};
+    microseconds cpu{0};
+    std::size_t bytes = 0;
+    std::size_t minimum = 0;
+};
+
+StartUp MeasureStartUp(const Subject& subject) {
+    PtyTerminal terminal(subject.launch);
+    const ScreenPicture blank = terminal.Picture();
+    AwaitFirstFrame(terminal, subject);
+    StartUp result;
+    result.wall = std::chrono::duration_cast<microseconds>(terminal.LastOutput() - terminal.Started());
+    result.bytes = terminal.OutputBytes();
+    result.minimum = bench::MinimumBytes(blank, terminal.Picture());
+    result.cpu = terminal.Kill().cpu;
+    return result;
+}
+
+template <typename T>
+T Median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct KeyCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<Keystroke> before;  // to the place where the key is measured
+    Keystroke key;
+    // What the key must have done, so the bytes counted are the bytes of that change.
+    std::function<bool(const ScreenPicture&)> done;
+};
+
+std::vector<KeyCase> KeyCases() {
+    auto concat = [](std::vector<Keystroke> keys, Keystroke last) {
+        keys.push_back(last);
+        return keys;
+    };
+    return {
+        {"Up in a colour field", {}, {Enter, Enter}, Up,
+         [](const ScreenPicture& p) { return TextAt(p, 32, 6, 3) == "2  "; }},
+        {"Enter to the next field", {}, {}, Enter, [](const ScreenPicture& p) { return p.cursorRow == 5; }},
+        {"Space on a toggle", {}, Repeated(Enter, 11), Char(' '),
+         [](const ScreenPicture& p) { return TextAt(p, 63, 4, 4) == "YEAH"; }},
+        {"Digit in the prompt column", {}, concat(Repeated(Enter, 14), Backspace), Char('5'),
+         [](const ScreenPicture& p) { return TextAt(p, 63, 9, 1) == "5"; }},
+        {"Down in the protocol list", {"qzt"}, {}, Down,
+         [](const ScreenPicture& p) {
+             // White on blue for the selected entry (231 on 19), black on blue for the one left.
+             return p.At(10, 5).foreground.value == 231 && p.At(10, 4).foreground.value == 16;
+         }},
+        {"Typed character in a protocol field", {"qzt"}, {Enter}, Char('x'),
+         [](const ScreenPicture& p) { return TextAt(p, 25, 9, 7) == "xZmodem"; }},
+    };
+}
+
+struct KeyBytes {
+    std::size_t bytes = 0;
+    std::size_t minimum = 0;
+};
+
+KeyBytes MeasureKey(const ProgramDirectory& directory, const KeyCase& keyCase) {
+    const Subject subject = Setup(directory, keyCase.arguments);
+    PtyTerminal terminal(subject.launch);
+    AwaitFirstFrame(terminal, subject);
+    TypeSettled(terminal, keyCase.before);
+    const ScreenPicture before = terminal.Picture();
+    const std::size_t sent = terminal.OutputBytes();
+    TypeSettled(terminal, {keyCase.key});
+    const ScreenPicture after = terminal.Picture();
+    if (!keyCase.done(after))
+        throw Failure(keyCase.name + ": the key did not do what it should; the screen:\n" + terminal.ScreenText());
+    return {terminal.OutputBytes() - sent, bench::MinimumBytes(before, after)};
+}
+
+struct KeyRun {
+    microseconds cpu{0};
+    long peakResidentKiB = 0;
+    long residentHighWaterKiB = 0;  // VmHWM of the program itself, read before the end
+};
+
+// Started, brought to the colour field, then `keys` keys Down and Up by turns,
+// each answered before the next.
+KeyRun MeasureKeyRun(const Subject& subject, const std::vector<Keystroke>& before, int keys) {
+    PtyTerminal terminal(subject.launch);
+    AwaitFirstFrame(terminal, subject);
+    TypeSettled(terminal, before);
+    for (int i = 0; i < keys; ++i)
+        if (!terminal.TypeAndAwaitAnswer(i % 2 == 0 ? Down : Up, AnswerSettle, Deadline))
+            throw Failure(subject.launch.program + ": no answer to key " + std::to_string(i + 1));
+    KeyRun run;
+    run.residentHighWaterKiB = terminal.ResidentHighWaterKiB();
+    const bench::ChildUsage usage = terminal.Kill();
+    run.cpu = usage.cpu;
+    run.peakResidentKiB = usage.peakResidentKiB;
+    return run;
+}
+
+// CPU per key: a run of `keys` keys less a run of none, the median of `runs`.
+struct KeyCpu {
+    double microsPerKey = 0;
+    long peakResidentKiB = 0;
+    long residentHighWaterKiB = 0;
+};
+
+KeyCpu MeasureKeyCpu(const Subject& subject, const std::vector<Keystroke>& before, int keys, int runs) {
+    std::vector<double> perKey;
+    KeyCpu result;
+    for (int i = 0; i < runs; ++i) {
+        const KeyRun none = MeasureKeyRun(subject, before, 0);
+        const KeyRun many = MeasureKeyRun(subject, before, keys);
+        perKey.push_back(static_cast<double>((many.cpu - none.cpu).count()) / keys);
+        result.peakResidentKiB = std::max(result.peakResidentKiB, many.peakResidentKiB);
+        result.residentHighWaterKiB = std::max(result.residentHighWaterKiB, many.residentHighWaterKiB);
+    }
+    result.microsPerKey = Median(perKey);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The table.
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Millis(microseconds time) { return Fixed(static_cast<double>(time.count()) / 1000.0, 2) + " ms"; }
+
+struct Row {
+    std::string figure, value, reference, ratio, budget;
+    std::optional<bool> pass;  // none: shown for comparison only
+};
+
+bool failed = false;
+
+void PrintRow(const Row& row) {
+    std::string result = "—";
+    if (row.pass) result = *row.pass ? "PASS" : "**FAIL**";
+    if (row.pass && !*row.pass) failed = true;
+    std::cout << "| " << row.figure << " | " << row.value << " | " << row.reference << " | " << row.ratio << " | "
+              << row.budget << " | " << result << " |\n";
+}
+
+Row BytesRow(const std::string& figure, std::size_t bytes, std::size_t minimum, double budget) {
+    const double ratio = minimum == 0 ? (bytes == 0 ? 0.0 : 1e9) : static_cast<double>(bytes) / minimum;
+    return {figure, std::to_string(bytes) + " B", "minimum " + std::to_string(minimum) + " B", Fixed(ratio, 2),
+            "≤ " + Fixed(budget, 1) + "× minimum", ratio <= budget};
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(name));
+        const std::string value = argv[++i];
+        if (name == "--runs") options.runs = std::stoi(value);
+        else if (name == "--keys") options.keys = std::stoi(value);
+        else if (name == "--cpu-runs") options.cpuRuns = std::stoi(value);
+        else if (name == "--program") options.program = value;
+        else if (name == "--dialog") options.dialog = value;
+        else throw std::invalid_argument("unknown option " + std::string(name));
+    }
+    if (options.runs < 1 || options.keys < 2 || options.cpuRuns < 1)
+        throw std::invalid_argument("--runs and --cpu-runs take at least 1, --keys at least 2");
+    return options;
+}
+
+void Run(const Options& options) {
+    const ProgramDirectory directory(options.program);
+    const Subject program = Setup(directory, {});
+    const Subject dialog = Dialog(options, directory);
+
+    std::vector<StartUp> ours, theirs;
+    for (int i = 0; i < options.runs; ++i) {
+        ours.push_back(MeasureStartUp(program));
+        theirs.push_back(MeasureStartUp(dialog));
+    }
+    auto wallOf = [](const std::vector<StartUp>& runs) {
+        std::vector<microseconds> times;
+        for (const StartUp& run : runs) times.push_back(run.wall);
+        return Median(times);
+    };
+    auto cpuOf = [](const std::vector<StartUp>& runs) {
+        std::vector<microseconds> times;
+        for (const StartUp& run : runs) times.push_back(run.cpu);
+        return Median(times);
+    };
+    const microseconds ourWall = wallOf(ours), theirWall = wallOf(theirs);
+    const microseconds ourCpu = cpuOf(ours), theirCpu = cpuOf(theirs);
+
+    std::vector<std::pair<std::string, KeyBytes>> keyBytes;
+    for (const KeyCase& keyCase : KeyCases()) keyBytes.emplace_back(keyCase.name, MeasureKey(directory, keyCase));
+
+    const std::vector<Keystroke> toColourField = {Enter, Enter};
+    const KeyCpu ourKeys = MeasureKeyCpu(program, toColourField, options.keys, options.cpuRuns);
+    const KeyCpu theirKeys = MeasureKeyCpu(dialog, {}, options.keys, options.cpuRuns);
+
+    std::cout << "| Figure | lastuser-setup | Reference | Ratio | Budget | Result |\n"
+              << "|---|---|---|---|---|---|\n";
+    const std::string median = " (median of " + std::to_string(options.runs) + ")";
+    const double startRatio = static_cast<double>(ourWall.count()) / static_cast<double>(theirWall.count());
+    PrintRow({"Start-up to first frame, wall" + median, Millis(ourWall), "dialog " + Millis(theirWall),
+              Fixed(startRatio, 2), "≤ " + Fixed(StartRatioBudget, 1) + "× dialog", startRatio <= StartRatioBudget});
+    PrintRow({"Start-up to first frame, CPU" + median, Millis(ourCpu), "dialog " + Millis(theirCpu),
+              Fixed(static_cast<double>(ourCpu.count()) / static_cast<double>(theirCpu.count()), 2), "—",
+              std::nullopt});
+    PrintRow(BytesRow("Bytes, first frame", ours.front().bytes, ours.front().minimum, FirstFrameBytesBudget));
+    for (const auto& [name, bytes] : keyBytes) PrintRow(BytesRow("Bytes, " + name, bytes.bytes, bytes.minimum, KeyBytesBudget));
+    const double cpuRatio = ourKeys.microsPerKey / theirKeys.microsPerKey;
+    PrintRow({"CPU per key (" + std::to_string(options.keys) + " keys Down/Up, median of " +
+                  std::to_string(options.cpuRuns) + ")",
+              Fixed(ourKeys.microsPerKey, 1) + " µs", "dialog " + Fixed(theirKeys.microsPerKey, 1) + " µs",
+              Fixed(cpuRatio, 2), "≤ " + Fixed(KeyCpuRatioBudget, 1) + "× dialog", cpuRatio <= KeyCpuRatioBudget});
+    auto mebibytes = [](long kib) { return Fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB"; };
+    PrintRow({"Peak resident memory (ru_maxrss, key run)", mebibytes(ourKeys.peakResidentKiB),
+              "dialog " + mebibytes(theirKeys.peakResidentKiB), "—",
+              "< " + mebibytes(PeakResidentBudgetKiB), ourKeys.peakResidentKiB < PeakResidentBudgetKiB});
+    std::cout << "\nPeak memory as the kernel kept it for each program itself (VmHWM, read just before the end): "
+              << "lastuser-setup " << ourKeys.residentHighWaterKiB << " KiB, dialog " << theirKeys.residentHighWaterKiB
+              << " KiB.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        Run(ParseOptions(argc, argv));
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "terminal_bench: " << error.what()
+                  << "\nusage: terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH]\n";
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "terminal_bench: " << error.what() << "\n";
+        return 2;
+    }
+    return failed ? 1 : 0;
+}
