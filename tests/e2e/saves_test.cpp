@@ -1,0 +1,161 @@
+// Saving lastuser.CFG and FLGPROT.CFG when the write cannot succeed: the
+// program stops with the status that names the failure and a report on
+// stderr, the old file stays whole and no temporary file is left behind.
+// Two setups that save into one directory at once leave one whole record.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e::faults;
+
+// Where the failing save is reached.
+enum class Reach {
+    SetupEsc,     // the setup screen, left with Esc
+    ProtocolEsc,  // the protocol list (qzt), left with Esc
+    ProtocolLoad  // the protocol list's start, which creates a missing file
+};
+
+struct SaveFault {
+    const char* name;
+    std::function<void(const ProgramDirectory&)> prepare;
+    std::vector<std::string> wrapper;
+    Reach reach;
+    std::string file;  // the file the report names
+    int code;
+    const char* meaning;
+};
+
+std::vector<std::string> FileSizeLimit(int bytes) {
+    std::string limit = std::to_string(bytes);
+    return {"/usr/bin/prlimit", "--fsize=" + limit + ":" + limit};
+}
+
+const Bytes StoredConfig = RandomBytes(ConfigSize, 7);
+const Bytes StoredProtocols = RandomBytes(ProtocolFileSize, 8);
+
+// A file-size limit also raises SIGXFSZ, which must not end the program: the
+// write is to fail with EFBIG and stop with status 101.
+const std::vector<SaveFault> SaveFaults = {
+    {"lastuser.CFG over a file-size limit",
+     [](const ProgramDirectory& home) { home.Write(ConfigName, StoredConfig); }, FileSizeLimit(10), Reach::SetupEsc,
+     ConfigName, 101, "disk write error"},
+    {"a new lastuser.CFG over a file-size limit", [](const ProgramDirectory&) {}, FileSizeLimit(10), Reach::SetupEsc,
+     ConfigName, 101, "disk write error"},
+    {"FLGPROT.CFG over a file-size limit",
+     [](const ProgramDirectory& home) { home.Write(ProtocolName, StoredProtocols); }, FileSizeLimit(1000),
+     Reach::ProtocolEsc, ProtocolName, 101, "disk write error"},
+    {"a directory in place of lastuser.CFG",
+     [](const ProgramDirectory& home) { std::filesystem::create_directory(home.File(ConfigName)); }, {},
+     Reach::SetupEsc, ConfigName, 5, "access denied"},
+    {"a read-only lastuser.CFG",
+     [](const ProgramDirectory& home) {
+         home.Write(ConfigName, StoredConfig);
+         ::chmod(home.File(ConfigName).c_str(), 0444);
+     },
+     {}, Reach::SetupEsc, ConfigName, 5, "access denied"},
+    {"a read-only FLGPROT.CFG",
+     [](const ProgramDirectory& home) {
+         home.Write(ProtocolName, StoredProtocols);
+         ::chmod(home.File(ProtocolName).c_str(), 0444);
+     },
+     {}, Reach::ProtocolLoad, ProtocolName, 5, "access denied"},
+    {"FLGPROT.CFG a link into a missing directory",
+     [](const ProgramDirectory& home) {
+         std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
+     },
+     {}, Reach::ProtocolLoad, ProtocolName, 3, "path not found"},
+};
+
+struct Attempt {
+    const SaveFault* fault = nullptr;
+    std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+    std::vector<Entry> before;
+    std::unique_ptr<PtySession> pty;
+};
+
+TEST(SetupSaves, AFailedSaveStopsWithItsStatusAndLeavesTheOldFileWhole) {
+    std::vector<Attempt> attempts;
+    for (const SaveFault& fault : SaveFaults) {
+        Attempt attempt;
+        attempt.fault = &fault;
+        fault.prepare(*attempt.home);
+        attempt.before = Entries(*attempt.home);
+        PtyOptions options =
+            Under(*attempt.home, fault.wrapper, fault.reach == Reach::SetupEsc ? std::vector<std::string>{}
+                                                                              : std::vector<std::string>{"qzt"});
+        options.captureStderr = true;
+        attempt.pty = std::make_unique<PtySession>(options);
+        attempts.push_back(std::move(attempt));
+    }
+    for (Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.fault->name);
+        switch (attempt.fault->reach) {
+        case Reach::SetupEsc: ASSERT_TRUE(SetupScreenShown(*attempt.pty)); break;
+        case Reach::ProtocolEsc: ASSERT_TRUE(ProtocolListStands(*attempt.pty)); break;
+        case Reach::ProtocolLoad: continue;
+        }
+        attempt.pty->Send(Esc);
+    }
+    for (Attempt& attempt : attempts) {
+        const SaveFault& fault = *attempt.fault;
+        SCOPED_TRACE(fault.name);
+        EXPECT_TRUE(ExitedWith(attempt.pty->WaitForExit(), fault.code));
+        std::string report = "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
+                             "): " + attempt.home->File(fault.file) + "\n";
+        EXPECT_EQ(attempt.pty->Stderr(), report);
+        EXPECT_TRUE(TerminalRestored(*attempt.pty));
+        EXPECT_EQ(Entries(*attempt.home), attempt.before) << "the directory changed";
+    }
+}
+
+// Both leave at the same moment; three directories side by side.
+TEST(SetupSaves, TwoSetupsSavingAtOnceLeaveOneWholeRecord) {
+    struct Pair {
+        std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+        std::unique_ptr<PtySession> raising, lowering;
+    };
+    std::vector<Pair> pairs(3);
+    for (Pair& pair : pairs) {
+        pair.raising = std::make_unique<PtySession>(pair.home->Options());
+        pair.lowering = std::make_unique<PtySession>(pair.home->Options());
+    }
+    for (Pair& pair : pairs) {
+        ASSERT_TRUE(SetupScreenShown(*pair.raising));
+        ASSERT_TRUE(SetupScreenShown(*pair.lowering));
+        pair.raising->Send(Up);
+        pair.lowering->Send(Down);
+        ASSERT_TRUE(pair.raising->WaitForText(4, "Length Headeransi       :2 "));
+        ASSERT_TRUE(pair.lowering->WaitForText(4, "Length Headeransi       :15"));
+    }
+    for (Pair& pair : pairs) {
+        pair.raising->Send(Esc);
+        pair.lowering->Send(Esc);
+    }
+    Bytes raised = DefaultConfig();
+    raised[10] = 2;
+    Bytes lowered = DefaultConfig();
+    lowered[10] = 15;
+    for (Pair& pair : pairs) {
+        EXPECT_TRUE(ExitedWith(pair.raising->WaitForExit(), 0));
+        EXPECT_TRUE(ExitedWith(pair.lowering->WaitForExit(), 0));
+        std::vector<Entry> entries = Entries(*pair.home);
+        ASSERT_EQ(entries.size(), 1u) << ::testing::PrintToString(entries);
+        EXPECT_EQ(entries[0].name, ConfigName);
+        std::optional<Bytes> saved = pair.home->Read(ConfigName);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(*saved == raised || *saved == lowered) << ::testing::PrintToString(*saved);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Signals and a lost terminal on the running setup screen: the terminal comes
+// back as it was, no file is written, and the program is gone at once.
+#include <signal.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e::faults;
+
+// A record from a file, with a value in every field the editors have.
+const Bytes StoredConfig = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xF0, 0xF1, 0xF2, 0xF3,
+                            1, 0, 1, 42, 0};
+
+// Where the operator stands when the signal comes.
+enum class Moment { ScreenStands, Editing };
+
+const char* NameOf(Moment moment) { return moment == Moment::ScreenStands ? "screen stands" : "editing"; }
+
+// A program in a directory of its own: an empty one when the signal comes on
+// the standing screen, one with lastuser.CFG when it comes while editing.
+struct Session {
+    Moment moment = Moment::ScreenStands;
+    std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+    std::unique_ptr<PtySession> pty;
+    std::vector<Entry> before;
+};
+
+// Editing: the header length raised (in memory only), then the prompt column's
+// 42 changed to 47, its stored cursor shape showing.
+::testing::AssertionResult Reach(PtySession& pty, Moment moment) {
+    auto stands = SetupScreenShown(pty);
+    if (!stands || moment == Moment::ScreenStands) return stands;
+    pty.Send(std::string(Up) + std::string(14, '\r') + "\x7f" + "7");
+    bool typed = pty.WaitUntil(
+        [&] { return pty.RowText(9).find("Prompt      : 47 ") != std::string::npos && pty.CursorX() == 65; });
+    if (typed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the prompt column did not take a digit:\n" << pty.ScreenText();
+}
+
+// Even ones wait on the standing screen, odd ones in the middle of an edit.
+std::vector<Session> StartSessions(std::size_t count, const std::vector<std::string>& wrapper = {}) {
+    std::vector<Session> runs;
+    for (std::size_t i = 0; i < count; ++i) {
+        Session run;
+        run.moment = i % 2 == 0 ? Moment::ScreenStands : Moment::Editing;
+        if (run.moment == Moment::Editing) run.home->Write(ConfigName, StoredConfig);
+        run.before = Entries(*run.home);
+        run.pty = std::make_unique<PtySession>(Under(*run.home, wrapper));
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+struct EndingSignal {
+    int signal;
+    int exitCode;
+};
+
+constexpr std::array<EndingSignal, 4> EndingSignals = {
+    {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}, {SIGQUIT, 131}}};
+
+TEST(SetupSignals, EndWithTheirCodeTheTerminalRestoredAndNoFileWritten) {
+    // Each signal at each moment, all side by side.
+    std::vector<Session> runs = StartSessions(EndingSignals.size() * 2);
+    for (Session& run : runs) ASSERT_TRUE(Reach(*run.pty, run.moment));
+
+    auto sent = Clock::now();
+    for (std::size_t i = 0; i < runs.size(); ++i) runs[i].pty->Signal(EndingSignals[i / 2].signal);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        Session& run = runs[i];
+        SCOPED_TRACE(std::string(strsignal(EndingSignals[i / 2].signal)) + ", " + NameOf(run.moment));
+        EXPECT_TRUE(ExitedWith(WaitForExitSince(*run.pty, sent, 1s), EndingSignals[i / 2].exitCode))
+            << "within a second of the signal";
+        EXPECT_TRUE(TerminalRestored(*run.pty));
+        EXPECT_EQ(Entries(*run.home), run.before) << "a file was written";
+    }
+}
+
+TEST(SetupSignals, AClosedTerminalEndsTheProgramAtOnceWithoutWritingAFile) {
+    std::vector<Session> runs = StartSessions(2);
+    for (Session& run : runs) ASSERT_TRUE(Reach(*run.pty, run.moment));
+
+    auto closed = Clock::now();
+    for (Session& run : runs) run.pty->CloseTerminal();
+    for (Session& run : runs) {
+        SCOPED_TRACE(NameOf(run.moment));
+        EXPECT_TRUE(ExitedWith(WaitForExitSince(*run.pty, closed, 1s), 129)) << "within a second of the close";
+        EXPECT_EQ(Entries(*run.home), run.before) << "a file was written";
+    }
+}
+
+// A crash signal from outside: the terminal comes back before the default
+// action kills the program (prlimit keeps the core file away).
+TEST(SetupSignals, ACrashRestoresTheTerminalAndDiesByItsSignal) {
+    constexpr std::array<int, 2> Crashes = {SIGSEGV, SIGABRT};
+    std::vector<Session> runs = StartSessions(Crashes.size() * 2, {"/usr/bin/prlimit", "--core=0"});
+    for (Session& run : runs) ASSERT_TRUE(Reach(*run.pty, run.moment));
+
+    for (std::size_t i = 0; i < runs.size(); ++i) runs[i].pty->Signal(Crashes[i / 2]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        Session& run = runs[i];
+        SCOPED_TRACE(std::string(strsignal(Crashes[i / 2])) + ", " + NameOf(run.moment));
+        auto status = run.pty->WaitForExit(2s);
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(status->exited) << "exit " << status->code;
+        EXPECT_EQ(status->signal, Crashes[i / 2]);
+        EXPECT_TRUE(TerminalRestored(*run.pty));
+        EXPECT_EQ(Entries(*run.home), run.before) << "a file was written";
+    }
+}
+
+char ProcessState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+// Under a job-control shell the program is a job. The shell waits for a line
+// after the stop, then covers the whole alternate screen with other text and
+// colours and waits again; on fg the program must take the terminal back and
+// draw every cell anew.
+TEST(SetupSignals, StopGivesTheTerminalBackAndContinueRedrawsTheWholeScreen) {
+    ProgramDirectory home;
+    const std::string script =
+        "\"$0\"; read -r line; "
+        "printf '\\033[?1049h\\033[1;33;41m\\033[H'; "
+        "for row in $(seq 25); do printf '%080d' 0 | tr 0 X; done; "
+        "read -r line; fg";
+    PtySession pty(Under(home, {"/bin/bash", "-m", "-c", script}));
+    ASSERT_TRUE(SetupScreenShown(pty));
+    pty.Send(std::string(Enter) + std::string(Enter) + std::string(Up));
+    ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :2"));
+    pty.Pump(100ms);
+    Snapshot before = TakeSnapshot(pty);
+
+    int job = pty.ForegroundProcessGroup();
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, pty.Pid()) << "the shell did not start the program as a job";
+    ::kill(-job, SIGTSTP);
+    ASSERT_TRUE(pty.WaitUntil([&] { return ProcessState(job) == 'T'; })) << "the program did not stop";
+    pty.Pump(100ms);
+    EXPECT_TRUE(TerminalRestored(pty));
+
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitForText(25, "XXXXXXXXXX")) << "the shell did not draw over the screen";
+    ASSERT_FALSE(ShowsSnapshot(pty, before));
+    pty.Send("\r");
+    EXPECT_TRUE(WaitForSnapshot(pty, before)) << "not the whole screen was drawn again";
+    pty.Send(Up);
+    ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :3")) << "keys do not arrive after the stop";
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    Bytes want = DefaultConfig();
+    want[1] = 3;
+    EXPECT_EQ(home.Read(ConfigName), want);
+}
+
+}  // namespace

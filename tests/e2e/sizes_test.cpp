@@ -1,0 +1,97 @@
+// Terminal sizes on the setup screen: a terminal smaller than 80x25 gets a
+// one-line notice and nothing else, the whole screen comes back the moment it
+// fits, and the record being edited survives. The screen is compared with
+// that of a reference session on an 80x25 terminal given the same keys.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e::faults;
+
+PtyOptions Sized(const ProgramDirectory& home, int columns, int rows) {
+    PtyOptions options = home.Options();
+    options.columns = columns;
+    options.rows = rows;
+    return options;
+}
+
+// Only the notice on the top row; every other row of the terminal is blank.
+::testing::AssertionResult ShowsOnlyTheNotice(PtySession& pty) {
+    std::string notice =
+        "needs 80x25, this terminal is " + std::to_string(pty.Columns()) + "x" + std::to_string(pty.Rows());
+    auto shown = pty.WaitForRow(1, notice);
+    if (!shown) return shown;
+    for (int y = 2; y <= pty.Rows(); ++y)
+        if (!pty.RowText(y).empty())
+            return ::testing::AssertionFailure() << "row " << y << " is drawn on:\n" << pty.ScreenText();
+    return ::testing::AssertionSuccess();
+}
+
+// The setup screen as an 80x25 terminal shows it once `keys` have been taken,
+// which shows by `text` on row `y`.
+Snapshot ReferenceScreen(std::string_view keys = {}, int y = 25, std::string_view text = "Press ESC to save") {
+    ProgramDirectory home;
+    PtySession reference(home.Options());
+    EXPECT_TRUE(SetupScreenShown(reference));
+    reference.Send(keys);
+    EXPECT_TRUE(reference.WaitForText(y, text));
+    reference.Pump(100ms);
+    return TakeSnapshot(reference);
+}
+
+TEST(SetupSizes, ASmallTerminalShowsANoticeAndTheWholeScreenOnceItFits) {
+    ProgramDirectory home;
+    PtySession pty(Sized(home, 60, 20));
+    ASSERT_TRUE(ShowsOnlyTheNotice(pty));
+    pty.Resize(80, 25);
+    ASSERT_TRUE(SetupScreenShown(pty));
+    EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen()));
+}
+
+TEST(SetupSizes, ShrinkingWhileAFieldIsEditedKeepsTheRecordAndTheKeys) {
+    ProgramDirectory home;
+    PtySession pty(home.Options());
+    const std::string keys = std::string(Enter) + std::string(Enter) + std::string(Up);
+    ASSERT_TRUE(SetupScreenShown(pty));
+    pty.Send(keys);
+    ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :2"));
+
+    pty.Resize(70, 20);
+    ASSERT_TRUE(ShowsOnlyTheNotice(pty));
+    // Keys still reach the editor while nothing of it shows.
+    pty.Send(Up);
+    pty.Pump(200ms);
+    ASSERT_TRUE(ShowsOnlyTheNotice(pty)) << "drawn while too small";
+
+    pty.Resize(80, 25);
+    EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen(keys + std::string(Up), 6, "Color name caller       :3")));
+    EXPECT_EQ(pty.CursorX(), 32);
+    EXPECT_EQ(pty.CursorY(), 6);
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    Bytes want = DefaultConfig();
+    want[1] = 3;
+    EXPECT_EQ(home.Read(ConfigName), want);
+}
+
+TEST(SetupSizes, ALargerTerminalShowsTheScreenAtTheTopLeftAndNothingBesideIt) {
+    ProgramDirectory home;
+    PtySession pty(Sized(home, 120, 40));
+    ASSERT_TRUE(SetupScreenShown(pty));
+    EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen()));
+    for (int y = 1; y <= 40; ++y) {
+        for (int x = y <= 25 ? 81 : 1; x <= 120; ++x) {
+            e2e::Cell cell = pty.CellAt(x, y);
+            ASSERT_TRUE(cell.glyph == U' ' && cell.background.kind == e2e::CellColour::Kind::Default)
+                << "(" << x << "," << y << ") is drawn on:\n"
+                << pty.ScreenText();
+        }
+    }
+}
+
+}  // namespace
