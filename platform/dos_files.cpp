@@ -174,9 +174,16 @@ void Rewrite(DosFile& file) {
             return;
         }
         // A file that exists but cannot be written stays untouched.
-        int probe = ::open(file.targetPath.c_str(), O_WRONLY | O_CLOEXEC);
+        int probe = ::open(file.targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) {
             Fail(file, StatusFromErrno(errno, false));
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            // A device or pipe is written in place: renaming over it would replace the node.
+            ::fcntl(probe, F_SETFL, ::fcntl(probe, F_GETFL) & ~O_NONBLOCK);
+            file.handle = probe;
+            file.state = FileState::Block;
             return;
         }
         ::close(probe);

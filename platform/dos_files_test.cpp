@@ -95,6 +95,17 @@ TEST_F(DosFileTest, RewriteReplacesOnlyOnCloseAndKeepsNoTemporaryFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"c"});
 }
 
+TEST_F(DosFileTest, LinkToADeviceIsWrittenInPlace) {
+    std::filesystem::create_symlink("/dev/null", dir.File("dev"));
+    Assign(file, dir.File("dev"));
+    Rewrite(file);
+    BlockWrite(file, Bytes{1, 2, 3});
+    Close(file);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dev"});
+}
+
 TEST_F(DosFileTest, NewFileTakesTheUmaskPermissions) {
     mode_t old = ::umask(022);
     Assign(file, dir.File("n"));

@@ -130,6 +130,8 @@ void InstallSignalHandlers() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    // A file-size limit makes the write fail (status 101) instead of killing the program.
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 sigset_t FrameSignalSet() {

@@ -110,7 +110,7 @@ char32_t GlyphOf(char byte) {
 }
 
 ::testing::AssertionResult WaitForGlyphs(PtySession& pty, int x, int y, std::string_view text) {
-    pty.WaitUntil([&] { return static_cast<bool>(ShowsAsGlyphs(pty, x, y, text)); }, 2s);
+    pty.WaitUntil([&] { return static_cast<bool>(ShowsAsGlyphs(pty, x, y, text)); });
     return ShowsAsGlyphs(pty, x, y, text);
 }
 
@@ -136,8 +136,8 @@ TEST(HostileInput, ControlSequencesInProtocolTextsShowAsGlyphs) {
     EXPECT_TRUE(pty.CursorVisible()) << "a text hid the cursor";
 
     pty.Send(Esc);
-    ASSERT_TRUE(pty.WaitForText(3, "Protocol-listing"));
-    pty.Pump(100ms);
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.RowText(8).find("Current protocol") == std::string::npos; }))
+        << "the form did not close:\n" << pty.ScreenText();
     pty.Send(Esc);
     EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
     EXPECT_EQ(home.Read(ProtocolName), protocols) << "the texts did not go back as they were";
