@@ -34,8 +34,7 @@ std::string EditField(int x, int y, std::string_view s, int width) {
 
     while (true) {
         SetColors(15, 1);
-        platform::TextColor(15);
-        platform::TextBackground(1);
+        ConsoleColours(15, 1);
         WriteAt(x, y, text);
 
         platform::GotoXY(x + p, y);
@@ -86,8 +85,7 @@ std::string EditField(int x, int y, std::string_view s, int width) {
         if (CountsAsText(text[static_cast<std::size_t>(i - 1)])) kept = i;
 
     SetColors(0, 7);
-    platform::TextColor(0);
-    platform::TextBackground(7);
+    ConsoleColours(0, 7);
     WriteAt(x, y, text);
     return text.substr(0, static_cast<std::size_t>(kept));
 }

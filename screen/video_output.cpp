@@ -81,6 +81,11 @@ std::string FillText(int count, char ch) {
 
 std::string NumText(std::int32_t n) { return std::to_string(n); }
 
+void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
+    platform::TextColor(fg);
+    platform::TextBackground(bg);
+}
+
 // BIOS set-cursor-shape: bit 5 of the start line switches the cursor off.
 void CursorOff() { platform::SetBiosCursorShape(0x20, 0x00); }
 void CursorOn() { platform::SetBiosCursorShape(0x1F, 0x0D); }

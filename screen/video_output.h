@@ -28,5 +28,8 @@ void ShadowBox(int x1, int y1, int x2, int y2);
 std::string FillText(int count, char ch);
 std::string NumText(std::int32_t n);
 
+// The console's text colour and background at once (ConsoleAttr).
+void ConsoleColours(std::uint8_t fg, std::uint8_t bg);
+
 void CursorOff();
 void CursorOn();

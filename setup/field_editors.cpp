@@ -21,8 +21,6 @@ constexpr KeySet ColourKeys = MakeKeySet({KeyEnter, KeyEsc, CodeF1, CodeUp, Code
 constexpr KeySet ToggleKeys = MakeKeySet({KeyEnter, KeyEsc, KeySpace});
 
 constexpr int NumberColumn = 32;
-constexpr int HeaderLengthRow = 4;
-constexpr int FirstColourRow = 5;
 constexpr int PromptX = 63, PromptY = 9;
 constexpr std::size_t HeaderLengthOffset = 10;
 
@@ -37,7 +35,7 @@ struct Field {
 };
 
 constexpr std::array<Field, 15> Fields = {{
-    {Editor::Colour, HeaderLengthOffset, NumberColumn, HeaderLengthRow},
+    {Editor::Colour, HeaderLengthOffset, NumberColumn, 4},
     {Editor::Colour, 0, NumberColumn, 5},
     {Editor::Colour, 1, NumberColumn, 6},
     {Editor::Colour, 2, NumberColumn, 7},
@@ -54,31 +52,28 @@ constexpr std::array<Field, 15> Fields = {{
     {Editor::PromptColumn, 23, PromptX, PromptY},
 }};
 
-void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
-    platform::TextColor(fg);
-    platform::TextBackground(bg);
+// The value cell of a record byte edited by EditColor.
+const Field& NumberField(std::size_t offset) {
+    for (const Field& field : Fields)
+        if (field.editor == Editor::Colour && field.offset == offset) return field;
+    return Fields.front();
 }
 
-// Value row of a number field: the header length on row 4, colour byte i on row 5 + i.
-int NumberRow(std::size_t offset) {
-    return offset == HeaderLengthOffset ? HeaderLengthRow : FirstColourRow + static_cast<int>(offset);
-}
-
+// All eleven number values, each wiping the digits of a longer one before it.
 void DrawNumberValues() {
-    const auto bytes = ConfigBytes();
-    WriteAt(NumberColumn, HeaderLengthRow, FitText(NumText(bytes[HeaderLengthOffset]), 3, ' '));
-    for (std::size_t i = 0; i < 10; ++i)
-        WriteAt(NumberColumn, NumberRow(i), FitText(NumText(bytes[i]), 3, ' '));
+    for (const Field& field : Fields)
+        if (field.editor == Editor::Colour)
+            WriteAt(field.x, field.y, FitText(NumText(ConfigBytes()[field.offset]), 3, ' '));
 }
 
 }  // namespace
 
 void EditColor(std::uint8_t& field) {
-    const auto offset = static_cast<std::size_t>(&field - ConfigBytes().data());
+    const Field& cell = NumberField(static_cast<std::size_t>(&field - ConfigBytes().data()));
     while (true) {
         ConsoleColours(0, 7);
         DrawNumberValues();
-        platform::GotoXY(NumberColumn, NumberRow(offset));
+        platform::GotoXY(cell.x, cell.y);
         DrawSample();
 
         CursorOn();

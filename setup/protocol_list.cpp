@@ -41,16 +41,10 @@ constexpr std::array<std::string_view, 7> InstallInfoLines = {
     "Use *U for upload directory",
 };
 
-void ConsoleColours(std::uint8_t foreground, std::uint8_t background) {
-    platform::TextColor(foreground);
-    platform::TextBackground(background);
-}
-
 // Entry n on row n + 3 inside the list box: white on blue when selected,
 // black on blue otherwise.
 void DrawListRow(int n, int selected) {
-    platform::TextBackground(1);
-    platform::TextColor(n == selected ? 15 : 0);
+    ConsoleColours(n == selected ? 15 : 0, 1);
     WriteAt(9, n + 3, " " + FitText(NumText(n), 3, ' ') + FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
 }
 

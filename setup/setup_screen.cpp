@@ -58,11 +58,6 @@ constexpr std::array<SampleItem, 10> SampleItems = {{
     {42, 22, "K\xf9W\xf9" "D Roll version 1.0", &LastUserConfigRecord::ColorBottom},
 }};
 
-void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
-    platform::TextColor(fg);
-    platform::TextBackground(bg);
-}
-
 }  // namespace
 
 std::string ToggleText(std::uint8_t value) {
