@@ -164,4 +164,7 @@ DetachedResult RunWithoutTerminal(const std::string& program, const std::vector<
 // The code point as UTF-8.
 std::string Utf8(char32_t codePoint);
 
+// The state letter of a process as /proc shows it (R, S, T, ...), or ? when gone.
+char ProcessState(int pid);
+
 }  // namespace e2e

@@ -119,13 +119,6 @@ TEST(SetupSignals, ACrashRestoresTheTerminalAndDiesByItsSignal) {
     }
 }
 
-char ProcessState(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
 // Under a job-control shell the program is a job. The shell waits for a line
 // after the stop, then covers the whole alternate screen with other text and
 // colours and waits again; on fg the program must take the terminal back and
@@ -148,7 +141,7 @@ TEST(SetupSignals, StopGivesTheTerminalBackAndContinueRedrawsTheWholeScreen) {
     ASSERT_GT(job, 0);
     ASSERT_NE(job, pty.Pid()) << "the shell did not start the program as a job";
     ::kill(-job, SIGTSTP);
-    ASSERT_TRUE(pty.WaitUntil([&] { return ProcessState(job) == 'T'; })) << "the program did not stop";
+    ASSERT_TRUE(pty.WaitUntil([&] { return e2e::ProcessState(job) == 'T'; })) << "the program did not stop";
     pty.Pump(100ms);
     EXPECT_TRUE(TerminalRestored(pty));
 

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 using e2e::Cell;
 using e2e::CellColour;
 using e2e::PtyOptions;
+using e2e::ProcessState;
 using e2e::PtySession;
 
 const std::vector<std::string> Utf8Locale{"LC_ALL=C.UTF-8"};
@@ -457,13 +458,6 @@ TEST(TerminalSignals, ClosingTheTerminalEndsTheProgramAtOnce) {
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 129);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-}
-
-char ProcessState(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
 // Stopping needs a job-control shell: the demo then runs as a job in its own
