@@ -45,15 +45,6 @@ void DrawDefaultSetupScreen() {
     DrawSetupScreen();
 }
 
-platform::Frame CurrentFrame() {
-    platform::Frame frame;
-    frame.cells = platform::TextBuffer;
-    frame.cursorX = platform::WhereX();
-    frame.cursorY = platform::WhereY();
-    frame.cursor = platform::LookOfShape(platform::CursorShape);
-    return frame;
-}
-
 // Seconds per key, from passes of KeysPerPass keys.
 void CountKeys(benchmark::State& state) {
     state.counters["per_key"] = benchmark::Counter(
@@ -92,10 +83,10 @@ void RenderKeyFrame(benchmark::State& state) {
     DrawDefaultSetupScreen();
     host.keys = {EnterCode};
     EditColor(ConfigBytes()[NameColourOffset]);
-    const platform::Frame before = CurrentFrame();
+    const platform::Frame before = platform::CurrentFrame();
     host.keys = {0, 72, EnterCode};
     EditColor(ConfigBytes()[NameColourOffset]);
-    const platform::Frame after = CurrentFrame();
+    const platform::Frame after = platform::CurrentFrame();
 
     platform::TerminalState terminal;
     platform::RenderFrame(before, Xterm256, terminal);
@@ -117,7 +108,7 @@ public:
     MemoryTerminalHost() { platform::InstallHost(*this); }
 
     void Present() override {
-        sink = platform::RenderFrame(CurrentFrame(), Xterm256, terminal);
+        sink = platform::RenderFrame(platform::CurrentFrame(), Xterm256, terminal);
         sent += sink.size();
     }
     std::uint8_t ReadKeyCode() override {

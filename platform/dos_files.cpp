@@ -167,8 +167,7 @@ void Rewrite(DosFile& file) {
     if (file.state != FileState::Closed) Close(file);
     file.targetPath = ResolveLinks(file.name);
     struct stat info {};
-    file.targetExisted = ::stat(file.targetPath.c_str(), &info) == 0;
-    if (file.targetExisted) {
+    if (::stat(file.targetPath.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode) || ReadOnlyFile(info)) {
             Fail(file, 5);
             return;

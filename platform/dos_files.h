@@ -28,7 +28,6 @@ struct DosFile {
     // it in place on Close, so a failed save never leaves a short file.
     std::string targetPath;
     std::string tempPath;
-    bool targetExisted = false;
     std::uint32_t targetMode = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -223,6 +224,15 @@ CursorLook LookOfShape(const BiosCursorShape& shape) {
     if (shape.startLine & 0x20) return CursorLook::Hidden;
     if (shape.startLine == shape.endLine) return CursorLook::Stored;
     return CursorLook::Normal;
+}
+
+Frame CurrentFrame() {
+    Frame frame;
+    frame.cells = TextBuffer;
+    frame.cursorX = WhereX();
+    frame.cursorY = WhereY();
+    frame.cursor = LookOfShape(CursorShape);
+    return frame;
 }
 
 std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {

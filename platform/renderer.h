@@ -47,6 +47,9 @@ struct TerminalState {
 
 CursorLook LookOfShape(const BiosCursorShape& shape);
 
+// The DOS screen as it stands: TextBuffer, the console's cursor and the BIOS shape.
+Frame CurrentFrame();
+
 // The one SGR sequence that sets a text attribute at a colour level: a reset,
 // then blink, foreground and background, always explicit.
 std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);

@@ -68,15 +68,6 @@ bool LocaleIsUtf8() {
     return utf8;
 }
 
-Frame CurrentFrame() {
-    Frame frame;
-    frame.cells = TextBuffer;
-    frame.cursorX = WhereX();
-    frame.cursorY = WhereY();
-    frame.cursor = LookOfShape(CursorShape);
-    return frame;
-}
-
 class TerminalHost final : public Host {
 public:
     explicit TerminalHost(TerminalSetup terminal)
