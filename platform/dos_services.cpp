@@ -63,6 +63,12 @@ void SetProgramArguments(std::vector<std::string> values) { arguments = std::mov
 
 void SetProgramEnvironment(std::vector<std::string> entries) { environment = std::move(entries); }
 
+void SetProgramEnvironmentFromSystem() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    environment = std::move(entries);
+}
+
 void SetProgramPath(std::string path) { programPath = std::move(path); }
 
 void SetProgramPathFromSystem() {

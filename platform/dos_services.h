@@ -15,6 +15,8 @@ namespace platform {
 void SetProgramArguments(std::vector<std::string> arguments);
 // The environment as NAME=value entries.
 void SetProgramEnvironment(std::vector<std::string> entries);
+// The environment the process was started with.
+void SetProgramEnvironmentFromSystem();
 // Reads argv[0] made absolute (PATH searched when it has no slash), or
 // /proc/self/exe when that fails.
 void SetProgramPathFromSystem();

@@ -8,8 +8,6 @@
 #include "platform/terminal_host.h"
 #include "setup/setup_program.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr std::string_view Usage =
@@ -45,10 +43,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) environment.emplace_back(*entry);
     platform::SetProgramArguments(std::move(arguments));
-    platform::SetProgramEnvironment(std::move(environment));
+    platform::SetProgramEnvironmentFromSystem();
     platform::SetProgramPathFromSystem();
 
     std::string error;
