@@ -88,6 +88,31 @@ TEST(ProgramStart, HelpAndVersionPrintAndTouchNeitherTheTerminalNorAFile) {
     }
 }
 
+TEST(ProgramStart, OutputThatCannotBeWrittenAndBadOptionsFail) {
+    struct Case {
+        std::string shellCommand;  // "$0" is the program
+        int code;
+        std::string stderrText;
+    };
+    const Case cases[] = {
+        {"exec \"$0\" --help >/dev/full", 1, "lastuser-setup: write error: No space left on device\n"},
+        {"exec \"$0\" --version >/dev/full", 1, "lastuser-setup: write error: No space left on device\n"},
+        {"exec \"$0\" --version >&-", 1, "lastuser-setup: write error: Bad file descriptor\n"},
+        {"exec \"$0\" qzt --frobnicate", 2,
+         "lastuser-setup: unrecognized option '--frobnicate'\n"
+         "lastuser-setup: try 'lastuser-setup --help' for more information\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.shellCommand);
+        ProgramDirectory dir;
+        e2e::DetachedResult result = e2e::RunWithoutTerminal("/bin/sh", {"-c", test.shellCommand, dir.Program()});
+        EXPECT_TRUE(result.status.exited);
+        EXPECT_EQ(result.status.code, test.code);
+        EXPECT_EQ(result.err, test.stderrText);
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{});
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The debug log
 

@@ -1,0 +1,180 @@
+#include "setup/program_options.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+enum class OptionName { Dir, Charset, Colours, Show, Json, Get, Set, CheckTerminal, Help, Version };
+
+struct OptionSpelling {
+    std::string_view longName;  // without the leading "--"
+    char shortName;             // 0 when the option has none
+    OptionName name;
+    bool takesValue;
+};
+
+// -C follows make, tar and git: "run as if started in DIR".
+constexpr std::array Options{
+    OptionSpelling{"dir", 'C', OptionName::Dir, true},
+    OptionSpelling{"charset", 0, OptionName::Charset, true},
+    OptionSpelling{"colours", 0, OptionName::Colours, true},
+    OptionSpelling{"colors", 0, OptionName::Colours, true},
+    OptionSpelling{"show", 0, OptionName::Show, false},
+    OptionSpelling{"json", 0, OptionName::Json, false},
+    OptionSpelling{"get", 0, OptionName::Get, true},
+    OptionSpelling{"set", 0, OptionName::Set, true},
+    OptionSpelling{"check-terminal", 0, OptionName::CheckTerminal, false},
+    OptionSpelling{"help", 'h', OptionName::Help, false},
+    OptionSpelling{"version", 'V', OptionName::Version, false},
+};
+
+constexpr std::array CharsetValues{std::string_view("cp437"), std::string_view("utf-8"), std::string_view("ascii")};
+constexpr std::array ColourValues{std::string_view("direct"), std::string_view("256"), std::string_view("16"),
+                                  std::string_view("8")};
+
+template <std::size_t N>
+bool OneOf(const std::array<std::string_view, N>& values, std::string_view value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+template <std::size_t N>
+std::string Listed(const std::array<std::string_view, N>& values) {
+    std::string text;
+    for (std::string_view value : values) text += (text.empty() ? "" : ", ") + std::string(value);
+    return text;
+}
+
+const OptionSpelling* FindLong(std::string_view name) {
+    for (const OptionSpelling& option : Options)
+        if (option.longName == name) return &option;
+    return nullptr;
+}
+
+const OptionSpelling* FindShort(char name) {
+    for (const OptionSpelling& option : Options)
+        if (option.shortName != 0 && option.shortName == name) return &option;
+    return nullptr;
+}
+
+// Only one thing can be done per run; --show and --get may go with --json.
+bool SetAction(ProgramOptions& options, ProgramAction action, std::string_view spelling, std::string& error) {
+    bool compatible = options.action == ProgramAction::RunScreen || options.action == action;
+    // Help and version win over anything, as with the GNU tools.
+    if (action == ProgramAction::Help || action == ProgramAction::Version) {
+        if (options.action != ProgramAction::Help) options.action = action;
+        return true;
+    }
+    if (options.action == ProgramAction::Help || options.action == ProgramAction::Version) return true;
+    if (!compatible) {
+        error = "option '" + std::string(spelling) + "' cannot be combined with the options before it";
+        return false;
+    }
+    options.action = action;
+    return true;
+}
+
+bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::string_view spelling,
+                 const std::string& value, std::string& error) {
+    switch (option.name) {
+        case OptionName::Dir:
+            if (value.empty()) {
+                error = "option '" + std::string(spelling) + "' needs a directory";
+                return false;
+            }
+            options.directory = value;
+            return true;
+        case OptionName::Charset:
+            if (!OneOf(CharsetValues, value)) {
+                error = "invalid value '" + value + "' for '--charset': one of " + Listed(CharsetValues);
+                return false;
+            }
+            options.charset = value;
+            return true;
+        case OptionName::Colours:
+            if (!OneOf(ColourValues, value)) {
+                error = "invalid value '" + value + "' for '--colours': one of " + Listed(ColourValues);
+                return false;
+            }
+            options.colours = value;
+            return true;
+        case OptionName::Json:
+            options.json = true;
+            return true;
+        case OptionName::Show:
+            return SetAction(options, ProgramAction::Show, spelling, error);
+        case OptionName::Get:
+            options.getNames.push_back(value);
+            return SetAction(options, ProgramAction::Get, spelling, error);
+        case OptionName::Set:
+            options.assignments.push_back(value);
+            return SetAction(options, ProgramAction::Set, spelling, error);
+        case OptionName::CheckTerminal:
+            return SetAction(options, ProgramAction::CheckTerminal, spelling, error);
+        case OptionName::Help:
+            return SetAction(options, ProgramAction::Help, spelling, error);
+        case OptionName::Version:
+            return SetAction(options, ProgramAction::Version, spelling, error);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> argv, std::string& error) {
+    ProgramOptions options;
+    if (!argv.empty()) options.arguments.push_back(argv[0]);
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& argument = argv[i];
+        // The door's own arguments begin with "/" or are words: only "-" starts an option.
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            options.arguments.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionSpelling* option = nullptr;
+        std::string spelling;
+        std::optional<std::string> attached;
+        if (argument[1] == '-') {
+            std::string_view body = std::string_view(argument).substr(2);
+            std::size_t equals = body.find('=');
+            spelling = "--" + std::string(body.substr(0, equals));
+            option = FindLong(body.substr(0, equals));
+            if (equals != std::string_view::npos) attached = std::string(body.substr(equals + 1));
+        } else {
+            spelling = argument.substr(0, 2);
+            option = FindShort(argument[1]);
+            if (argument.size() > 2) attached = argument.substr(2);
+        }
+        if (option == nullptr) {
+            error = "unrecognized option '" + spelling + "'";
+            return std::nullopt;
+        }
+        std::string value;
+        if (option->takesValue) {
+            if (attached) {
+                value = *attached;
+            } else if (i + 1 < argv.size()) {
+                value = argv[++i];
+            } else {
+                error = "option '" + spelling + "' requires an argument";
+                return std::nullopt;
+            }
+        } else if (attached) {
+            error = "option '" + spelling + "' takes no argument";
+            return std::nullopt;
+        }
+        if (!ApplyOption(options, *option, spelling, value, error)) return std::nullopt;
+    }
+    if (options.json && options.action != ProgramAction::Show && options.action != ProgramAction::Get &&
+        options.action != ProgramAction::Help && options.action != ProgramAction::Version) {
+        error = "option '--json' goes with '--show' or '--get'";
+        return std::nullopt;
+    }
+    return options;
+}
