@@ -5,17 +5,21 @@
 namespace bench {
 namespace {
 
-std::string ColourCode(const ScreenColour& colour, bool foreground) {
+using e2e::CellColour;
+using e2e::PictureCell;
+using e2e::ScreenPicture;
+
+std::string ColourCode(const CellColour& colour, bool foreground) {
     const int base = foreground ? 30 : 40;
     switch (colour.kind) {
-    case ScreenColour::Kind::Default: return std::to_string(base + 9);
-    case ScreenColour::Kind::Indexed:
-        if (colour.value < 8) return std::to_string(base + static_cast<int>(colour.value));
-        if (colour.value < 16) return std::to_string(base + 60 + static_cast<int>(colour.value) - 8);
-        return std::to_string(base + 8) + ";5;" + std::to_string(colour.value);
-    case ScreenColour::Kind::Rgb:
-        return std::to_string(base + 8) + ";2;" + std::to_string(colour.value >> 16) + ';' +
-               std::to_string((colour.value >> 8) & 0xFF) + ';' + std::to_string(colour.value & 0xFF);
+    case CellColour::Kind::Default: return std::to_string(base + 9);
+    case CellColour::Kind::Indexed:
+        if (colour.index < 8) return std::to_string(base + colour.index);
+        if (colour.index < 16) return std::to_string(base + 60 + colour.index - 8);
+        return std::to_string(base + 8) + ";5;" + std::to_string(colour.index);
+    case CellColour::Kind::Rgb:
+        return std::to_string(base + 8) + ";2;" + std::to_string(colour.red) + ';' + std::to_string(colour.green) +
+               ';' + std::to_string(colour.blue);
     }
     return {};
 }
@@ -25,11 +29,11 @@ std::size_t MoveBytes(int column, int row) {
 }
 
 // A blank cell is sent as a space.
-std::size_t GlyphBytes(const ScreenCell& cell) { return cell.glyph.empty() ? 1 : Utf8(cell.glyph).size(); }
+std::size_t GlyphBytes(const PictureCell& cell) { return cell.glyph.empty() ? 1 : e2e::Utf8(cell.glyph).size(); }
 
 }  // namespace
 
-std::string ShortestSgr(const ScreenCell& cell) {
+std::string ShortestSgr(const PictureCell& cell) {
     std::string sgr = "\x1b[";
     if (cell.bold) sgr += "1;";
     if (cell.italic) sgr += "3;";

@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <string>
 
-#include "bench/pty_terminal.h"
+#include "tests/e2e/pty_harness.h"
 
 namespace bench {
 
 // The shortest SGR that gives a cell its look: its attributes and both colours
 // explicitly (ANSI codes for the 16 base colours, 38;5 and 48;5 beyond).
-std::string ShortestSgr(const ScreenCell& cell);
+std::string ShortestSgr(const e2e::PictureCell& cell);
 
-std::size_t MinimumBytes(const ScreenPicture& before, const ScreenPicture& after);
+std::size_t MinimumBytes(const e2e::ScreenPicture& before, const e2e::ScreenPicture& after);
 
 }  // namespace bench

@@ -7,6 +7,10 @@
 namespace bench {
 namespace {
 
+using e2e::CellColour;
+using e2e::PictureCell;
+using e2e::ScreenPicture;
+
 ScreenPicture Blank() {
     ScreenPicture picture;
     picture.columns = 80;
@@ -15,32 +19,32 @@ ScreenPicture Blank() {
     return picture;
 }
 
-void Put(ScreenPicture& picture, int x, int y, std::u32string_view text, ScreenColour foreground = {},
-         ScreenColour background = {}) {
+void Put(ScreenPicture& picture, int x, int y, std::u32string_view text, CellColour foreground = {},
+         CellColour background = {}) {
     for (char32_t c : text) {
-        ScreenCell& cell = picture.cells[static_cast<std::size_t>((y - 1) * 80 + (x++ - 1))];
+        PictureCell& cell = picture.cells[static_cast<std::size_t>((y - 1) * 80 + (x++ - 1))];
         cell.glyph = std::u32string(1, c);
         cell.foreground = foreground;
         cell.background = background;
     }
 }
 
-constexpr ScreenColour Indexed(std::uint32_t index) { return {ScreenColour::Kind::Indexed, index}; }
+constexpr CellColour Indexed(int index) { return {CellColour::Kind::Indexed, index}; }
 
 TEST(ShortestSgr, BaseColoursPaletteAndAttributes) {
     struct Case {
-        ScreenCell cell;
+        PictureCell cell;
         std::string sgr;
     };
-    ScreenCell blinking;
+    PictureCell blinking;
     blinking.blink = true;
     blinking.bold = true;
     const Case cases[] = {
-        {ScreenCell{}, "\x1b[39;49m"},
-        {ScreenCell{U"x", Indexed(4), Indexed(7)}, "\x1b[34;47m"},
-        {ScreenCell{U"x", Indexed(12), Indexed(8)}, "\x1b[94;100m"},
-        {ScreenCell{U"x", Indexed(231), Indexed(19)}, "\x1b[38;5;231;48;5;19m"},
-        {ScreenCell{U"x", {ScreenColour::Kind::Rgb, 0x0A0B0C}, {}}, "\x1b[38;2;10;11;12;49m"},
+        {PictureCell{}, "\x1b[39;49m"},
+        {PictureCell{U"x", Indexed(4), Indexed(7)}, "\x1b[34;47m"},
+        {PictureCell{U"x", Indexed(12), Indexed(8)}, "\x1b[94;100m"},
+        {PictureCell{U"x", Indexed(231), Indexed(19)}, "\x1b[38;5;231;48;5;19m"},
+        {PictureCell{U"x", {CellColour::Kind::Rgb, -1, 10, 11, 12}, {}}, "\x1b[38;2;10;11;12;49m"},
         {blinking, "\x1b[1;5;39;49m"},
     };
     for (const Case& c : cases) EXPECT_EQ(ShortestSgr(c.cell), c.sgr);

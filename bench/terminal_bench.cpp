@@ -24,17 +24,15 @@
 #include <vector>
 
 #include "bench/minimum_bytes.h"
-#include "bench/pty_terminal.h"
-
-extern char** environ;
+#include "tests/e2e/pty_harness.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using bench::Keystroke;
-using bench::Launch;
-using bench::PtyTerminal;
-using bench::ScreenPicture;
+using e2e::Keystroke;
+using e2e::PtyOptions;
+using e2e::PtySession;
+using e2e::ScreenPicture;
 using std::chrono::microseconds;
 
 constexpr auto FrameQuiet = 200ms;      // nothing more after a frame for this long: it stands
@@ -74,26 +72,23 @@ std::string TextAt(const ScreenPicture& picture, int x, int y, int length) {
         const std::u32string& glyph = picture.At(column, y).glyph;
         text += glyph.empty() ? std::u32string(U" ") : glyph;
     }
-    return bench::Utf8(text);
+    return e2e::Utf8(text);
 }
 
 // ---------------------------------------------------------------------------
 // The programs as they are started.
 
 // The caller's environment without the variables that would change what the
-// programs do, on a UTF-8 xterm-256color.
-std::vector<std::string> ProgramEnvironment() {
-    const std::vector<std::string_view> dropped = {"TERM", "COLORTERM", "ESCDELAY", "QX_DEBUG", "RASEM",
-                                                   "LINES", "COLUMNS",  "LC_ALL",   "DIALOGRC"};
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
-        std::string_view name = text.substr(0, text.find('='));
-        if (std::find(dropped.begin(), dropped.end(), name) == dropped.end()) entries.emplace_back(text);
-    }
-    entries.emplace_back("TERM=xterm-256color");
-    entries.emplace_back("LC_ALL=C.UTF-8");
-    return entries;
+// programs do, on a UTF-8 xterm-256color of 80x25.
+PtyOptions ProgramOptions(std::string program, std::vector<std::string> arguments, std::string workingDirectory) {
+    PtyOptions options;
+    options.program = std::move(program);
+    options.arguments = std::move(arguments);
+    options.workingDirectory = std::move(workingDirectory);
+    options.unset = {"COLORTERM", "ESCDELAY", "QX_DEBUG", "RASEM", "LINES", "COLUMNS", "DIALOGRC"};
+    options.environment = {"LC_ALL=C.UTF-8"};
+    options.term = "xterm-256color";
+    return options;
 }
 
 // The program keeps its files beside itself: it runs as a link in a directory
@@ -140,22 +135,19 @@ private:
 };
 
 struct Subject {
-    Launch launch;
-    std::function<bool(const PtyTerminal&)> frameStands;  // the first frame is complete
+    PtyOptions launch;
+    std::function<bool(const PtySession&)> frameStands;  // the first frame is complete
 };
 
 Subject Setup(const ProgramDirectory& directory, std::vector<std::string> arguments) {
     Subject subject;
-    subject.launch.program = directory.Program();
-    subject.launch.arguments = std::move(arguments);
-    subject.launch.environment = ProgramEnvironment();
-    subject.launch.workingDirectory = directory.Path();
+    subject.launch = ProgramOptions(directory.Program(), std::move(arguments), directory.Path());
     if (subject.launch.arguments.empty()) {
-        subject.frameStands = [](const PtyTerminal& terminal) {
-            return terminal.ShowsText("Press ESC to save") && terminal.CursorAt(32, 4);
+        subject.frameStands = [](const PtySession& terminal) {
+            return terminal.ShowsText("Press ESC to save") && terminal.CursorX() == 32 && terminal.CursorY() == 4;
         };
     } else {
-        subject.frameStands = [](const PtyTerminal& terminal) {
+        subject.frameStands = [](const PtySession& terminal) {
             return terminal.ShowsText("Protocol-listing") && terminal.ShowsText("10");
         };
     }
@@ -165,17 +157,14 @@ Subject Setup(const ProgramDirectory& directory, std::vector<std::string> argume
 // dialog's menu of ten protocols, about the size of the program's own list.
 Subject Dialog(const Options& options, const ProgramDirectory& directory) {
     Subject subject;
-    subject.launch.program = options.dialog;
-    subject.launch.arguments = {"--menu", "Choose a protocol", "20", "60", "10"};
+    subject.launch = ProgramOptions(options.dialog, {"--menu", "Choose a protocol", "20", "60", "10"}, directory.Path());
     const std::vector<std::string> names = {"Zmodem", "Ymodem-G", "Xmodem-1K", "Kermit",  "Ymodem",
                                             "Xmodem", "Zmodem-8K", "Sealink",  "Telink", "Hydra"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         subject.launch.arguments.push_back(std::to_string(i + 1));
         subject.launch.arguments.push_back(names[i]);
     }
-    subject.launch.environment = ProgramEnvironment();
-    subject.launch.workingDirectory = directory.Path();
-    subject.frameStands = [](const PtyTerminal& terminal) {
+    subject.frameStands = [](const PtySession& terminal) {
         return terminal.ShowsText("Hydra") && terminal.ShowsText("<Cancel>");
     };
     return subject;
@@ -185,16 +174,16 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void AwaitFirstFrame(PtyTerminal& terminal, const Subject& subject) {
+void AwaitFirstFrame(PtySession& terminal, const Subject& subject) {
     if (!terminal.WaitForSettled([&] { return subject.frameStands(terminal); }, FrameQuiet, Deadline))
         throw Failure(subject.launch.program + ": the first frame did not stand within the deadline; the screen:\n" +
                       terminal.ScreenText());
 }
 
-void TypeSettled(PtyTerminal& terminal, const std::vector<Keystroke>& keys) {
+void TypeSettled(PtySession& terminal, const std::vector<Keystroke>& keys) {
     for (Keystroke key : keys) {
         terminal.Type(key);
-        if (!terminal.WaitForQuiet(KeyQuiet, Deadline)) throw Failure("the program ended while keys were typed");
+        if (!terminal.WaitForSettled([] { return true; }, KeyQuiet, Deadline)) throw Failure("the program ended while keys were typed");
     }
 }
 
@@ -209,12 +198,12 @@ struct StartUp {
 };
 
 StartUp MeasureStartUp(const Subject& subject) {
-    PtyTerminal terminal(subject.launch);
+    PtySession terminal(subject.launch);
     const ScreenPicture blank = terminal.Picture();
     AwaitFirstFrame(terminal, subject);
     StartUp result;
     result.wall = std::chrono::duration_cast<microseconds>(terminal.LastOutput() - terminal.Started());
-    result.bytes = terminal.OutputBytes();
+    result.bytes = terminal.Output().size();
     result.minimum = bench::MinimumBytes(blank, terminal.Picture());
     result.cpu = terminal.Kill().cpu;
     return result;
@@ -251,7 +240,7 @@ std::vector<KeyCase> KeyCases() {
         {"Down in the protocol list", {"qzt"}, {}, Down,
          [](const ScreenPicture& p) {
              // White on blue for the selected entry (231 on 19), black on blue for the one left.
-             return p.At(10, 5).foreground.value == 231 && p.At(10, 4).foreground.value == 16;
+             return p.At(10, 5).foreground.index == 231 && p.At(10, 4).foreground.index == 16;
          }},
         {"Typed character in a protocol field", {"qzt"}, {Enter}, Char('x'),
          [](const ScreenPicture& p) { return TextAt(p, 25, 9, 7) == "xZmodem"; }},
@@ -265,16 +254,16 @@ struct KeyBytes {
 
 KeyBytes MeasureKey(const ProgramDirectory& directory, const KeyCase& keyCase) {
     const Subject subject = Setup(directory, keyCase.arguments);
-    PtyTerminal terminal(subject.launch);
+    PtySession terminal(subject.launch);
     AwaitFirstFrame(terminal, subject);
     TypeSettled(terminal, keyCase.before);
     const ScreenPicture before = terminal.Picture();
-    const std::size_t sent = terminal.OutputBytes();
+    const std::size_t sent = terminal.Output().size();
     TypeSettled(terminal, {keyCase.key});
     const ScreenPicture after = terminal.Picture();
     if (!keyCase.done(after))
         throw Failure(keyCase.name + ": the key did not do what it should; the screen:\n" + terminal.ScreenText());
-    return {terminal.OutputBytes() - sent, bench::MinimumBytes(before, after)};
+    return {terminal.Output().size() - sent, bench::MinimumBytes(before, after)};
 }
 
 struct KeyRun {
@@ -286,7 +275,7 @@ struct KeyRun {
 // Started, brought to the colour field, then `keys` keys Down and Up by turns,
 // each answered before the next.
 KeyRun MeasureKeyRun(const Subject& subject, const std::vector<Keystroke>& before, int keys) {
-    PtyTerminal terminal(subject.launch);
+    PtySession terminal(subject.launch);
     AwaitFirstFrame(terminal, subject);
     TypeSettled(terminal, before);
     for (int i = 0; i < keys; ++i)
@@ -294,7 +283,7 @@ KeyRun MeasureKeyRun(const Subject& subject, const std::vector<Keystroke>& befor
             throw Failure(subject.launch.program + ": no answer to key " + std::to_string(i + 1));
     KeyRun run;
     run.residentHighWaterKiB = terminal.ResidentHighWaterKiB();
-    const bench::ChildUsage usage = terminal.Kill();
+    const e2e::ChildUsage usage = terminal.Kill();
     run.cpu = usage.cpu;
     run.peakResidentKiB = usage.peakResidentKiB;
     return run;

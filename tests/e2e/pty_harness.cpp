@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -23,7 +24,8 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
 // The test's environment with names removed and NAME=value entries put in.
 std::vector<std::string> BuildEnvironment(const std::vector<std::string>& additions,
@@ -102,10 +104,17 @@ int OnTerminalProperty(VTermProp prop, VTermValue* value, void* user) {
     return 1;
 }
 
-// Answers the program's queries (cursor position, device attributes) as a terminal would.
-void OnTerminalAnswer(const char* bytes, std::size_t length, void* user) {
-    int master = *static_cast<int*>(user);
-    if (master >= 0) [[maybe_unused]] ssize_t ignored = ::write(master, bytes, length);
+// What the terminal sends goes to the program: typed keys, and answers to its
+// queries (cursor position, device attributes).
+void OnTerminalOutput(const char* bytes, std::size_t length, void* user) {
+    const int master = *static_cast<int*>(user);
+    while (length > 0 && master >= 0) {
+        ssize_t count = ::write(master, bytes, length);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        bytes += count;
+        length -= static_cast<std::size_t>(count);
+    }
 }
 
 const VTermScreenCallbacks ScreenCallbacks = [] {
@@ -137,6 +146,12 @@ std::string Utf8(char32_t codePoint) {
     return text;
 }
 
+std::string Utf8(std::u32string_view text) {
+    std::string utf8;
+    for (char32_t codePoint : text) utf8 += Utf8(codePoint);
+    return utf8;
+}
+
 PtySession::PtySession(const PtyOptions& options) : columns(options.columns), rows(options.rows) {
     std::vector<std::string> unset = options.unset;
     std::vector<std::string> additions = options.environment;
@@ -158,6 +173,8 @@ PtySession::PtySession(const PtyOptions& options) : columns(options.columns), ro
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
+    started = Clock::now();
+    lastOutput = started;
     pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
     if (pid == 0) {
@@ -174,7 +191,8 @@ PtySession::PtySession(const PtyOptions& options) : columns(options.columns), ro
 
     vt = vterm_new(rows, columns);
     vterm_set_utf8(vt, 1);
-    vterm_output_set_callback(vt, OnTerminalAnswer, &master);
+    // The callbacks keep the addresses of `master` and `properties`; the session never moves.
+    vterm_output_set_callback(vt, OnTerminalOutput, &master);
     screen = vterm_obtain_screen(vt);
     vterm_screen_set_callbacks(screen, &ScreenCallbacks, &properties);
     vterm_screen_enable_altscreen(screen, 1);
@@ -204,14 +222,25 @@ void PtySession::Send(std::string_view bytes) {
     }
 }
 
-bool PtySession::ReadOnce(int timeoutMs) {
+void PtySession::Type(Keystroke keystroke) {
+    if (keystroke.key != VTERM_KEY_NONE) {
+        vterm_keyboard_key(vt, static_cast<VTermKey>(keystroke.key), VTERM_MOD_NONE);
+    } else {
+        vterm_keyboard_unichar(vt, static_cast<std::uint32_t>(keystroke.character), VTERM_MOD_NONE);
+    }
+}
+
+bool PtySession::ReadOnce(microseconds wait) {
     std::array<pollfd, 2> waits{pollfd{master, POLLIN, 0}, pollfd{stderrPipe, POLLIN, 0}};
-    if (::poll(waits.data(), waits.size(), timeoutMs) <= 0) return false;
+    const timespec timeout{static_cast<time_t>(wait.count() / 1'000'000),
+                           static_cast<long>(wait.count() % 1'000'000) * 1000};
+    if (::ppoll(waits.data(), waits.size(), &timeout, nullptr) <= 0) return false;
     bool any = false;
     if (waits[0].revents != 0) {
         std::string fresh;
         bool open = Drain(master, fresh);
         if (!fresh.empty()) {
+            lastOutput = Clock::now();
             vterm_input_write(vt, fresh.data(), fresh.size());
             output += fresh;
             any = true;
@@ -235,14 +264,14 @@ bool PtySession::ReadOnce(int timeoutMs) {
 
 void PtySession::Pump(std::chrono::milliseconds wait) {
     Clock::time_point deadline = Clock::now() + wait;
-    ReadOnce(0);
+    ReadOnce(0us);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (left <= 0ms) return;
         if (master < 0 && stderrPipe < 0) {
             ::usleep(static_cast<useconds_t>(std::min<long>(left.count(), 10) * 1000));
         } else {
-            ReadOnce(static_cast<int>(std::min<long>(left.count(), 10)));
+            ReadOnce(std::min<milliseconds>(left, 10ms));
         }
     }
 }
@@ -266,6 +295,41 @@ std::string PtySession::RowText(int y) const {
     for (int x = 1; x <= columns; ++x) text += Utf8(CellAt(x, y).glyph);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+bool PtySession::ShowsText(std::string_view text) const {
+    for (int y = 1; y <= rows; ++y)
+        if (RowText(y).find(text) != std::string::npos) return true;
+    return false;
+}
+
+ScreenPicture PtySession::Picture() const {
+    ScreenPicture picture;
+    picture.columns = columns;
+    picture.rows = rows;
+    picture.cells.reserve(static_cast<std::size_t>(columns * rows));
+    for (int y = 1; y <= rows; ++y) {
+        for (int x = 1; x <= columns; ++x) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen, VTermPos{y - 1, x - 1}, &cell);
+            PictureCell& out = picture.cells.emplace_back();
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+                if (cell.chars[i] != static_cast<std::uint32_t>(-1)) out.glyph += static_cast<char32_t>(cell.chars[i]);
+            out.foreground = ColourOf(cell.fg, true);
+            out.background = ColourOf(cell.bg, false);
+            out.bold = cell.attrs.bold != 0;
+            out.underline = cell.attrs.underline != 0;
+            out.italic = cell.attrs.italic != 0;
+            out.blink = cell.attrs.blink != 0;
+            out.reverse = cell.attrs.reverse != 0;
+        }
+    }
+    picture.cursorColumn = CursorX();
+    picture.cursorRow = CursorY();
+    picture.cursorVisible = properties.cursorVisible;
+    picture.cursorBlink = properties.cursorBlink;
+    picture.cursorShape = properties.cursorShape;
+    return picture;
 }
 
 std::string PtySession::ScreenText() const {
@@ -332,8 +396,53 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition, std::chrono::
 void PtySession::Reap(bool wait) {
     if (status || pid <= 0) return;
     int raw = 0;
-    pid_t done = ::waitpid(pid, &raw, wait ? 0 : WNOHANG);
-    if (done == pid) status = StatusFromWait(raw);
+    rusage resources{};
+    pid_t done = ::wait4(pid, &raw, wait ? 0 : WNOHANG, &resources);
+    if (done != pid) return;
+    status = StatusFromWait(raw);
+    auto micros = [](const timeval& time) { return microseconds(time.tv_sec * 1'000'000L + time.tv_usec); };
+    usage.cpu = micros(resources.ru_utime) + micros(resources.ru_stime);
+    usage.peakResidentKiB = resources.ru_maxrss;
+}
+
+ChildUsage PtySession::Kill() {
+    if (status || pid <= 0) return {};
+    ::kill(pid, SIGKILL);
+    Reap(true);
+    return usage;
+}
+
+bool PtySession::WaitForSettled(const std::function<bool()>& condition, microseconds quiet, milliseconds deadline) {
+    const Clock::time_point begin = Clock::now();
+    const Clock::time_point end = begin + deadline;
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (now >= end || master < 0) return false;
+        const auto left = std::chrono::duration_cast<microseconds>(end - now);
+        if (condition()) {
+            const auto silent = std::chrono::duration_cast<microseconds>(now - std::max(lastOutput, begin));
+            if (silent >= quiet) return true;
+            ReadOnce(std::min(left, quiet - silent));
+        } else {
+            ReadOnce(left);
+        }
+    }
+}
+
+bool PtySession::TypeAndAwaitAnswer(Keystroke keystroke, microseconds settle, milliseconds deadline) {
+    Type(keystroke);
+    if (!ReadOnce(deadline)) return false;
+    while (ReadOnce(settle)) {
+    }
+    return true;
+}
+
+long PtySession::ResidentHighWaterKiB() const {
+    std::ifstream statusFile("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(statusFile, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
 }
 
 std::optional<ExitStatus> PtySession::WaitForExit(std::chrono::milliseconds deadline) {
@@ -346,7 +455,7 @@ std::optional<ExitStatus> PtySession::WaitForExit(std::chrono::milliseconds dead
     }
     // What the program wrote before it ended is still in the pty.
     Clock::time_point drainEnd = Clock::now() + 500ms;
-    while ((master >= 0 || stderrPipe >= 0) && Clock::now() < drainEnd) ReadOnce(20);
+    while ((master >= 0 || stderrPipe >= 0) && Clock::now() < drainEnd) ReadOnce(20ms);
     return status;
 }
 

@@ -1,5 +1,6 @@
-// End-to-end test harness: runs a program on a pseudo-terminal and reads its
-// screen back through libvterm, as a user's terminal would show it.
+// The pseudo-terminal driver of the end-to-end tests and the benchmark: runs a
+// program on a pseudo-terminal and reads its screen back through libvterm, as a
+// user's terminal would show it; it times and keeps every byte the program writes.
 //
 //   e2e::PtyOptions options{.program = LASTUSER_SETUP_PATH, .term = "xterm-256color"};
 //   e2e::PtySession pty(options);
@@ -10,12 +11,17 @@
 //   auto status = pty.WaitForExit();
 //   ASSERT_TRUE(status); EXPECT_EQ(status->code, 0);
 //
+// The benchmark types keys as the terminal sends them in the modes the program
+// has set (Type), times the output (Started, LastOutput, WaitForSettled), takes
+// whole-screen pictures (Picture) and the child's CPU and memory (Kill).
+//
 // Coordinates are 1-based, column first, as on the DOS screen: (1, 1) is the
 // top left. Every wait pumps the program's output into the screen and gives up
 // at its deadline with a message that shows the screen as it stands.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +37,7 @@ struct VTermScreen;
 namespace e2e {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::milliseconds DefaultWait = 5s;
 
@@ -53,6 +60,7 @@ struct CellColour {
     Kind kind = Kind::Default;
     int index = -1;
     std::uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const CellColour&) const = default;
 };
 
 struct Cell {
@@ -62,6 +70,44 @@ struct Cell {
     bool bold = false;
     bool blink = false;
     bool reverse = false;
+};
+
+// One cell of a whole-screen picture: every code point it holds (none for a
+// blank cell or the right half of a wide one) and its whole look.
+struct PictureCell {
+    std::u32string glyph;
+    CellColour foreground;
+    CellColour background;
+    bool bold = false, underline = false, italic = false, blink = false, reverse = false;
+    bool operator==(const PictureCell&) const = default;
+};
+
+// The terminal's screen and cursor at one moment.
+struct ScreenPicture {
+    int columns = 0;
+    int rows = 0;
+    std::vector<PictureCell> cells;  // row by row
+    int cursorColumn = 1;
+    int cursorRow = 1;
+    bool cursorVisible = true;
+    bool cursorBlink = false;
+    int cursorShape = 1;
+
+    const PictureCell& At(int column, int row) const {
+        return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+    }
+};
+
+// One key typed on the terminal: a named key (VTermKey) or a character.
+struct Keystroke {
+    int key = 0;  // VTermKey; 0 (VTERM_KEY_NONE) for a character
+    char32_t character = 0;
+};
+
+// What the child used over its life, from wait4.
+struct ChildUsage {
+    std::chrono::microseconds cpu{0};  // user + system
+    long peakResidentKiB = 0;          // ru_maxrss
 };
 
 struct ExitStatus {
@@ -79,6 +125,8 @@ public:
 
     // Bytes typed on the terminal, as a terminal sends a key.
     void Send(std::string_view bytes);
+    // A key as the terminal sends it in its present modes (application cursor keys, say).
+    void Type(Keystroke keystroke);
     // Reads what the program wrote within `wait` (at least once, without waiting
     // when `wait` is zero) into the screen.
     void Pump(std::chrono::milliseconds wait = 0ms);
@@ -101,6 +149,12 @@ public:
     int Rows() const { return rows; }
     // Every byte the program has written to the terminal so far.
     const std::string& Output() const { return output; }
+    // Just before the program was forked; when its last byte so far was read.
+    Clock::time_point Started() const { return started; }
+    Clock::time_point LastOutput() const { return lastOutput; }
+    // Some row contains `text` (UTF-8) now.
+    bool ShowsText(std::string_view text) const;
+    ScreenPicture Picture() const;
 
     // Pumps until the condition holds or the deadline passes.
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = DefaultWait);
@@ -112,6 +166,20 @@ public:
                                           std::chrono::milliseconds deadline = DefaultWait);
     // The program has ended by the deadline; its output is pumped to the end.
     std::optional<ExitStatus> WaitForExit(std::chrono::milliseconds deadline = DefaultWait);
+    // Reads until `condition` holds and then nothing arrives for `quiet` (counted
+    // from the call at the earliest); false when the deadline passes or the
+    // terminal closes first.
+    bool WaitForSettled(const std::function<bool()>& condition, std::chrono::microseconds quiet,
+                        std::chrono::milliseconds deadline = DefaultWait);
+    // Types the key and reads its answer: the first output, then more until
+    // `settle` passes without any. False when no answer came by the deadline.
+    bool TypeAndAwaitAnswer(Keystroke keystroke, std::chrono::microseconds settle,
+                            std::chrono::milliseconds deadline = DefaultWait);
+    // Peak resident set of the running program so far (VmHWM), 0 when unknown.
+    long ResidentHighWaterKiB() const;
+    // Ends the program with SIGKILL, so nothing of an orderly end is counted,
+    // and returns what it used; nothing when it had already been reaped.
+    ChildUsage Kill();
 
     // New terminal size: the pty (which sends SIGWINCH) and the screen.
     void Resize(int newColumns, int newRows);
@@ -134,13 +202,17 @@ public:
     };
 
 private:
-    bool ReadOnce(int timeoutMs);
+    // One read of what is there after waiting at most `wait`; false when nothing came.
+    bool ReadOnce(std::chrono::microseconds wait);
     void Reap(bool wait);
 
     int master = -1;
     int stderrPipe = -1;
     int pid = -1;
     std::optional<ExitStatus> status;
+    ChildUsage usage;
+    Clock::time_point started;
+    Clock::time_point lastOutput;
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     int columns;
@@ -163,6 +235,7 @@ DetachedResult RunWithoutTerminal(const std::string& program, const std::vector<
 
 // The code point as UTF-8.
 std::string Utf8(char32_t codePoint);
+std::string Utf8(std::u32string_view text);
 
 // The state letter of a process as /proc shows it (R, S, T, ...), or ? when gone.
 char ProcessState(int pid);
