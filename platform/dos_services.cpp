@@ -50,11 +50,20 @@ std::string SearchPath(const std::string& name) {
     return std::string();
 }
 
+// The running executable's path, whole; empty when it cannot be read.
 std::string SelfExe() {
-    char buffer[PATH_MAX + 1];
-    ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (length <= 0) return std::string();
-    return std::string(buffer, static_cast<std::size_t>(length));
+    constexpr std::size_t MostBytes = 1 << 16;
+    for (std::string buffer(256, '\0'); buffer.size() <= MostBytes; buffer.resize(buffer.size() * 2)) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::string();
+        if (static_cast<std::size_t>(length) < buffer.size()) return buffer.substr(0, static_cast<std::size_t>(length));
+    }
+    return std::string();
+}
+
+bool IsFile(const std::string& path, const struct stat& file) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino;
 }
 
 }  // namespace
@@ -71,16 +80,19 @@ void SetProgramEnvironmentFromSystem() {
 
 void SetProgramPath(std::string path) { programPath = std::move(path); }
 
+// argv[0] counts only when it names the running executable: another name given
+// through exec (exec -a) must not move the files.
 void SetProgramPathFromSystem() {
+    programPath.clear();
+    struct stat running {};
+    if (::stat("/proc/self/exe", &running) != 0) return;
     std::string name = arguments.empty() ? std::string() : arguments[0];
     std::string found;
-    if (name.find('/') != std::string::npos) {
+    if (name.find('/') != std::string::npos)
         found = Absolute(name);
-        if (!IsExecutableFile(found)) found.clear();
-    } else if (!name.empty()) {
+    else if (!name.empty())
         found = SearchPath(name);
-    }
-    programPath = found.empty() ? SelfExe() : found;
+    programPath = !found.empty() && IsFile(found, running) ? found : SelfExe();
 }
 
 int ParamCount() { return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1; }

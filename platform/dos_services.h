@@ -17,8 +17,8 @@ void SetProgramArguments(std::vector<std::string> arguments);
 void SetProgramEnvironment(std::vector<std::string> entries);
 // The environment the process was started with.
 void SetProgramEnvironmentFromSystem();
-// Reads argv[0] made absolute (PATH searched when it has no slash), or
-// /proc/self/exe when that fails.
+// argv[0] made absolute (PATH searched when it has no slash) when it names the
+// running executable, /proc/self/exe otherwise; empty when neither can be read.
 void SetProgramPathFromSystem();
 void SetProgramPath(std::string path);
 

@@ -12,15 +12,19 @@
 namespace platform {
 namespace {
 
+// bin/tool is a link to this test program, so it names the running executable;
+// doors/tool links to bin/tool; bin/other is another program.
 class ProgramPathTest : public ::testing::Test {
 protected:
     TempDirectory dir;
     std::filesystem::path before = std::filesystem::current_path();
+    std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
 
     void SetUp() override {
         std::filesystem::create_directories(dir.path() / "bin");
-        std::ofstream(dir.path() / "bin" / "tool") << "#!/bin/sh\n";
-        std::filesystem::permissions(dir.path() / "bin" / "tool", std::filesystem::perms::owner_all);
+        std::filesystem::create_symlink(running, dir.path() / "bin" / "tool");
+        std::ofstream(dir.path() / "bin" / "other") << "#!/bin/sh\n";
+        std::filesystem::permissions(dir.path() / "bin" / "other", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(dir.path() / "doors");
         std::filesystem::create_symlink(dir.path() / "bin" / "tool", dir.path() / "doors" / "tool");
     }
@@ -31,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(ProgramPathTest, ArgumentZeroMadeAbsoluteOrSearchedInPath) {
+TEST_F(ProgramPathTest, ArgumentZeroCountsOnlyWhenItNamesTheRunningExecutable) {
     std::string bin = (dir.path() / "bin").string();
     std::string doors = (dir.path() / "doors").string();
     struct Row { std::string argv0; std::string cwd; std::string pathVariable; std::string expected; };
@@ -40,6 +44,11 @@ TEST_F(ProgramPathTest, ArgumentZeroMadeAbsoluteOrSearchedInPath) {
         {"./tool", bin, "", bin + "/tool"},
         {"../doors/tool", bin, "", bin + "/../doors/tool"},
         {"tool", "/", "/nonexistent:" + doors, doors + "/tool"},  // the link's directory counts
+        {bin + "/other", "/", "", running},                      // another program: exec -a
+        {"other", "/", bin, running},
+        {"/bin/true", "/", "", running},
+        {"no-such-program-anywhere", "/", "/nonexistent", running},
+        {"", "/", bin, running},
     };
     for (const Row& row : rows) {
         std::filesystem::current_path(row.cwd);
@@ -48,13 +57,6 @@ TEST_F(ProgramPathTest, ArgumentZeroMadeAbsoluteOrSearchedInPath) {
         SetProgramPathFromSystem();
         EXPECT_EQ(ProgramPath(), row.expected) << row.argv0;
     }
-}
-
-TEST_F(ProgramPathTest, FallsBackToTheRunningExecutable) {
-    SetProgramArguments({"no-such-program-anywhere"});
-    SetProgramEnvironment({"PATH=/nonexistent"});
-    SetProgramPathFromSystem();
-    EXPECT_EQ(ProgramPath(), std::filesystem::read_symlink("/proc/self/exe").string());
 }
 
 TEST(DosServices, ArgumentsAndEnvironment) {

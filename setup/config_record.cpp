@@ -1,14 +1,12 @@
 #include "setup/config_record.h"
 
 #include <algorithm>
-#include <string>
-
 #include "platform/dos_files.h"
-#include "platform/dos_services.h"
+#include "platform/data_directory.h"
 
 LastUserConfigRecord LastUserConfig{};
-platform::CountedText<255> SetupDir;
-platform::CountedText<255> ConfigPath;
+std::string SetupDir;
+std::string ConfigPath;
 
 namespace {
 
@@ -40,19 +38,13 @@ void SetConfigDefaults() {
     ColoursToOne();
 }
 
-// On Linux the separator is "/"; a path without one gives the empty directory,
-// so the files are looked up in the current directory.
-void GetSetupDir() {
-    std::string path = platform::ProgramPath();
-    auto slash = path.rfind('/');
-    SetupDir = slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
-}
+void GetSetupDir() { SetupDir = platform::DataDirectory(); }
 
-void SetConfigPath() { ConfigPath = SetupDir.str() + "lastuser.CFG"; }
+void SetConfigPath() { ConfigPath = SetupDir + "lastuser.CFG"; }
 
 void ReadConfig() {
     platform::DosFile file;
-    platform::Assign(file, ConfigPath.view());
+    platform::Assign(file, ConfigPath);
     platform::Reset(file);
     if (platform::IOResult() != 0) return;
     platform::BlockRead(file, ConfigBytes());
@@ -61,4 +53,4 @@ void ReadConfig() {
     platform::IoCheck();
 }
 
-void WriteConfig() { platform::WriteFileImage(ConfigPath.view(), ConfigBytes()); }
+void WriteConfig() { platform::WriteFileImage(ConfigPath, ConfigBytes()); }

@@ -1,13 +1,12 @@
 // The configuration record of the last-callers door, held in its stored form,
-// and its file lastuser.CFG beside the program.
+// and its file lastuser.CFG in the door's directory.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "platform/counted_text.h"
+#include <string>
 
 // 25 bytes, byte-packed, exactly as the door reads them.
 struct LastUserConfigRecord {
@@ -36,10 +35,11 @@ inline constexpr std::size_t ConfigRecordSize = sizeof(LastUserConfigRecord);
 
 extern LastUserConfigRecord LastUserConfig;
 
-// The directory of the running program, ending with its separator.
-extern platform::CountedText<255> SetupDir;
+// The directory of the door's files, ending with its separator (empty: the
+// current directory). Paths are kept whole: a cut one would name another file.
+extern std::string SetupDir;
 // SetupDir + "lastuser.CFG".
-extern platform::CountedText<255> ConfigPath;
+extern std::string ConfigPath;
 
 std::span<std::uint8_t, ConfigRecordSize> ConfigBytes();
 std::int16_t PromptColumn();

@@ -47,15 +47,15 @@ protected:
 };
 
 TEST_F(ConfigFile, PathsLieBesideTheProgram) {
-    EXPECT_EQ(SetupDir.str(), dir.path().string() + "/");
-    EXPECT_EQ(ConfigPath.str(), dir.File("lastuser.CFG"));
+    EXPECT_EQ(SetupDir, dir.path().string() + "/");
+    EXPECT_EQ(ConfigPath, dir.File("lastuser.CFG"));
 }
 
 TEST_F(ConfigFile, ProgramPathWithoutSeparatorGivesTheCurrentDirectory) {
     platform::SetProgramPath("lastuser-setup");
     GetSetupDir();
     SetConfigPath();
-    EXPECT_EQ(ConfigPath.str(), "lastuser.CFG");
+    EXPECT_EQ(ConfigPath, "lastuser.CFG");
 }
 
 TEST_F(ConfigFile, ReadConfigByFileLength) {
@@ -75,7 +75,7 @@ TEST_F(ConfigFile, ReadConfigByFileLength) {
         {"thirty bytes", Sequence(30, 0xC0), full},
     };
     for (const Row& row : rows) {
-        std::filesystem::remove(ConfigPath.str());
+        std::filesystem::remove(ConfigPath);
         if (row.file) dir.Write("lastuser.CFG", *row.file);
         SetConfigDefaults();
         ReadConfig();
@@ -108,7 +108,7 @@ TEST_F(ConfigFile, LeavingAtOnceCreatesTheDefaultRecord) {
 
 TEST_F(ConfigFile, ReadOnlyFileStartsFromDefaultsAndStopsWithAccessDenied) {
     dir.Write("lastuser.CFG", Sequence(25, 2));
-    ::chmod(ConfigPath.str().c_str(), 0444);
+    ::chmod(ConfigPath.c_str(), 0444);
     ReadConfig();
     EXPECT_EQ(Record(), Defaults());
     try {
@@ -116,7 +116,7 @@ TEST_F(ConfigFile, ReadOnlyFileStartsFromDefaultsAndStopsWithAccessDenied) {
         FAIL() << "the save of a read-only file must stop the program";
     } catch (const platform::ProgramEnded& end) {
         EXPECT_EQ(end.exitCode, 5);
-        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + ConfigPath.str());
+        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + ConfigPath);
     }
     EXPECT_EQ(dir.Read("lastuser.CFG"), Sequence(25, 2));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"lastuser.CFG"});
@@ -162,12 +162,12 @@ TEST_F(ConfigFile, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
     std::filesystem::create_directory(dir.path() / "real");
     dir.Write("real/lastuser.CFG", Sequence(25, 7));
     ::chmod(dir.File("real/lastuser.CFG").c_str(), 0640);
-    std::filesystem::create_symlink("real/lastuser.CFG", ConfigPath.str());
+    std::filesystem::create_symlink("real/lastuser.CFG", ConfigPath);
     ReadConfig();
     LastUserConfig.UseHandles = 1;
     WriteConfig();
 
-    EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath.str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath));
     Bytes expected = Sequence(25, 7);
     expected[22] = 1;
     EXPECT_EQ(dir.Read("real/lastuser.CFG"), expected);

@@ -1,8 +1,10 @@
 // lastuser-setup: the setup program of the last-callers door.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/data_directory.h"
 #include "platform/dos_services.h"
 #include "platform/standard_output.h"
 #include "platform/terminal_host.h"
@@ -15,19 +17,40 @@ constexpr std::string_view Usage =
     "Usage: lastuser-setup [OPTION]... [qzt] [/N<node>] [/debug]\n"
     "\n"
     "Chooses the colours and switches of the last-callers door, kept in\n"
-    "lastuser.CFG beside the program. Keys: Enter next field, Up/Down or h/p\n"
-    "change a colour, Space toggles, digits type the prompt column, Esc saves\n"
-    "and leaves.\n"
+    "lastuser.CFG in the door's directory. Keys: Enter next field, Up/Down or\n"
+    "h/p change a colour, Space toggles, digits type the prompt column, Esc\n"
+    "saves and leaves.\n"
     "\n"
     "  qzt         edit the door's protocol list FLGPROT.CFG instead\n"
     "  /N<node>    node number, names the debug log DEBUG<node>.QXD\n"
     "  /debug      write the start-up debug log (also QX_DEBUG=ON)\n"
+    "  -C, --dir=DIR  keep the door's files in DIR\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
+    "The files are those of --dir DIR; without it, of the current directory when\n"
+    "this is the installed program (in " LASTUSER_INSTALLED_BINDIR "), else those beside\n"
+    "the program as started: a symbolic link in the door's directory works there.\n"
     "RASEM names the BBS's semaphore directory, which must exist.\n";
 
 constexpr std::string_view Version = "lastuser-setup " LASTUSER_VERSION "\n";
+
+// The help's last line: where this run's files would be, found without the terminal.
+std::string DirectoryOfThisRun() {
+    std::string line = "This run's files: ";
+    if (std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory())
+        return line + "none, " + problem->message + "\n";
+    platform::DataDirectoryChoice choice = platform::FindDataDirectory();
+    switch (choice.rule) {
+        case platform::DataDirectoryRule::Chosen:
+            return line + choice.directory + " (--dir)\n";
+        case platform::DataDirectoryRule::InstalledProgram:
+            return line + platform::GetCurrentDirectory().value_or(".") + "/ (the current directory)\n";
+        case platform::DataDirectoryRule::BesideProgram:
+            break;
+    }
+    return line + choice.directory + " (beside the program)\n";
+}
 
 // Usage and version go to standard output; a failed write is a failure.
 int PrintAndExit(std::string_view text) {
@@ -48,9 +71,14 @@ int main(int argc, char** argv) {
         platform::ReportOnStandardError("try 'lastuser-setup --help' for more information");
         return UsageExitCode;
     }
+    platform::SetProgramArguments(std::move(options->arguments));
+    platform::SetProgramEnvironmentFromSystem();
+    platform::SetProgramPathFromSystem();
+    platform::SetChosenDataDirectory(options->directory);
+
     switch (options->action) {
         case ProgramAction::Help:
-            return PrintAndExit(Usage);
+            return PrintAndExit(std::string(Usage) + DirectoryOfThisRun());
         case ProgramAction::Version:
             return PrintAndExit(Version);
         case ProgramAction::RunScreen:
@@ -60,10 +88,10 @@ int main(int argc, char** argv) {
             return UsageExitCode;
     }
 
-    platform::SetProgramArguments(std::move(options->arguments));
-    platform::SetProgramEnvironmentFromSystem();
-    platform::SetProgramPathFromSystem();
-
+    if (std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory()) {
+        platform::ReportOnStandardError(problem->message);
+        return problem->exitCode;
+    }
     if (!platform::StartTerminalHost(error)) {
         platform::ReportOnStandardError(error);
         return 1;

@@ -14,7 +14,7 @@ std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes() {
 
 ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
 
-std::string ProtocolPath() { return platform::CutText(SetupDir.str() + "FLGPROT.CFG"); }
+std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
 void LoadProtocols() {
     std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0});

@@ -1,5 +1,5 @@
 // The door's list of file-transfer protocols, held as the image of its file
-// FLGPROT.CFG beside the program.
+// FLGPROT.CFG in the door's directory.
 #pragma once
 
 #include <array>
@@ -35,7 +35,7 @@ std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes();
 // List entry n, 1 to 10.
 ProtocolEntry& ProtocolEntryAt(int n);
 
-// SetupDir + "FLGPROT.CFG", cut at 255 characters.
+// SetupDir + "FLGPROT.CFG", whole.
 std::string ProtocolPath();
 
 // Zeroes the table and reads the whole file into it; a missing or unopenable

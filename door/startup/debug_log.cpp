@@ -4,7 +4,7 @@
 
 #include "door/startup/text_forms.h"
 #include "platform/dos_files.h"
-#include "platform/dos_services.h"
+#include "platform/data_directory.h"
 
 std::string ThisNode;
 bool DebugMode = false;
@@ -17,11 +17,7 @@ constexpr std::size_t LogLineLength = 255;
 }  // namespace
 
 // The directory is kept whole: a cut path would name another directory.
-void FindProgramDir() {
-    std::string path = platform::ProgramPath();
-    std::size_t slash = path.rfind('/');
-    ProgramDir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+void FindProgramDir() { ProgramDir = platform::DataDirectory(); }
 
 std::string DebugLogFileName() {
     std::string name = "DEBUG" + ThisNode + ".QXD";

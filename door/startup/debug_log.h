@@ -1,5 +1,5 @@
 // The door layer's debug log: one time-stamped line per start-up step, appended
-// to "DEBUG" + node + ".QXD" in the program's directory while debugging is on.
+// to "DEBUG" + node + ".QXD" in the door's directory while debugging is on.
 #pragma once
 
 #include <string>
@@ -8,7 +8,8 @@
 // Node text of at most three characters; names the log.
 extern std::string ThisNode;
 extern bool DebugMode;
-// The program's directory with its trailing "/", or empty without a program path.
+// The directory of the door's files with its trailing "/" (platform::DataDirectory):
+// the program's own unless --dir or the installed program's rule choose another.
 extern std::string ProgramDir;
 
 void FindProgramDir();

@@ -36,6 +36,7 @@ public:
         root = pattern;
         std::filesystem::create_directory(root / "program");
         std::filesystem::create_directory(root / "elsewhere");
+        std::filesystem::create_directory(root / "door");
         std::filesystem::create_symlink(LASTUSER_SETUP_PATH, root / "program" / ProgramName);
     }
     ~ProgramDirectory() {
@@ -49,6 +50,9 @@ public:
     // A file beside the program.
     std::string File(const std::string& name) const { return (root / "program" / name).string(); }
     std::string WorkingDirectory() const { return (root / "elsewhere").string(); }
+    // A third directory, empty at first, for --dir.
+    std::string Door() const { return (root / "door").string(); }
+    std::string Root() const { return root.string(); }
 
     void Write(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
@@ -64,6 +68,7 @@ public:
     std::vector<std::string> Files() const { return Names(root / "program", ProgramName); }
     // What the program left in its current directory.
     std::vector<std::string> WorkingFiles() const { return Names(root / "elsewhere", ""); }
+    std::vector<std::string> DoorFiles() const { return Names(root / "door", ""); }
 
     // The link started from the other directory, on a UTF-8 xterm-256color,
     // with none of the door's variables set.
@@ -139,6 +144,31 @@ inline ::testing::AssertionResult SetupScreenShown(PtySession& pty, std::chrono:
     return ::testing::AssertionFailure() << "the cursor stands at (" << pty.CursorX() << "," << pty.CursorY()
                                          << "), not on the first field; the screen:\n"
                                          << pty.ScreenText();
+}
+
+// The record saved after RaiseHeaderLengthAndLeave: the defaults (bytes 0-10
+// are 1) with the header length 2.
+inline Bytes RaisedHeaderRecord() {
+    Bytes record(25, 0);
+    std::fill_n(record.begin(), 11, std::uint8_t{1});
+    record[10] = 2;
+    return record;
+}
+
+// On the setup screen: Up on the first field (the header length, 1 to 2), then
+// Esc; the program's end.
+inline std::optional<ExitStatus> RaiseHeaderLengthAndLeave(PtySession& pty) {
+    if (!SetupScreenShown(pty)) {
+        ADD_FAILURE() << "no setup screen:\n" << pty.ScreenText();
+        return std::nullopt;
+    }
+    pty.Send("\x1b[A");
+    if (!pty.WaitUntil([&] { return TextAt(pty, 32, 4, 3) == "2  "; })) {
+        ADD_FAILURE() << "the header length did not become 2:\n" << pty.ScreenText();
+        return std::nullopt;
+    }
+    pty.Send("\x1b");
+    return pty.WaitForExit();
 }
 
 // Presses a lone Esc and waits for the end; a lone Esc counts after the

@@ -1,0 +1,79 @@
+#include "platform/data_directory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_services.h"
+
+namespace platform {
+
+namespace {
+
+std::optional<std::string> chosenDirectory;
+
+std::string WithSeparator(std::string directory) {
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    return directory;
+}
+
+// Everything up to and including the last "/"; empty without one.
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The same directory by device and inode, so /bin and /usr/bin on a merged /usr are one.
+bool SameDirectory(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why a directory cannot hold the files, as errno; 0 when it can.
+int DirectoryError(const std::string& directory) {
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (::access(directory.c_str(), X_OK) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
+std::string InstalledProgramDirectory() { return LASTUSER_INSTALLED_BINDIR; }
+
+DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen, const std::string& programPath,
+                                        const std::string& installedDirectory) {
+    if (chosen) return {WithSeparator(*chosen), DataDirectoryRule::Chosen};
+    std::string programDirectory = DirectoryOf(programPath);
+    if (!programDirectory.empty() && SameDirectory(programDirectory, installedDirectory))
+        return {std::string(), DataDirectoryRule::InstalledProgram};
+    return {programDirectory, DataDirectoryRule::BesideProgram};
+}
+
+void SetChosenDataDirectory(std::optional<std::string> directory) { chosenDirectory = std::move(directory); }
+
+DataDirectoryChoice FindDataDirectory() {
+    return ChooseDataDirectory(chosenDirectory, ProgramPath(), InstalledProgramDirectory());
+}
+
+std::string DataDirectory() { return FindDataDirectory().directory; }
+
+std::optional<DataDirectoryProblem> CheckDataDirectory() {
+    if (chosenDirectory) {
+        int error = DirectoryError(*chosenDirectory);
+        if (error == 0) return std::nullopt;
+        return DataDirectoryProblem{UnusableDirectoryExitCode,
+                                    "cannot use directory '" + *chosenDirectory + "': " + std::strerror(error)};
+    }
+    if (ProgramPath().empty())
+        return DataDirectoryProblem{UnknownDirectoryExitCode,
+                                    "cannot find the program's own directory; name the door's directory with --dir"};
+    return std::nullopt;
+}
+
+}  // namespace platform
