@@ -32,6 +32,11 @@ void MemoryHost::Delay(std::chrono::milliseconds duration) {
 
 LocalDateTime MemoryHost::Now() {
     using namespace std::chrono;
+    if (!clockReadings.empty()) {
+        LocalDateTime reading = clockReadings.front();
+        clockReadings.pop_front();
+        return reading;
+    }
     LocalDateTime now = clockStart;
     auto total = milliseconds(((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.hundredths * 10) + elapsed;
     auto inDay = total % hours(24);

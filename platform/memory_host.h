@@ -48,6 +48,8 @@ public:
     std::chrono::milliseconds elapsed{0};
     std::chrono::milliseconds totalDelay{0};
     LocalDateTime clockStart{2026, 12, 22, 16, 30, 0, 0};
+    // Readings the clock gives first, one per call, before the virtual clock.
+    std::deque<LocalDateTime> clockReadings;
     int presents = 0;
     int bells = 0;
 };

@@ -31,7 +31,9 @@ void WriteDebug(std::string_view message) {
     platform::Assign(log, ProgramDir + DebugLogFileName());
     platform::Append(log);
     if (platform::IOResult() != 0) platform::RewriteText(log);
-    std::string line = " % " + DateText() + "  " + LogTimeText() + "   " + std::string(message);
+    // One clock reading, so that a line written at midnight cannot mix two days.
+    const platform::LocalDateTime now = platform::GetDateTime();
+    std::string line = " % " + DateText(now) + "  " + LogTimeText(now) + "   " + std::string(message);
     if (line.size() > LogLineLength) line.resize(LogLineLength);
     // A failed creation is still pending here, so it stops the program as a failed write does.
     platform::WriteLine(log, line);

@@ -95,6 +95,14 @@ TEST_F(DebugLogTest, AppendsToAnExistingLog) {
                                                }));
 }
 
+// The clock turns to the next day while a line is written: its date and time
+// still come from one moment.
+TEST_F(DebugLogTest, ALineAtMidnightTakesDateAndTimeFromOneReading) {
+    host.clockReadings = {{1999, 12, 31, 23, 59, 59, 99}, {2000, 1, 1, 0, 0, 0, 0}};
+    WriteDebug("midnight");
+    EXPECT_EQ(FileLines(dir / "DEBUG001.QXD"), std::vector<std::string>{" % 12-31-99  23:59:59.99   midnight"});
+}
+
 TEST_F(DebugLogTest, UnwritableLogStopsWithItsStatus) {
     const struct {
         const char* name;

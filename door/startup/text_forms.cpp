@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/dos_services.h"
 
 namespace {
 
@@ -42,16 +41,14 @@ std::string HexWord(std::uint16_t value) {
     return text;
 }
 
-std::string DateText() {
-    platform::LocalDateTime now = platform::GetDateTime();
+std::string DateText(const platform::LocalDateTime& now) {
     std::string year = TwoDigits(now.year);
     // A four-digit year leaves its last two digits.
     year.erase(0, 2);
     return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + year;
 }
 
-std::string LogTimeText() {
-    platform::LocalDateTime now = platform::GetDateTime();
+std::string LogTimeText(const platform::LocalDateTime& now) {
     return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second) + "." +
            TwoDigits(now.hundredths);
 }

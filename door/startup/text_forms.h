@@ -6,16 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // Decimal, a leading "-" when negative, no blanks or leading zeros.
 std::string NumberText(std::int32_t value);
 // Exactly four upper-case digits, most significant first.
 std::string HexWord(std::uint16_t value);
-// Today as MM-DD-YY.
-std::string DateText();
-// The time of day as HH:MM:SS.hh.
-std::string LogTimeText();
+// The date of a clock reading as MM-DD-YY.
+std::string DateText(const platform::LocalDateTime& now);
+// The time of day of a clock reading as HH:MM:SS.hh.
+std::string LogTimeText(const platform::LocalDateTime& now);
 // Accented letters of code page 437 go to their capital, or to the plain capital
 // where the code page has no accented one; a-z to A-Z; all else unchanged.
 std::uint8_t UpperChar(std::uint8_t ch);

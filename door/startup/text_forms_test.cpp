@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_host.h"
-
 namespace {
 
 TEST(NumberText, DecimalWithSignAndNoPadding) {
@@ -22,7 +20,7 @@ TEST(HexWord, FourUpperCaseDigits) {
     for (const auto& c : cases) EXPECT_EQ(HexWord(c.value), c.text) << c.value;
 }
 
-TEST(DateAndTimeTexts, TwoDigitFieldsFromTheClock) {
+TEST(DateAndTimeTexts, TwoDigitFieldsOfAClockReading) {
     const struct {
         platform::LocalDateTime now;
         const char* date;
@@ -33,10 +31,8 @@ TEST(DateAndTimeTexts, TwoDigitFieldsFromTheClock) {
         {{2026, 10, 10, 0, 0, 0, 0}, "10-10-26", "00:00:00.00"},
     };
     for (const auto& c : cases) {
-        platform::MemoryHost host;
-        host.clockStart = c.now;
-        EXPECT_EQ(DateText(), c.date);
-        EXPECT_EQ(LogTimeText(), c.time);
+        EXPECT_EQ(DateText(c.now), c.date);
+        EXPECT_EQ(LogTimeText(c.now), c.time);
     }
 }
 
