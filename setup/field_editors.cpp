@@ -1,5 +1,6 @@
 #include "setup/field_editors.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -113,6 +114,11 @@ void EditPromptColumn() {
 
     int column = PromptColumn();
     auto digits = shown.size();
+    // A 0 is no typed digit: the cursor stands on it and the first digit replaces it.
+    if (column == 0) {
+        digits = 0;
+        platform::GotoXY(PromptX, PromptY);
+    }
     do {
         LastKey = platform::ReadKey();
         if (LastKey >= '0' && LastKey <= '9' && digits < 2) {
@@ -130,8 +136,10 @@ void EditPromptColumn() {
     } while (LastKey != KeyEnter && LastKey != KeyEsc);
 
     if (column > 80) SetPromptColumn(80);
+    // The value saved, over every cell the editor wrote, so no digit or place is left behind.
     platform::GotoXY(PromptX, PromptY);
-    platform::WriteText(NumText(PromptColumn()));
+    const auto cells = static_cast<std::uint8_t>(std::max<std::size_t>(3, shown.size()));
+    platform::WriteText(FitText(NumText(PromptColumn()), cells, ' '));
 }
 
 void RunFieldLoop() {

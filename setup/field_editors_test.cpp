@@ -128,13 +128,14 @@ struct PromptCase {
     std::int16_t start;
     std::vector<std::uint8_t> keys;  // ending with Enter or Esc
     std::int16_t stored;
-    std::string cells;  // columns 63-65 of row 9 at the end
+    std::string cells;  // columns 63-66 of row 9 at the end
 };
 
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptColumnCases : public ::testing::TestWithParam<PromptCase> {};
 
+// What stands in the cells at the end is the value saved, whatever was typed.
 TEST_P(PromptColumnCases, DigitsAndBackspace) {
     const PromptCase& c = GetParam();
     MemoryHost host;
@@ -147,7 +148,7 @@ TEST_P(PromptColumnCases, DigitsAndBackspace) {
     platform::TextBackground(7);
     EditPromptColumn();
     EXPECT_EQ(PromptColumn(), c.stored);
-    EXPECT_EQ(MemoryHost::RowText(9).substr(62, 3), c.cells);
+    EXPECT_EQ(MemoryHost::RowText(9).substr(62, 4), c.cells);
     EXPECT_TRUE(platform::CursorVisible());
     EXPECT_EQ(platform::CursorShape.startLine, 0);
     EXPECT_EQ(host.PendingKeys(), 0u);
@@ -156,17 +157,35 @@ TEST_P(PromptColumnCases, DigitsAndBackspace) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, PromptColumnCases,
     ::testing::Values(
-        PromptCase{"FullFieldIgnoresDigits", 25, {'7', Enter}, 25, "25 "},
-        PromptCase{"BackspaceTwiceLeavesZero", 25, {Backspace, Backspace, Enter}, 0, "0\xb1 "},
-        PromptCase{"NinetyNineBecomesEighty", 25, {Backspace, Backspace, '9', '9', Enter}, 80, "80 "},
-        PromptCase{"BackspaceWithNoDigitsDoesNothing", 5, {Backspace, Backspace, Backspace, '4', Enter}, 4,
-                   "4\xb1 "},
-        PromptCase{"EscKeepsWhatWasTyped", 0, {Backspace, '7', Esc}, 7, "7\xb1 "},
-        PromptCase{"ExtendedKeysAreCodes", 3, {0, 59, 0, 80, Enter}, 3, "3\xb1 "},
-        PromptCase{"ScanCodeOfADigitCounts", 0, {Backspace, 0, 52, Enter}, 4, "4\xb1 "},
-        PromptCase{"LargeFileValueIsCutWhenLeft", 123, {Enter}, 80, "803"},
-        PromptCase{"LargeFileValueClampedBeforeBackspace", 123, {Backspace, Enter}, 8, "82\xb1"}),
+        PromptCase{"ZeroIsNoTypedDigit", 0, {'4', '0', Enter}, 40, "40  "},
+        PromptCase{"NinetyNineFromZeroBecomesEighty", 0, {'9', '9', Enter}, 80, "80  "},
+        PromptCase{"FullFieldIgnoresDigits", 25, {'7', Enter}, 25, "25  "},
+        PromptCase{"BackspaceLeavesNoPlaceBehind", 25, {Backspace, Enter}, 2, "2   "},
+        PromptCase{"BackspaceTwiceLeavesZero", 25, {Backspace, Backspace, Enter}, 0, "0   "},
+        PromptCase{"NinetyNineBecomesEighty", 25, {Backspace, Backspace, '9', '9', Enter}, 80, "80  "},
+        PromptCase{"BackspaceWithNoDigitsDoesNothing", 5, {Backspace, Backspace, Backspace, '4', Enter}, 4, "4   "},
+        PromptCase{"EscKeepsWhatWasTyped", 0, {Backspace, '7', Esc}, 7, "7   "},
+        PromptCase{"ExtendedKeysAreCodes", 3, {0, 59, 0, 80, Enter}, 3, "3   "},
+        PromptCase{"ScanCodeOfADigitCounts", 0, {0, 52, Enter}, 4, "4   "},
+        PromptCase{"LargeFileValueIsCutWhenLeft", 123, {Enter}, 80, "80  "},
+        PromptCase{"LargeFileValueClampedBeforeBackspace", 123, {Backspace, Enter}, 8, "8   "},
+        PromptCase{"FourDigitFileValueLeavesNoDigitBehind", 1234, {Enter}, 80, "80  "}),
     [](const ::testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+// While typing, the cells show the digits typed, the places still open and the
+// cursor where the next digit goes.
+TEST(PromptColumnEditor, TheFirstDigitReplacesAStartingZero) {
+    MemoryHost host;
+    InitScreenToolkit();
+    SetConfigDefaults();
+    DrawSetupScreen();
+    host.PushKeys({'4'});
+    platform::TextColor(0);
+    platform::TextBackground(7);
+    EXPECT_THROW(EditPromptColumn(), platform::KeysExhausted);
+    EXPECT_EQ(MemoryHost::RowText(9).substr(62, 3), "4\xb1 ");
+    EXPECT_EQ(platform::WhereX(), 64);
+}
 
 TEST_F(FieldLoop, EnterOnThePromptColumnReturnsToTheHeaderLength) {
     EnterTimes(14);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
@@ -346,38 +345,52 @@ TEST(ToggleField, SpaceSwitchesAndTheClosingScreenStaysLightGrey) {
     EXPECT_TRUE(EndedWritingRecord(pty.WaitForExit(), dir, DefaultRecordWith(20, 1)));
 }
 
-TEST(PromptColumnField, TakesTwoDigitsAndStoresAtMost80) {
-    ProgramDirectory dir;
-    PtySession pty(dir.Options());
-    ASSERT_TRUE(e2e::SetupScreenShown(pty));
-    pty.Send(std::string(14, '\r'));
-    // The editor shows the places for two digits and the cursor behind the value.
-    ASSERT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 63, 9, 3) == "0▒ " && pty.CursorX() == 64; }))
-        << "the prompt column reads \"" << TextAt(pty, 63, 9, 3) << "\"\n" << pty.ScreenText();
-    EXPECT_EQ(pty.CursorY(), 9);
-    // The stored one-line shape: visible and steady.
-    EXPECT_TRUE(pty.CursorVisible());
-    EXPECT_FALSE(pty.CursorBlinking());
-    EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+// The prompt column from its start value, a few keys, then Enter: what the
+// cells show at each step, and at the end the value that is saved.
+struct PromptRun {
+    const char* name;
+    std::int16_t start;  // in the file; 0 without a file
+    std::vector<std::pair<const char*, const char*>> steps;  // bytes sent, columns 63-65 then
+    const char* shownAfterEnter;
+    std::uint8_t saved;
+};
 
-    struct Step {
-        const char* bytes;
-        const char* shown;
-        int cursor;
+TEST(PromptColumnField, ShowsTheValueItSaves) {
+    const PromptRun runs[] = {
+        {"from the default 0", 0, {{"4", "4▒ "}, {"0", "40 "}}, "40 ", 40},
+        {"99 from 0", 0, {{"9", "9▒ "}, {"9", "99 "}}, "80 ", 80},
+        {"25 from the file, one Backspace", 25, {{"\x7f", "2▒ "}}, "2  ", 2},
     };
-    for (Step step : {Step{"\x7f", "▒▒ ", 63}, Step{"9", "9▒ ", 64}, Step{"9", "99 ", 65}}) {
-        pty.Send(step.bytes);
-        EXPECT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 63, 9, 3) == step.shown && pty.CursorX() == step.cursor; },
-                                  1s))
-            << "want \"" << step.shown << "\", the prompt column reads \"" << TextAt(pty, 63, 9, 3)
-            << "\" with the cursor in column " << pty.CursorX();
+    for (const PromptRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        ProgramDirectory dir;
+        Bytes record = DefaultRecord();
+        if (run.start != 0) {
+            record[23] = static_cast<std::uint8_t>(run.start);
+            dir.Write("lastuser.CFG", record);
+        }
+        PtySession pty(dir.Options());
+        ASSERT_TRUE(e2e::SetupScreenShown(pty));
+        pty.Send(std::string(14, '\r'));
+        // The places for two digits, the cursor where the next digit goes: on a 0, behind other values.
+        const int cursor = run.start == 0 ? 63 : 65;
+        ASSERT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == cursor && pty.CursorY() == 9; }))
+            << "the prompt column reads \"" << TextAt(pty, 63, 9, 3) << "\"\n" << pty.ScreenText();
+        // The stored one-line shape: visible and steady.
+        EXPECT_TRUE(pty.CursorVisible());
+        EXPECT_FALSE(pty.CursorBlinking());
+        for (auto [bytes, shown] : run.steps) {
+            pty.Send(bytes);
+            EXPECT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 63, 9, 3) == shown; }, 1s))
+                << "want \"" << shown << "\", the prompt column reads \"" << TextAt(pty, 63, 9, 3) << "\"";
+        }
+        // Enter saves the value, shows it in place of what was typed and goes on to the first field.
+        pty.Send("\r");
+        EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == 32 && pty.CursorY() == 4; }));
+        EXPECT_EQ(TextAt(pty, 63, 9, 3), run.shownAfterEnter);
+        record[23] = run.saved;
+        EXPECT_TRUE(EndedWritingRecord(e2e::LeaveWithEsc(pty), dir, record));
     }
-    // Enter stores 80 and goes on to the first field.
-    pty.Send("\r");
-    EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == 32 && pty.CursorY() == 4; }));
-    EXPECT_EQ(TextAt(pty, 63, 9, 3), "80 ");
-
-    EXPECT_TRUE(EndedWritingRecord(e2e::LeaveWithEsc(pty), dir, DefaultRecordWith(23, 80)));
 }
 
 // ---------------------------------------------------------------------------
