@@ -32,8 +32,14 @@ void AddTerminfoKeys(platform::KeyDecoderState& state) {
     platform::AddKeySequence(state, "\x1b", {0, 68});  // too short: never kept
 }
 
+// Alt with a letter or a key of the digit row: the BIOS's Alt scan codes.
+bool AltScanCode(std::uint8_t code) {
+    return (code >= 16 && code <= 25) || (code >= 30 && code <= 38) || (code >= 44 && code <= 50) ||
+           (code >= 120 && code <= 131);
+}
+
 bool KnownScanCode(std::uint8_t code) {
-    return std::find(KnownScanCodes.begin(), KnownScanCodes.end(), code) != KnownScanCodes.end();
+    return AltScanCode(code) || std::find(KnownScanCodes.begin(), KnownScanCodes.end(), code) != KnownScanCodes.end();
 }
 
 void CheckState(const platform::KeyDecoderState& state) {

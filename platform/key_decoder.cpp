@@ -82,6 +82,30 @@ void Emit(std::span<const std::uint8_t> keyCodes, std::vector<std::uint8_t>& cod
     codes.insert(codes.end(), keyCodes.begin(), keyCodes.end());
 }
 
+// Alt with a letter or a key of the digit row: 0 and the BIOS's Alt scan code,
+// Shift not counting. Along a row the scan codes run on from its first.
+struct AltKeyRow {
+    std::string_view keys;
+    std::uint8_t firstScanCode;
+};
+
+constexpr auto AltKeyRows = std::to_array<AltKeyRow>({
+    {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120},
+});
+
+// ESC and a printable character came at once: the character typed with Alt.
+// Any other character with Alt gives no key: the key sets take scan codes as
+// plain codes, and Alt+]'s 27, say, would count as Esc.
+void EmitAltKey(std::uint8_t character, std::vector<std::uint8_t>& codes) {
+    if (character >= 'A' && character <= 'Z') character = static_cast<std::uint8_t>(character - 'A' + 'a');
+    for (const AltKeyRow& row : AltKeyRows) {
+        const std::size_t at = row.keys.find(static_cast<char>(character));
+        if (at == std::string_view::npos) continue;
+        Emit(Extended(static_cast<std::uint8_t>(row.firstScanCode + at)).bytes, codes);
+        return;
+    }
+}
+
 bool EmitKnownKey(const KeyDecoderState& state, std::string_view sequence, std::vector<std::uint8_t>& codes) {
     // terminfo describes the terminal in use, so its word comes first.
     for (const KeySequence& key : state.extraKeys) {
@@ -99,16 +123,21 @@ bool EmitKnownKey(const KeyDecoderState& state, std::string_view sequence, std::
     return false;
 }
 
-// An unfinished sequence was the user's own keys: Esc, then its characters. A
-// cut-short mouse report or an overlong sequence is noise and is dropped.
+// An unfinished sequence was the user's own keys: a lone Esc, or Alt with the
+// character behind ESC, then the others. A cut-short mouse report or an
+// overlong sequence is noise and is dropped.
 void FlushSequence(KeyDecoderState& state, std::vector<std::uint8_t>& codes) {
     switch (state.stage) {
         case KeySequenceStage::Escape:
         case KeySequenceStage::ControlSequence:
         case KeySequenceStage::LinuxFunctionKey:
         case KeySequenceStage::SingleShift:
-            codes.push_back(Esc);
-            codes.insert(codes.end(), state.pending.begin() + 1, state.pending.end());
+            if (state.pending.size() == 1) {
+                codes.push_back(Esc);
+                break;
+            }
+            EmitAltKey(static_cast<std::uint8_t>(state.pending[1]), codes);
+            codes.insert(codes.end(), state.pending.begin() + 2, state.pending.end());
             break;
         case KeySequenceStage::None:
         case KeySequenceStage::MouseReport:
@@ -180,8 +209,9 @@ void ContinueUtf8(Utf8Partial& partial, std::uint8_t byte, std::vector<std::uint
     const char32_t codePoint = partial.codePoint;
     const bool valid = codePoint >= partial.minimum && codePoint <= 0x10FFFF &&
                        !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+    const bool typedWithAlt = partial.typedWithAlt;
     partial = {};
-    if (valid) {
+    if (valid && !typedWithAlt) {
         EmitCharacter(codePoint, codes);
     }
 }
@@ -216,7 +246,21 @@ void DecodeEscapeByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std
         state.stage = byte == '[' ? KeySequenceStage::ControlSequence : KeySequenceStage::SingleShift;
         return;
     }
-    // Nothing starts here (Alt+key, or Esc pressed twice): a lone Esc, then the byte.
+    if (byte >= 0x20 && byte < 0x7F) {
+        EndSequence(state);
+        EmitAltKey(byte, codes);
+        return;
+    }
+    if (byte >= 0x80) {
+        // Alt with a character no PC key gives: dropped, with the rest of its UTF-8.
+        EndSequence(state);
+        if (state.utf8) {
+            StartUtf8(state.utf8Partial, byte);
+            state.utf8Partial.typedWithAlt = true;
+        }
+        return;
+    }
+    // A control byte (Esc pressed twice): a lone Esc, then the byte.
     FlushSequence(state, codes);
     DecodeGroundByte(state, byte, codes);
 }

@@ -30,6 +30,7 @@ struct Utf8Partial {
     char32_t codePoint = 0;
     int bytesLeft = 0;
     char32_t minimum = 0;  // smaller code points are overlong forms
+    bool typedWithAlt = false;  // behind ESC: no key of the PC keyboard, dropped
 };
 
 // Longest sequence kept in `pending`; a longer one is dropped whole.
@@ -45,10 +46,12 @@ struct KeyDecoderState {
 
 // Feeds one byte; complete keys append their codes to `codes`. A sequence is
 // looked up (extraKeys first, then the built-in table) when its final byte
-// arrives; one that names no key is dropped whole.
+// arrives; one that names no key is dropped whole. ESC followed by a printable
+// character is that key with Alt: 0 and the BIOS's Alt scan code for a letter
+// or a key of the digit row, nothing for other characters.
 void DecodeKeyByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std::uint8_t>& codes);
-// No byte arrived within the Esc delay: an unfinished sequence becomes Esc
-// followed by its characters.
+// No byte arrived within the Esc delay: a lone ESC becomes Esc; a longer
+// unfinished sequence, Alt with its second character followed by the others.
 void DecodeKeyTimeout(KeyDecoderState& state, std::vector<std::uint8_t>& codes);
 // True while an unfinished sequence waits for more bytes.
 bool DecoderWaiting(const KeyDecoderState& state);

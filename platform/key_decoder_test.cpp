@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ const KeyRow KeyRows[] = {
     {"any", "\x1a", {26}},
     {"any", std::string_view("\0", 1), {}},
     {"any", "\x1c", {}},
-    {"any", "\x1bx", {27, 'x'}},  // Alt+x: Meta sends Escape
+    {"any", "\x1bx", {0, 45}},  // Alt+x: Meta sends Escape
     {"any", "\x1b\x01", {27, 1}},
     {"xterm", "\x1b[A", {0, 72}},
     {"xterm", "\x1b[B", {0, 80}},
@@ -201,10 +202,10 @@ TEST(KeyDecoder, ReadsLatin1WithoutUtf8) {
 TEST(KeyDecoder, TimeoutTurnsAnUnfinishedSequenceIntoTypedKeys) {
     const BytesRow rows[] = {
         {"\x1b", {27}},
-        {"\x1b[", {27, '['}},
-        {"\x1bO", {27, 'O'}},
-        {"\x1b[[", {27, '[', '['}},
-        {"\x1b[1;5", {27, '[', '1', ';', '5'}},
+        {"\x1b[", {}},       // Alt+[: no key
+        {"\x1bO", {0, 24}},  // Alt+O
+        {"\x1b[[", {'['}},
+        {"\x1b[1;5", {'1', ';', '5'}},
         {"\x1b[M!", {}},  // a cut-short mouse report is noise
     };
     for (const BytesRow& row : rows) {
@@ -227,8 +228,67 @@ TEST(KeyDecoder, EscapeBeforeEscapeIsALoneEsc) {
     EXPECT_EQ(Timeout(state), std::vector<int>{27});
 
     EXPECT_EQ(Feed(state, "\x1b\x1b[A"), (std::vector<int>{27, 0, 72}));
-    // Esc and '[' typed quickly, then Up: the first sequence is cut short by the second.
-    EXPECT_EQ(Feed(state, "\x1b[\x1b[A"), (std::vector<int>{27, '[', 0, 72}));
+    // Alt+[ (no key), then Up: the first sequence is cut short by the second.
+    EXPECT_EQ(Feed(state, "\x1b[\x1b[A"), (std::vector<int>{0, 72}));
+}
+
+TEST(KeyDecoder, EscapeBeforeAPrintableCharacterIsThatKeyWithAlt) {
+    // The BIOS's Alt scan codes: the rows of letters, the digits, - and =;
+    // Shift does not count. Alt with any other character gives no key.
+    const struct {
+        char key;
+        std::vector<int> codes;
+    } keys[] = {
+        {'q', {0, 16}}, {'p', {0, 25}},  {'a', {0, 30}},  {'l', {0, 38}},  {'z', {0, 44}}, {'m', {0, 50}},
+        {'h', {0, 35}}, {'H', {0, 35}},  {'1', {0, 120}}, {'0', {0, 129}}, {'-', {0, 130}}, {'=', {0, 131}},
+        {']', {}},      {';', {}},       {'!', {}},       {' ', {}},       {'~', {}},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(std::string("Alt+") + key.key);
+        KeyDecoderState state;
+        EXPECT_EQ(Feed(state, std::string{'\x1b', key.key}), key.codes);
+        EXPECT_FALSE(platform::DecoderWaiting(state));
+    }
+    const BytesRow rows[] = {
+        {"\x1bhx", {0, 35, 'x'}},              // only the first character takes the Alt
+        {"\x1b\xc3\xa9x", {'x'}},             // Alt+é: no PC key, dropped whole
+        {"\x1b\xe2\x96\x91\x1bh", {0, 35}},
+    };
+    for (const BytesRow& row : rows) {
+        SCOPED_TRACE(Visible(row.bytes));
+        KeyDecoderState state;
+        EXPECT_EQ(Feed(state, row.bytes), row.codes);
+        EXPECT_FALSE(platform::DecoderWaiting(state));
+    }
+
+    // Each letter and key of the digit row is a key of its own (ESC O once the
+    // Esc delay has passed); no other character gives a code.
+    const std::string_view altKeys = "abcdefghijklmnopqrstuvwxyz1234567890-=";
+    std::set<int> scanCodes;
+    for (int c = 33; c < 127; ++c) {
+        KeyDecoderState state;
+        std::vector<int> codes = Feed(state, std::string{'\x1b', static_cast<char>(c)});
+        std::vector<int> late = Timeout(state);
+        codes.insert(codes.end(), late.begin(), late.end());
+        const bool altKey = altKeys.find(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) !=
+                            std::string_view::npos;
+        SCOPED_TRACE(static_cast<char>(c));
+        if (!altKey) {
+            EXPECT_EQ(codes, std::vector<int>{});
+            continue;
+        }
+        ASSERT_EQ(codes.size(), 2u);
+        EXPECT_EQ(codes[0], 0);
+        scanCodes.insert(codes[1]);
+    }
+    EXPECT_EQ(scanCodes.size(), altKeys.size());
+
+    // Read one byte at a time within the Esc delay, it is the same key; Latin-1 too.
+    KeyDecoderState latin1;
+    latin1.utf8 = false;
+    EXPECT_TRUE(Feed(latin1, "\x1b").empty());
+    EXPECT_EQ(Feed(latin1, "x"), (std::vector<int>{0, 45}));
+    EXPECT_EQ(Feed(latin1, "\x1b\xe9" "a"), std::vector<int>{'a'});
 }
 
 TEST(KeyDecoder, CapsAnEndlessSequenceAndDropsItToItsFinalByte) {
