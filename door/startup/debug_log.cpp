@@ -5,6 +5,7 @@
 #include "door/startup/text_forms.h"
 #include "platform/dos_files.h"
 #include "platform/data_directory.h"
+#include "platform/dos_services.h"
 
 std::string ThisNode;
 bool DebugMode = false;
