@@ -29,7 +29,7 @@ constexpr std::string_view Usage =
     "  -V, --version  show the version and exit\n"
     "\n"
     "The files are those of --dir DIR; without it, of the current directory when\n"
-    "this is the installed program (in " LASTUSER_INSTALLED_BINDIR "), else those beside\n"
+    "this is the installed program (in the directory below), else those beside\n"
     "the program as started: a symbolic link in the door's directory works there.\n"
     "RASEM names the BBS's semaphore directory, which must exist.\n";
 
@@ -37,7 +37,8 @@ constexpr std::string_view Version = "lastuser-setup " LASTUSER_VERSION "\n";
 
 // The help's last line: where this run's files would be, found without the terminal.
 std::string DirectoryOfThisRun() {
-    std::string line = "This run's files: ";
+    std::string line = "Installed program: " + platform::InstalledProgramDirectory() + "/lastuser-setup\n";
+    line += "This run's files: ";
     if (std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory())
         return line + "none, " + problem->message + "\n";
     platform::DataDirectoryChoice choice = platform::FindDataDirectory();

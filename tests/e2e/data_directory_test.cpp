@@ -25,24 +25,11 @@ using e2e::Bytes;
 using e2e::ProgramDirectory;
 using e2e::PtyOptions;
 using e2e::PtySession;
+using e2e::ReadFile;
+using e2e::RegularFilesUnder;
 using e2e::faults::ExitedWith;
 
 constexpr std::size_t ProtocolFileSize = 1793;
-
-// Every regular file under `root`, as paths below it, sorted.
-std::vector<std::string> RegularFilesUnder(const std::string& root) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(fs::relative(entry.path(), root).string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::optional<Bytes> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(DirectoryOption, EverySpellingPutsTheFilesInTheDirectory) {
     struct Case {

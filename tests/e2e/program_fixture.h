@@ -28,6 +28,23 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// Every regular file under `root`, as paths below it, sorted.
+inline std::vector<std::string> RegularFilesUnder(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files.push_back(std::filesystem::relative(entry.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The file's bytes, or nothing when it cannot be read.
+inline std::optional<Bytes> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class ProgramDirectory {
 public:
     ProgramDirectory() {
@@ -59,11 +76,7 @@ public:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // The file's bytes, or nothing when it does not exist.
-    std::optional<Bytes> Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        if (!in) return std::nullopt;
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::optional<Bytes> Read(const std::string& name) const { return ReadFile(File(name)); }
     // What lies beside the program, the link itself left out; sorted.
     std::vector<std::string> Files() const { return Names(root / "program", ProgramName); }
     // What the program left in its current directory.

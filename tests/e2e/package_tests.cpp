@@ -1,0 +1,69 @@
+// The Debian package (tools/package), given on the command line: it unpacks
+// into a scratch root with its files where they belong, and the program
+// runs from there with --version and, on a pseudo-terminal, with --dir.
+//   package_tests build-package/lastuser-setup_<version>_<arch>.deb
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/pty_harness.h"
+
+namespace {
+
+using e2e::ProgramDirectory;
+using e2e::RegularFilesUnder;
+using e2e::faults::ExitedWith;
+
+std::string package;
+
+TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
+    ProgramDirectory home;
+    std::string root = home.Root() + "/root";
+    e2e::DetachedResult unpack = e2e::RunWithoutTerminal("/usr/bin/dpkg", {"-x", package, root});
+    ASSERT_TRUE(unpack.status.exited && unpack.status.code == 0) << unpack.err;
+    const std::vector<std::string> layout{
+        "usr/bin/lastuser-setup",
+        "usr/share/doc/lastuser-setup/README.md",
+        "usr/share/doc/lastuser-setup/changelog.gz",
+        "usr/share/doc/lastuser-setup/copyright",
+        "usr/share/man/man1/lastuser-setup.1.gz",
+    };
+    EXPECT_EQ(RegularFilesUnder(root), layout);
+
+    e2e::DetachedResult control = e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends"});
+    EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nDepends: libc6 ", 0), 0u) << control.out;
+
+    std::string program = root + "/usr/bin/lastuser-setup";
+    e2e::DetachedResult version = e2e::RunWithoutTerminal(program, {"--version"});
+    EXPECT_TRUE(version.status.exited && version.status.code == 0);
+    EXPECT_EQ(version.out, "lastuser-setup " LASTUSER_VERSION "\n");
+
+    e2e::PtyOptions options = home.Options({"--dir", home.Door(), "qzt"});
+    options.program = program;
+    e2e::PtySession protocols(options);
+    ASSERT_TRUE(protocols.WaitForText(3, " Protocol-listing "));
+    EXPECT_TRUE(ExitedWith(e2e::LeaveWithEsc(protocols), 0));
+    options.arguments = {"--dir", home.Door()};
+    e2e::PtySession setup(options);
+    EXPECT_TRUE(ExitedWith(e2e::RaiseHeaderLengthAndLeave(setup), 0));
+    EXPECT_EQ(home.DoorFiles(), (std::vector<std::string>{"FLGPROT.CFG", "lastuser.CFG"}));
+    EXPECT_EQ(e2e::ReadFile(home.Door() + "/lastuser.CFG"), e2e::RaisedHeaderRecord());
+    EXPECT_EQ(RegularFilesUnder(root), layout) << "a file beside the unpacked program";
+    EXPECT_EQ(home.WorkingFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: package_tests PACKAGE.deb\n");
+        return 2;
+    }
+    package = argv[1];
+    return RUN_ALL_TESTS();
+}
