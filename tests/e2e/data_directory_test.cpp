@@ -225,6 +225,8 @@ TEST(DirectoryOption, HelpSaysWhichDirectoryARunWouldUse) {
         ASSERT_FALSE(result.out.empty());
         std::string out = result.out.substr(0, result.out.size() - 1);
         EXPECT_EQ(out.substr(out.rfind('\n') + 1), test.lastLine);
+        EXPECT_NE(out.find("\nInstalled program: " LASTUSER_INSTALLED_BINDIR "/lastuser-setup\n"), std::string::npos)
+            << "the install directory the build was configured with is not the program's";
         EXPECT_EQ(result.err, "");
     }
     EXPECT_EQ(RegularFilesUnder(home.Root()), std::vector<std::string>{});
