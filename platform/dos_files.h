@@ -8,6 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/file_save.h"
+#include "platform/file_status.h"
 
 namespace platform {
 
@@ -24,17 +28,18 @@ struct DosFile {
     std::string name;
     int handle = -1;
     FileState state = FileState::Closed;
-    // Rewrite of a block file writes a temporary file beside the target and puts
-    // it in place on Close, so a failed save never leaves a short file.
-    std::string targetPath;
-    std::string tempPath;
-    std::uint32_t targetMode = 0;
+    // Rewrite collects the new image and Close saves it whole (file_save.h),
+    // so a failed save never leaves a short file.
+    FileSave save;
+    std::vector<std::uint8_t> image;
 };
 
 void Assign(DosFile& file, std::string_view name);
-// Opens an existing file as a block file in FileMode.
+// Opens an existing file as a block file in FileMode. The rules of what may be
+// opened are file_open.h's, for every open here.
 void Reset(DosFile& file);
-// Creates the file anew as a block file; an existing one is replaced whole on Close.
+// Creates the file anew as a block file; an existing one is replaced whole on
+// Close. A file that exists but cannot be written stops here, untouched.
 void Rewrite(DosFile& file);
 // Reads up to into.size() bytes; fewer leave status 100. Returns the bytes read.
 std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into);
@@ -42,7 +47,8 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into);
 void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes);
 // Opens an existing text file for appending.
 void Append(DosFile& file);
-// Creates a text file empty (an existing one is truncated).
+// Creates a text file empty (an existing one is emptied, the read-only rule
+// holding as for every other open).
 void RewriteText(DosFile& file);
 // Writes the text and CR LF to a text file.
 void WriteLine(DosFile& file, std::string_view text);
@@ -59,10 +65,5 @@ void IoCheck();
 // While a status is pending, further operations do nothing, as on DOS.
 int PendingStatus();
 
-// Removes a temporary file of an unfinished save. Async-signal-safe.
-void DiscardUnfinishedSaves();
-
-// DOS status for an errno value; writing selects 101 for the device errors.
-int StatusFromErrno(int error, bool writing);
 
 }  // namespace platform

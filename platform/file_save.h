@@ -1,0 +1,57 @@
+// Saving a whole file image so that the file is never left short or empty.
+//
+// The new image goes to an unnamed temporary file in the directory of the
+// file (O_TMPFILE; a hidden named one, ".NAME.XXXXXX", where the filesystem
+// lacks it), is flushed, takes the old file's owner, group and permission
+// bits, and is then put in place of the old file by one rename: an atomic
+// save. A file reached through a symbolic link is replaced where the link
+// points. Where a new file cannot keep the old one as it was — a directory
+// the user cannot write, more than one hard link, an access ACL, an owner
+// that cannot be kept, a character device, a link to a file not there yet —
+// the image is written over the old file in place with one write and
+// flushed: not atomic, but the file keeps its inode, links and owner.
+//
+// A kill -9 while the image is written leaves nothing (the temporary file has
+// no name yet). The unnamed file gets its hidden name just before the rename
+// over the old file; a kill -9 (or a power cut) between those two calls, or
+// while a named temporary file is written, can leave a hidden complete copy,
+// which the next save of the same file removes once it is a minute old.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class SaveWay : std::uint8_t { None, Replace, Create, InPlace };
+
+struct FileSave {
+    SaveWay way = SaveWay::None;
+    int target = -1;        // the old file (Replace, InPlace)
+    int temp = -1;          // the new file (Replace, Create)
+    std::string tempPath;   // a named temporary file's path; empty while unnamed
+    std::string placePath;  // the name the new file takes: the file's, or its link's target
+    struct stat old {};     // the old file as it was
+};
+
+// Checks and opens what the save needs; 0 or the DOS status (the old file untouched).
+int BeginSave(const std::string& name, FileSave& save);
+// Writes the image and puts it in place; 0 or the DOS status. Ends the save.
+int FinishSave(FileSave& save, std::span<const std::uint8_t> image);
+// Ends a save without writing anything; nothing is left behind.
+void AbandonSave(FileSave& save);
+
+// Removes the named temporary file of a save under way. Async-signal-safe.
+void DiscardUnfinishedSaves();
+
+// A hidden copy left by a killed save: ".NAME." and six letters or digits.
+bool IsLeftoverName(std::string_view entry, std::string_view fileName);
+inline constexpr std::chrono::seconds LeftoverAge{60};
+
+}  // namespace platform
