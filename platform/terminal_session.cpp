@@ -30,8 +30,16 @@ volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t continuePending = 0;
 std::array<int, 2> eventPipe{-1, -1};
 
-constexpr auto EndingSignals = std::to_array({SIGTERM, SIGHUP, SIGINT, SIGQUIT});
-constexpr auto CrashSignals = std::to_array({SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL});
+// Every signal whose default action ends the process, by how it ends it here.
+// From outside: the terminal is restored and the program ends with 128 + the
+// signal (the real-time signals join these at run time).
+constexpr auto EndingSignals = std::to_array({SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                              SIGPROF, SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT});
+// Faults: the terminal is restored, then the default action (a core where allowed).
+constexpr auto CrashSignals = std::to_array({SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS});
+// Raised by the program's own write (a file-size limit, a pipe without a
+// reader), which then fails with its status; sent by another process, they end it.
+constexpr auto WriteSignals = std::to_array({SIGXFSZ, SIGPIPE});
 // Held back while a frame is written.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
 
@@ -61,6 +69,12 @@ void OnEndingSignal(int signal) {
     ReleaseTerminal();
     DiscardUnfinishedSaves();
     ::_exit(128 + signal);
+}
+
+void OnWriteSignal(int signal, siginfo_t* info, void*) {
+    // The kernel names the process itself as the sender of what its write raises.
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+    OnEndingSignal(signal);
 }
 
 void OnCrashSignal(int signal) {
@@ -106,14 +120,23 @@ void OnResizeSignal(int) {
     errno = savedErrno;
 }
 
+// The ending signals and the stop: none of them may cut into another's handler
+// or into the release of the terminal.
+sigset_t EndingSignalSet() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal : EndingSignals) ::sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ::sigaddset(&set, signal);
+    for (int signal : WriteSignals) ::sigaddset(&set, signal);
+    ::sigaddset(&set, SIGTSTP);
+    return set;
+}
+
 void Install(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
-    ::sigemptyset(&action.sa_mask);
-    // An ending signal must not interrupt a stop or another ending half done.
-    for (int ending : EndingSignals) ::sigaddset(&action.sa_mask, ending);
-    ::sigaddset(&action.sa_mask, SIGTSTP);
+    action.sa_mask = EndingSignalSet();
     ::sigaction(signal, &action, nullptr);
 }
 
@@ -123,15 +146,18 @@ void InstallSignalHandlers() {
     stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, nullptr);
     for (int signal : EndingSignals) Install(signal, OnEndingSignal, 0);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, OnEndingSignal, 0);
     for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK);
+    for (int signal : WriteSignals) {
+        struct sigaction action {};
+        action.sa_sigaction = OnWriteSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        action.sa_mask = EndingSignalSet();
+        ::sigaction(signal, &action, nullptr);
+    }
     Install(SIGTSTP, OnStopSignal, SA_RESTART);
     Install(SIGCONT, OnContinueSignal, SA_RESTART);
     Install(SIGWINCH, OnResizeSignal, SA_RESTART);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-    // A file-size limit makes the write fail (status 101) instead of killing the program.
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 sigset_t FrameSignalSet() {
@@ -214,10 +240,17 @@ void TakeTerminal() {
 }
 
 void ReleaseTerminal() {
-    if (terminalTaken == 0) return;
-    terminalTaken = 0;
-    WriteWhatCan(outputFd, leaveBytes.data(), leaveLength);
-    ::tcsetattr(inputFd, TCSANOW, &savedModes);
+    // Held across the release: an ending signal that came in the middle would
+    // find the terminal marked released while still raw.
+    sigset_t held = EndingSignalSet();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    if (terminalTaken != 0) {
+        WriteWhatCan(outputFd, leaveBytes.data(), leaveLength);
+        ::tcsetattr(inputFd, TCSANOW, &savedModes);
+        terminalTaken = 0;
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool WriteToTerminal(std::string_view bytes) {

@@ -66,8 +66,15 @@ struct EndingSignal {
     int exitCode;
 };
 
-constexpr std::array<EndingSignal, 4> EndingSignals = {
-    {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}, {SIGQUIT, 131}}};
+// Every signal whose default action ends the process, sent from outside.
+// SIGXFSZ and SIGPIPE from another process end it too; the program's own
+// writes that raise them fail instead (saves_test).
+const std::vector<EndingSignal> EndingSignals = {
+    {SIGTERM, 143},   {SIGHUP, 129},  {SIGINT, 130},  {SIGQUIT, 131},     {SIGUSR1, 138},
+    {SIGUSR2, 140},   {SIGALRM, 142}, {SIGXCPU, 152}, {SIGVTALRM, 154},   {SIGPROF, 155},
+    {SIGPWR, 158},    {SIGIO, 157},   {SIGXFSZ, 153}, {SIGPIPE, 141},     {SIGSTKFLT, 144},
+    {SIGRTMIN, 128 + SIGRTMIN},       {SIGRTMAX, 128 + SIGRTMAX},
+};
 
 TEST(SetupSignals, EndWithTheirCodeTheTerminalRestoredAndNoFileWritten) {
     // Each signal at each moment, all side by side.
@@ -102,7 +109,7 @@ TEST(SetupSignals, AClosedTerminalEndsTheProgramAtOnceWithoutWritingAFile) {
 // A crash signal from outside: the terminal comes back before the default
 // action kills the program (prlimit keeps the core file away).
 TEST(SetupSignals, ACrashRestoresTheTerminalAndDiesByItsSignal) {
-    constexpr std::array<int, 2> Crashes = {SIGSEGV, SIGABRT};
+    constexpr std::array<int, 7> Crashes = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
     std::vector<Session> runs = StartSessions(Crashes.size() * 2, {"/usr/bin/prlimit", "--core=0"});
     for (Session& run : runs) ASSERT_TRUE(Reach(*run.pty, run.moment));
 
