@@ -1,8 +1,12 @@
-// Saving lastuser.CFG and FLGPROT.CFG when the write cannot succeed: the
-// program stops with the status that names the failure and a report on
-// stderr, the old file stays whole and no temporary file is left behind.
-// Two setups that save into one directory at once leave one whole record.
+// Saving lastuser.CFG and FLGPROT.CFG, and writing the debug log, when the
+// write cannot succeed or must not happen: the program stops with the status
+// that names the failure and a report on stderr, the old file stays whole, no
+// temporary file is left behind and nothing waits. Two setups that save into
+// one directory at once leave one whole record.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +27,8 @@ using namespace e2e::faults;
 enum class Reach {
     SetupEsc,     // the setup screen, left with Esc
     ProtocolEsc,  // the protocol list (qzt), left with Esc
-    ProtocolLoad  // the protocol list's start, which creates a missing file
+    ProtocolLoad,  // the protocol list's start, which creates a missing file
+    StartUp        // the door's start-up, which writes the debug log (QX_DEBUG=ON)
 };
 
 struct SaveFault {
@@ -43,6 +48,20 @@ std::vector<std::string> FileSizeLimit(int bytes) {
 
 const Bytes StoredConfig = RandomBytes(ConfigSize, 7);
 const Bytes StoredProtocols = RandomBytes(ProtocolFileSize, 8);
+const std::string LogName = "DEBUG001.QXD";
+
+void MakeFifo(const ProgramDirectory& home, const std::string& name) { ::mkfifo(home.File(name).c_str(), 0666); }
+
+// A listening socket's file stays after the socket is closed.
+void MakeSocket(const ProgramDirectory& home, const std::string& name) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = home.File(name);
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+}
 
 // A file-size limit also raises SIGXFSZ, which must not end the program: the
 // write is to fail with EFBIG and stop with status 101.
@@ -75,6 +94,40 @@ const std::vector<SaveFault> SaveFaults = {
          std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
      },
      {}, Reach::ProtocolLoad, ProtocolName, 3, "path not found"},
+    // Nothing that is not a file may block or take a save: defaults on reading, 5 on saving.
+    {"a FIFO in place of lastuser.CFG", [](const ProgramDirectory& home) { MakeFifo(home, ConfigName); }, {},
+     Reach::SetupEsc, ConfigName, 5, "access denied"},
+    {"a socket in place of lastuser.CFG", [](const ProgramDirectory& home) { MakeSocket(home, ConfigName); }, {},
+     Reach::SetupEsc, ConfigName, 5, "access denied"},
+    {"a FIFO in place of FLGPROT.CFG", [](const ProgramDirectory& home) { MakeFifo(home, ProtocolName); }, {},
+     Reach::ProtocolLoad, ProtocolName, 5, "access denied"},
+    {"a FIFO in place of the debug log", [](const ProgramDirectory& home) { MakeFifo(home, LogName); }, {},
+     Reach::StartUp, LogName, 5, "access denied"},
+    {"a read-only debug log",
+     [](const ProgramDirectory& home) {
+         home.Write(LogName, e2e::BytesOf("old line\r\n"));
+         ::chmod(home.File(LogName).c_str(), 0444);
+     },
+     {}, Reach::StartUp, LogName, 5, "access denied"},
+};
+
+// In a sticky directory that everyone may write, a link that neither the user
+// nor the directory's owner made is not followed, whatever the system's
+// protected_symlinks setting: the file it points to stays as it was.
+void PlantLink(const ProgramDirectory& home, const std::string& name) {
+    home.Write("victim", StoredConfig);
+    ::chmod(std::filesystem::path(home.File(name)).parent_path().c_str(), 01777);
+    std::filesystem::create_symlink("victim", home.File(name));
+    ::lchown(home.File(name).c_str(), 12345, 12345);
+}
+
+const std::vector<SaveFault> PlantedLinks = {
+    {"another user's link as lastuser.CFG", [](const ProgramDirectory& home) { PlantLink(home, ConfigName); }, {},
+     Reach::SetupEsc, ConfigName, 5, "access denied"},
+    {"another user's link as FLGPROT.CFG", [](const ProgramDirectory& home) { PlantLink(home, ProtocolName); }, {},
+     Reach::ProtocolLoad, ProtocolName, 5, "access denied"},
+    {"another user's link as the debug log", [](const ProgramDirectory& home) { PlantLink(home, LogName); }, {},
+     Reach::StartUp, LogName, 5, "access denied"},
 };
 
 struct Attempt {
@@ -84,16 +137,17 @@ struct Attempt {
     std::unique_ptr<PtySession> pty;
 };
 
-TEST(SetupSaves, AFailedSaveStopsWithItsStatusAndLeavesTheOldFileWhole) {
+void ExpectEachFaultStops(const std::vector<SaveFault>& faults) {
     std::vector<Attempt> attempts;
-    for (const SaveFault& fault : SaveFaults) {
+    for (const SaveFault& fault : faults) {
         Attempt attempt;
         attempt.fault = &fault;
         fault.prepare(*attempt.home);
         attempt.before = Entries(*attempt.home);
+        bool protocols = fault.reach == Reach::ProtocolEsc || fault.reach == Reach::ProtocolLoad;
         PtyOptions options =
-            Under(*attempt.home, fault.wrapper, fault.reach == Reach::SetupEsc ? std::vector<std::string>{}
-                                                                              : std::vector<std::string>{"qzt"});
+            Under(*attempt.home, fault.wrapper, protocols ? std::vector<std::string>{"qzt"} : std::vector<std::string>{});
+        if (fault.reach == Reach::StartUp) options.environment.push_back("QX_DEBUG=ON");
         options.captureStderr = true;
         attempt.pty = std::make_unique<PtySession>(options);
         attempts.push_back(std::move(attempt));
@@ -103,7 +157,8 @@ TEST(SetupSaves, AFailedSaveStopsWithItsStatusAndLeavesTheOldFileWhole) {
         switch (attempt.fault->reach) {
         case Reach::SetupEsc: ASSERT_TRUE(SetupScreenShown(*attempt.pty)); break;
         case Reach::ProtocolEsc: ASSERT_TRUE(ProtocolListStands(*attempt.pty)); break;
-        case Reach::ProtocolLoad: continue;
+        case Reach::ProtocolLoad:
+        case Reach::StartUp: continue;
         }
         attempt.pty->Send(Esc);
     }
@@ -117,6 +172,13 @@ TEST(SetupSaves, AFailedSaveStopsWithItsStatusAndLeavesTheOldFileWhole) {
         EXPECT_TRUE(TerminalRestored(*attempt.pty));
         EXPECT_EQ(Entries(*attempt.home), attempt.before) << "the directory changed";
     }
+}
+
+TEST(SetupSaves, AFailedSaveStopsWithItsStatusAndLeavesTheOldFileWhole) { ExpectEachFaultStops(SaveFaults); }
+
+TEST(SetupSaves, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a link owned by another user can only be made by root";
+    ExpectEachFaultStops(PlantedLinks);
 }
 
 // Both leave at the same moment; three directories side by side.

@@ -1,0 +1,254 @@
+// How a save keeps the file as a multi-user install has it: the new file
+// takes the old one's owner, group and mode and replaces it by a rename, or,
+// where a new file could not keep it as it was, the image is written over the
+// old file in place. A kill -9 at any step of a save leaves the old file whole.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e::faults;
+
+constexpr uid_t BbsUser = 12345;
+constexpr gid_t BbsGroup = 12346;
+constexpr uid_t OtherUser = 12347;
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+// Owner, group and permission bits: what the door's account needs of the file.
+struct Keeping {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool operator==(const Keeping&) const = default;
+};
+
+Keeping KeepingOf(const struct stat& info) { return {info.st_uid, info.st_gid, info.st_mode & 07777}; }
+
+void PrintTo(const Keeping& keeping, std::ostream* out) {
+    *out << keeping.owner << ":" << keeping.group << " " << std::oct << keeping.mode << std::dec;
+}
+
+void Own(const ProgramDirectory& home, const std::string& name, uid_t owner, gid_t group, mode_t mode) {
+    ::chown(home.File(name).c_str(), owner, group);
+    ::chmod(home.File(name).c_str(), mode);
+}
+
+// The program as another user: a copy that account can run, in directories it
+// can enter (the test's own build tree and temporary directory may be closed to it).
+std::vector<std::string> AsUser(const ProgramDirectory& home, uid_t user, gid_t group) {
+    std::filesystem::path program = home.Program();
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(LASTUSER_SETUP_PATH, program);
+    ::chmod(program.c_str(), 0755);
+    ::chmod(program.parent_path().parent_path().c_str(), 0755);
+    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(group),
+            "--clear-groups", "--"};
+}
+
+enum class Way { Renamed, InPlace };
+
+struct KeptSave {
+    const char* name;
+    // Prepares the directory; returns the wrapper that runs the program.
+    std::function<std::vector<std::string>(const ProgramDirectory&)> prepare;
+    bool protocols;  // qzt: FLGPROT.CFG, else lastuser.CFG
+    Way way;
+    const char* otherName = nullptr;  // a hard link that must show the new contents
+};
+
+const Bytes ZeroProtocols(ProtocolFileSize, 0);
+
+const std::vector<KeptSave> KeptSaves = {
+    {"lastuser.CFG of the BBS account, saved by root",
+     [](const ProgramDirectory& home) {
+         home.Write(ConfigName, DefaultConfig());
+         Own(home, ConfigName, BbsUser, BbsGroup, 0640);
+         return std::vector<std::string>{};
+     },
+     false, Way::Renamed},
+    {"FLGPROT.CFG of the BBS account, saved by root",
+     [](const ProgramDirectory& home) {
+         home.Write(ProtocolName, ZeroProtocols);
+         Own(home, ProtocolName, BbsUser, BbsGroup, 0604);
+         return std::vector<std::string>{};
+     },
+     true, Way::Renamed},
+    {"lastuser.CFG with a second hard link",
+     [](const ProgramDirectory& home) {
+         home.Write(ConfigName, DefaultConfig());
+         std::filesystem::create_hard_link(home.File(ConfigName), home.File("lastuser.BAK"));
+         return std::vector<std::string>{};
+     },
+     false, Way::InPlace, "lastuser.BAK"},
+    {"the account's own lastuser.CFG in a directory it cannot write",
+     [](const ProgramDirectory& home) {
+         home.Write(ConfigName, DefaultConfig());
+         Own(home, ConfigName, BbsUser, BbsGroup, 0644);
+         return AsUser(home, BbsUser, BbsGroup);
+     },
+     false, Way::InPlace},
+    {"another account's group-writable FLGPROT.CFG, whose owner a new file could not keep",
+     [](const ProgramDirectory& home) {
+         home.Write(ProtocolName, ZeroProtocols);
+         Own(home, ProtocolName, OtherUser, BbsGroup, 0664);
+         ::chmod(std::filesystem::path(home.File(ProtocolName)).parent_path().c_str(), 0777);
+         return AsUser(home, BbsUser, BbsGroup);
+     },
+     true, Way::InPlace},
+};
+
+struct KeptRun {
+    const KeptSave* save = nullptr;
+    std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+    struct stat before {};
+    std::vector<std::string> names;
+    std::unique_ptr<PtySession> pty;
+};
+
+TEST(SaveWays, ASaveKeepsOwnerGroupModeAndLinks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts can only be made by root";
+    std::vector<KeptRun> runs;
+    for (const KeptSave& save : KeptSaves) {
+        KeptRun run;
+        run.save = &save;
+        std::vector<std::string> wrapper = save.prepare(*run.home);
+        run.before = StatOf(run.home->File(save.protocols ? ProtocolName : ConfigName));
+        run.names = run.home->Files();
+        PtyOptions options =
+            Under(*run.home, wrapper, save.protocols ? std::vector<std::string>{"qzt"} : std::vector<std::string>{});
+        options.captureStderr = true;
+        run.pty = std::make_unique<PtySession>(options);
+        runs.push_back(std::move(run));
+    }
+    for (KeptRun& run : runs) {
+        SCOPED_TRACE(run.save->name);
+        if (run.save->protocols) {
+            ASSERT_TRUE(ProtocolListStands(*run.pty));
+        } else {
+            ASSERT_TRUE(SetupScreenShown(*run.pty));
+            run.pty->Send(Up);  // the header length to 2
+            ASSERT_TRUE(run.pty->WaitForText(4, "Length Headeransi       :2 "));
+        }
+        run.pty->Send(Esc);
+    }
+    Bytes config = DefaultConfig();
+    config[10] = 2;
+    for (KeptRun& run : runs) {
+        const KeptSave& save = *run.save;
+        SCOPED_TRACE(save.name);
+        EXPECT_TRUE(ExitedWith(run.pty->WaitForExit(), 0));
+        EXPECT_EQ(run.pty->Stderr(), "");
+        const std::string& name = save.protocols ? ProtocolName : ConfigName;
+        const Bytes& want = save.protocols ? ZeroProtocols : config;
+        struct stat after = StatOf(run.home->File(name));
+        EXPECT_EQ(run.home->Read(name), want);
+        EXPECT_EQ(KeepingOf(after), KeepingOf(run.before));
+        if (save.way == Way::Renamed) {
+            EXPECT_NE(after.st_ino, run.before.st_ino) << "not replaced by a rename";
+        } else {
+            EXPECT_EQ(after.st_ino, run.before.st_ino) << "not written in place";
+        }
+        if (save.otherName != nullptr) {
+            EXPECT_EQ(run.home->Read(save.otherName), want);
+        }
+        EXPECT_EQ(run.home->Files(), run.names) << "a file came or went";
+    }
+}
+
+// strace stops the program at the first call of a step of the save and kills
+// it there with SIGKILL, which no handler sees.
+struct KillPoint {
+    const char* step;
+    const char* syscalls;
+    bool existing;          // lastuser.CFG was there before
+    bool leavesHiddenCopy;  // the one window a kill can leave something in
+};
+
+const std::vector<KillPoint> KillPoints = {
+    {"while the new image is flushed", "fsync", true, false},
+    {"as the new file gets its hidden name", "linkat", true, false},
+    {"as the named new file is renamed over the old one", "rename,renameat,renameat2", true, true},
+    {"as a new lastuser.CFG gets its name", "linkat", false, false},
+};
+
+std::vector<std::string> KillAt(const char* syscalls) {
+    return {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + syscalls,
+            "-e", std::string("inject=") + syscalls + ":signal=KILL:when=1"};
+}
+
+struct KilledRun {
+    const KillPoint* point = nullptr;
+    std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+    std::vector<std::string> before;
+    std::unique_ptr<PtySession> pty;
+};
+
+TEST(SaveWays, AKillDuringASaveLeavesTheOldFileWhole) {
+    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true") != 0)
+        GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    const Bytes stored = RandomBytes(ConfigSize, 11);
+    std::vector<KilledRun> runs;
+    for (const KillPoint& point : KillPoints) {
+        KilledRun run;
+        run.point = &point;
+        if (point.existing) run.home->Write(ConfigName, stored);
+        run.before = run.home->Files();
+        run.pty = std::make_unique<PtySession>(Under(*run.home, KillAt(point.syscalls)));
+        runs.push_back(std::move(run));
+    }
+    for (KilledRun& run : runs) {
+        SCOPED_TRACE(run.point->step);
+        ASSERT_TRUE(SetupScreenShown(*run.pty));
+        run.pty->Send(Esc);
+    }
+    for (KilledRun& run : runs) {
+        const KillPoint& point = *run.point;
+        ProgramDirectory& home = *run.home;
+        SCOPED_TRACE(point.step);
+        auto status = run.pty->WaitForExit();
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(status->exited) << "exit " << status->code;
+        EXPECT_EQ(status->signal, SIGKILL);
+        EXPECT_EQ(home.Read(ConfigName), point.existing ? std::optional<Bytes>(stored) : std::nullopt);
+        std::vector<std::string> after = home.Files();
+        if (!point.leavesHiddenCopy) {
+            EXPECT_EQ(after, run.before);
+            continue;
+        }
+        // The hidden copy is whole; the next save removes it once it is old.
+        ASSERT_EQ(after.size(), run.before.size() + 1) << ::testing::PrintToString(after);
+        auto copy = std::find_if(after.begin(), after.end(), [](const std::string& name) { return name[0] == '.'; });
+        ASSERT_NE(copy, after.end());
+        EXPECT_EQ(copy->rfind(".lastuser.CFG.", 0), 0u) << *copy;
+        std::optional<Bytes> hidden = home.Read(*copy);
+        const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, home.File(*copy).c_str(), old, 0), 0);
+        PtySession next(home.Options());
+        ASSERT_TRUE(SetupScreenShown(next));
+        EXPECT_TRUE(ExitedWith(LeaveWithEsc(next), 0));
+        EXPECT_EQ(home.Read(ConfigName), hidden) << "the hidden copy is not the whole image the save writes";
+        EXPECT_EQ(home.Files(), run.before);
+    }
+}
+
+}  // namespace
