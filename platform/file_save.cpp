@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,6 +35,23 @@ void RememberTemp(const std::string& path) {
 }
 
 void ForgetTemp() { pendingTemp[0] = '\0'; }
+
+// Holds every signal for a step that names or renames a temporary file and
+// records it, so a signal handler never sees the one done without the other.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &before);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before;
+};
 
 void CloseIfOpen(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -98,14 +116,14 @@ int MakeTemp(FileSave& save, mode_t mode) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     for (int attempt = 0; attempt < NameTries; ++attempt) {
         std::string path = TempName(save.placePath);
-        RememberTemp(path);
+        SignalsHeld held;
         fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
+            RememberTemp(path);
             save.temp = fd;
             save.tempPath = path;
             return 0;
         }
-        ForgetTemp();
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
@@ -113,6 +131,7 @@ int MakeTemp(FileSave& save, mode_t mode) {
 
 void DropTemp(FileSave& save) {
     CloseIfOpen(save.temp);
+    SignalsHeld held;
     if (!save.tempPath.empty()) ::unlink(save.tempPath.c_str());
     save.tempPath.clear();
     ForgetTemp();
@@ -140,31 +159,27 @@ int LinkUnnamed(int fd, const std::string& path) {
     return error;
 }
 
-// Gives the unnamed file a hidden name and renames that over the file; 0 or errno.
-int RenameUnnamedOver(FileSave& save) {
+// Gives the unnamed file a hidden name and renames that over the file, with
+// every signal held between the two; 0 or errno.
+int RenameUnnamedOver(const FileSave& save) {
+    SignalsHeld held;
     for (int attempt = 0; attempt < NameTries; ++attempt) {
         std::string hidden = TempName(save.placePath);
-        // Remembered first: an ending signal after the link removes the name.
-        RememberTemp(hidden);
         int error = LinkUnnamed(save.temp, hidden);
         if (error == EEXIST) continue;
-        if (error != 0) {
-            ForgetTemp();
-            return error;
-        }
-        save.tempPath = hidden;
-        break;
+        if (error != 0) return error;
+        if (::rename(hidden.c_str(), save.placePath.c_str()) == 0) return 0;
+        error = errno;
+        ::unlink(hidden.c_str());
+        return error;
     }
-    if (save.tempPath.empty()) return EEXIST;
-    if (::rename(save.tempPath.c_str(), save.placePath.c_str()) != 0) return errno;
-    save.tempPath.clear();
-    ForgetTemp();
-    return 0;
+    return EEXIST;
 }
 
 // Puts the whole, flushed new file in place; 0 or errno.
 int PlaceNewFile(FileSave& save) {
     if (!save.tempPath.empty()) {
+        SignalsHeld held;
         if (::rename(save.tempPath.c_str(), save.placePath.c_str()) != 0) return errno;
         save.tempPath.clear();
         ForgetTemp();

@@ -11,11 +11,12 @@
 // the image is written over the old file in place with one write and
 // flushed: not atomic, but the file keeps its inode, links and owner.
 //
-// A kill -9 while the image is written leaves nothing (the temporary file has
-// no name yet). The unnamed file gets its hidden name just before the rename
-// over the old file; a kill -9 (or a power cut) between those two calls, or
-// while a named temporary file is written, can leave a hidden complete copy,
-// which the next save of the same file removes once it is a minute old.
+// A kill -9 while the image is written leaves nothing: the temporary file has
+// no name yet. It gets a hidden name just before the rename over the old file,
+// with every signal held between the two; only a kill -9 or a power cut
+// there (or while a named temporary file is written) can leave a hidden
+// complete copy, which the next save of the same file removes once it is a
+// minute old. Any other end removes a named temporary file at once.
 #pragma once
 
 #include <sys/stat.h>

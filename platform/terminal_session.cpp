@@ -79,6 +79,7 @@ void OnWriteSignal(int signal, siginfo_t* info, void*) {
 
 void OnCrashSignal(int signal) {
     ReleaseTerminal();
+    DiscardUnfinishedSaves();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(signal, &fallback, nullptr);
