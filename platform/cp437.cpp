@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -118,6 +119,49 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
                                [](const auto& entry, char32_t c) { return entry.first < c; });
     if (it == Cp437ByCodePoint.end() || it->first != codePoint) return std::nullopt;
     return it->second;
+}
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+    std::string text;
+    for (char byte : bytes) text += Cp437GlyphUtf8(static_cast<std::uint8_t>(byte));
+    return text;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& bytes, std::string& failure) {
+    bytes.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<std::uint8_t>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        constexpr std::array<char32_t, 5> Minimum = {0, 0, 0x80, 0x800, 0x10000};
+        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; length != 0 && k < length; ++k) {
+            auto next = i + k < text.size() ? static_cast<std::uint8_t>(text[i + k]) : 0;
+            if ((next & 0xC0) != 0x80) length = 0;
+            codePoint = codePoint << 6 | (next & 0x3F);
+        }
+        if (length == 0 || codePoint < Minimum[length] || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            failure = "not valid UTF-8";
+            return false;
+        }
+        std::string_view character = text.substr(i, length);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
+        if (codePoint < 0x20 || codePoint == 0x7F) {
+            failure = std::string("control character ") + hex;
+            return false;
+        }
+        std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
+        if (!byte) {
+            failure = std::string(hex) + " '" + std::string(character) + "' has no code page 437 form";
+            return false;
+        }
+        bytes += static_cast<char>(*byte);
+        i += length;
+    }
+    return true;
 }
 
 char AsciiStandIn(std::uint8_t byte) {

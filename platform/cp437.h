@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -17,6 +18,14 @@ std::string_view Cp437GlyphUtf8(std::uint8_t byte);
 
 // The byte whose glyph is the code point, or nothing when code page 437 has none.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// Bytes as the UTF-8 of their glyphs.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+// A UTF-8 text as code page 437 bytes. False when the UTF-8 is broken or a
+// character has no byte; `failure` then says which ("U+20AC '€' has no code
+// page 437 form").
+bool Utf8ToCp437(std::string_view text, std::string& bytes, std::string& failure);
 
 // Without UTF-8: the printable ASCII stand-in of a byte that is not a box piece
 // (a box piece goes through the terminal's line-drawing set). Box pieces also

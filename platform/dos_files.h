@@ -19,6 +19,9 @@ namespace platform {
 // 42h read/write deny-none once the door layer has started. Both open for
 // reading and writing; Linux has no sharing modes to map the rest onto.
 inline constexpr std::uint8_t OpenModeCompatibility = 0x02;
+// 00h read-only, for reading files that are not to be changed: a file without
+// write permission reads as it is.
+inline constexpr std::uint8_t OpenModeReadOnly = 0x00;
 inline constexpr std::uint8_t OpenModeDenyNone = 0x42;
 extern std::uint8_t FileMode;
 

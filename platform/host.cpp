@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,15 @@ Host& CurrentHost() {
         std::abort();
     }
     return *installedHost;
+}
+
+LocalDateTime SystemDateTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
 }  // namespace platform

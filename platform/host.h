@@ -34,4 +34,7 @@ public:
 void InstallHost(Host& host);
 Host& CurrentHost();
 
+// The system clock's local date and time, for the hosts that run on it.
+LocalDateTime SystemDateTime();
+
 }  // namespace platform

@@ -110,14 +110,7 @@ public:
     // The terminal's own bell; nothing of it lands in the text screen.
     void Bell() override { Send("\a"); }
 
-    LocalDateTime Now() override {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        tm local{};
-        ::localtime_r(&now.tv_sec, &local);
-        return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                             local.tm_min,         local.tm_sec,     static_cast<int>(now.tv_nsec / 10'000'000)};
-    }
+    LocalDateTime Now() override { return SystemDateTime(); }
 
     void End(int exitCode, const std::string& report) override {
         HoldStopAndResizeSignals();

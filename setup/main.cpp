@@ -6,8 +6,10 @@
 
 #include "platform/data_directory.h"
 #include "platform/dos_services.h"
+#include "platform/script_host.h"
 #include "platform/standard_output.h"
 #include "platform/terminal_host.h"
+#include "setup/config_command.h"
 #include "setup/program_options.h"
 #include "setup/setup_program.h"
 
@@ -25,6 +27,20 @@ constexpr std::string_view Usage =
     "  /N<node>    node number, names the debug log DEBUG<node>.QXD\n"
     "  /debug      write the start-up debug log (also QX_DEBUG=ON)\n"
     "  -C, --dir=DIR  keep the door's files in DIR\n"
+    "\n"
+    "Without the screen (for scripts; no terminal needed):\n"
+    "  --show [--json]      print every field of both files, one per line\n"
+    "  --get NAME [--json]  print one field's value (repeatable)\n"
+    "  --set NAME=VALUE     change a field (repeatable); all values are checked\n"
+    "                       first, and each changed file is saved once\n"
+    "Names: header.length, colour.number, colour.name, colour.place,\n"
+    "colour.stats, colour.total-caller, colour.login, colour.logoff,\n"
+    "colour.total-called, colour.number-called, colour.bottom,\n"
+    "switch.local-logons, switch.more-prompting, switch.use-handles,\n"
+    "prompt.column, protocol.N.name, protocol.N.download, protocol.N.upload\n"
+    "(N 1-10); reserved and protocol.11 are shown only.\n"
+    "Exit: 0 done, 2 bad command line, name or value, 3/5/101 a failed save.\n"
+    "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -53,12 +69,22 @@ std::string DirectoryOfThisRun() {
     return line + choice.directory + " (beside the program)\n";
 }
 
-// Usage and version go to standard output; a failed write is a failure.
+// Usage, version and the commands' answers go to standard output; a failed
+// write is a failure.
 int PrintAndExit(std::string_view text) {
     std::string error;
     if (platform::WriteStandardOutput(text, error)) return 0;
     platform::ReportOnStandardError(error);
     return 1;
+}
+
+// --show, --get and --set: both files without the screen; never starts the terminal.
+int RunWithoutScreen(const ProgramOptions& options) {
+    platform::InstallScriptHost();
+    CommandResult result = RunConfigurationCommand(options);
+    for (const std::string& line : result.complaints) platform::ReportOnStandardError(line);
+    if (result.exitCode != 0) return result.exitCode;
+    return PrintAndExit(result.output);
 }
 
 }  // namespace
@@ -83,6 +109,9 @@ int main(int argc, char** argv) {
         case ProgramAction::Version:
             return PrintAndExit(Version);
         case ProgramAction::RunScreen:
+        case ProgramAction::Show:
+        case ProgramAction::Get:
+        case ProgramAction::Set:
             break;
         default:
             platform::ReportOnStandardError("this option is not available yet");
@@ -93,6 +122,7 @@ int main(int argc, char** argv) {
         platform::ReportOnStandardError(problem->message);
         return problem->exitCode;
     }
+    if (options->action != ProgramAction::RunScreen) return RunWithoutScreen(*options);
     if (!platform::StartTerminalHost(error)) {
         platform::ReportOnStandardError(error);
         return 1;

@@ -26,7 +26,6 @@ constexpr std::uint8_t ScreenFill = 177;    // ▒
 
 constexpr int FieldColumn = 25;
 constexpr int NameRow = 9, DownloadRow = 10, UploadRow = 11;
-constexpr int NameWidth = 40, CommandWidth = 50;
 constexpr int FieldCount = 3;
 
 constexpr int InfoColumn = 6;
@@ -56,9 +55,9 @@ void EditText(platform::CountedText<Capacity>& text, int row, int width) {
 
 void EditFormField(ProtocolEntry& entry, int field) {
     switch (field) {
-    case 1: EditText(entry.Name, NameRow, NameWidth); break;
-    case 2: EditText(entry.DownloadCmd, DownloadRow, CommandWidth); break;
-    default: EditText(entry.UploadCmd, UploadRow, CommandWidth); break;
+    case 1: EditText(entry.Name, NameRow, ProtocolNameWidth); break;
+    case 2: EditText(entry.DownloadCmd, DownloadRow, ProtocolCommandWidth); break;
+    default: EditText(entry.UploadCmd, UploadRow, ProtocolCommandWidth); break;
     }
 }
 

@@ -16,22 +16,30 @@ ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::si
 
 std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
-void LoadProtocols() {
+namespace {
+
+// Zeroes the table and reads the file into it; false (the status cleared) when
+// the file cannot be opened. A short file stops with 100.
+bool ReadProtocolFile() {
     std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0});
     platform::DosFile file;
     platform::Assign(file, ProtocolPath());
     platform::Reset(file);
-    if (platform::IOResult() != 0) {
-        platform::Rewrite(file);
-        platform::IoCheck();
-        platform::BlockWrite(file, ProtocolBytes());
-        platform::IoCheck();
-    } else {
-        platform::BlockRead(file, ProtocolBytes());
-        platform::IoCheck();
-    }
+    if (platform::IOResult() != 0) return false;
+    platform::BlockRead(file, ProtocolBytes());
+    platform::IoCheck();
     platform::Close(file);
     platform::IoCheck();
+    return true;
 }
+
+}  // namespace
+
+// Creating the missing file is the save of the zeroed table.
+void LoadProtocols() {
+    if (!ReadProtocolFile()) SaveProtocols();
+}
+
+void ReadProtocols() { ReadProtocolFile(); }
 
 void SaveProtocols() { platform::WriteFileImage(ProtocolPath(), ProtocolBytes()); }

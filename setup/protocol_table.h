@@ -24,6 +24,11 @@ static_assert(offsetof(ProtocolEntry, UploadCmd) == 102);
 inline constexpr std::size_t ProtocolRecordCount = 11;
 inline constexpr std::size_t ListedProtocolCount = 10;
 
+// The room the protocol form's fields give each text: a command line holds up
+// to 60 characters, the form edits 50 of them.
+inline constexpr int ProtocolNameWidth = 40;
+inline constexpr int ProtocolCommandWidth = 50;
+
 using ProtocolRecords = std::array<ProtocolEntry, ProtocolRecordCount>;
 static_assert(sizeof(ProtocolRecords) == 1793);
 
@@ -41,5 +46,8 @@ std::string ProtocolPath();
 // Zeroes the table and reads the whole file into it; a missing or unopenable
 // file is created at once with 1793 zero bytes. A short file stops with 100.
 void LoadProtocols();
+// The same read for looking only: a missing or unopenable file leaves the
+// zeroed table and is not created.
+void ReadProtocols();
 // Writes the 1793 bytes to ProtocolPath; any failure stops the program.
 void SaveProtocols();

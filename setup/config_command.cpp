@@ -1,0 +1,150 @@
+#include "setup/config_command.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/dos_services.h"
+#include "setup/config_fields.h"
+#include "setup/config_record.h"
+#include "setup/protocol_table.h"
+
+namespace {
+
+constexpr int BadValueExitCode = UsageExitCode;
+constexpr std::size_t MostCloseNames = 8;
+
+// Looking never changes a file: a file without write permission reads as it
+// is, and a missing FLGPROT.CFG is not created.
+void ReadFiles(bool record, bool protocols) {
+    platform::FileMode = platform::OpenModeReadOnly;
+    SetConfigDefaults();
+    GetSetupDir();
+    SetConfigPath();
+    if (record) ReadConfig();
+    if (protocols) ReadProtocols();
+}
+
+bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
+    return std::any_of(fields.begin(), fields.end(), [file](const ConfigField* field) { return field->file == file; });
+}
+
+std::string UnknownName(std::string_view name) {
+    std::vector<std::string> close = CloseFieldNames(name);
+    std::string line = "unknown name '" + std::string(name) + "'";
+    if (close.empty()) return line + "; --show lists every name";
+    line += "; close names: ";
+    for (std::size_t i = 0; i < close.size() && i < MostCloseNames; ++i) line += (i == 0 ? "" : ", ") + close[i];
+    if (close.size() > MostCloseNames) line += ", ...";
+    return line;
+}
+
+CommandResult Refused(std::vector<std::string> complaints) { return CommandResult{BadValueExitCode, {}, std::move(complaints)}; }
+
+std::string TextLines(const std::vector<const ConfigField*>& fields, bool withNames) {
+    std::size_t width = 0;
+    for (const ConfigField* field : fields) width = std::max(width, field->name.size());
+    std::string text;
+    for (const ConfigField* field : fields) {
+        std::string value = FieldText(*field);
+        if (withNames) {
+            text += field->name;
+            if (!value.empty()) text += std::string(width - field->name.size() + 1, ' ');
+        }
+        text += value + "\n";
+    }
+    return text;
+}
+
+std::string JsonObject(const std::vector<const ConfigField*>& fields) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        text += (i == 0 ? "\n  " : ",\n  ") + JsonString(fields[i]->name) + ": " + FieldJson(*fields[i]);
+    return text + "\n}\n";
+}
+
+std::string Output(const std::vector<const ConfigField*>& fields, bool json, bool withNames) {
+    return json ? JsonObject(fields) : TextLines(fields, withNames);
+}
+
+struct Change {
+    const ConfigField* field;
+    FieldValue value;
+};
+
+}  // namespace
+
+CommandResult ShowConfiguration(bool json) {
+    std::vector<const ConfigField*> fields;
+    for (const ConfigField& field : ConfigFields()) fields.push_back(&field);
+    ReadFiles(true, true);
+    return CommandResult{0, Output(fields, json, true), {}};
+}
+
+CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
+    std::vector<const ConfigField*> fields;
+    std::vector<std::string> complaints;
+    for (const std::string& name : names) {
+        const ConfigField* field = FindConfigField(name);
+        if (field == nullptr) {
+            complaints.push_back(UnknownName(name));
+        } else if (!json || std::find(fields.begin(), fields.end(), field) == fields.end()) {
+            fields.push_back(field);  // a JSON object names each field once
+        }
+    }
+    if (!complaints.empty()) return Refused(std::move(complaints));
+    ReadFiles(Holds(fields, ConfigFileId::Record), Holds(fields, ConfigFileId::Protocols));
+    return CommandResult{0, Output(fields, json, false), {}};
+}
+
+CommandResult SetConfiguration(std::span<const std::string> assignments) {
+    std::vector<Change> changes;
+    std::vector<std::string> complaints;
+    for (const std::string& assignment : assignments) {
+        std::size_t equals = assignment.find('=');
+        if (equals == std::string::npos) {
+            complaints.push_back("'--set " + assignment + "' needs NAME=VALUE");
+            continue;
+        }
+        std::string name = assignment.substr(0, equals);
+        std::string_view input = std::string_view(assignment).substr(equals + 1);
+        const ConfigField* field = FindConfigField(name);
+        std::string reason;
+        if (field == nullptr) {
+            complaints.push_back(UnknownName(name));
+        } else if (ReadOnlyField(*field)) {
+            complaints.push_back("'" + name + "' is read-only");
+        } else if (std::optional<FieldValue> value = ParseFieldValue(*field, input, reason)) {
+            changes.push_back({field, *value});
+        } else {
+            complaints.push_back("invalid value '" + std::string(input) + "' for '" + name + "': " + reason);
+        }
+    }
+    if (!complaints.empty()) return Refused(std::move(complaints));
+
+    std::vector<const ConfigField*> fields;
+    for (const Change& change : changes) fields.push_back(change.field);
+    bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
+    ReadFiles(record, protocols);
+    std::array<std::uint8_t, ConfigRecordSize> recordBefore;
+    std::copy(ConfigBytes().begin(), ConfigBytes().end(), recordBefore.begin());
+    std::vector<std::uint8_t> protocolsBefore(ProtocolBytes().begin(), ProtocolBytes().end());
+    for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
+    if (record && !std::equal(recordBefore.begin(), recordBefore.end(), ConfigBytes().begin())) WriteConfig();
+    if (protocols && !std::equal(protocolsBefore.begin(), protocolsBefore.end(), ProtocolBytes().begin()))
+        SaveProtocols();
+    return {};
+}
+
+CommandResult RunConfigurationCommand(const ProgramOptions& options) {
+    // The door's own arguments choose a screen; a command has none.
+    if (platform::ParamCount() > 0)
+        return Refused({"unexpected argument '" + platform::ParamStr(1) + "' with --show, --get or --set"});
+    switch (options.action) {
+    case ProgramAction::Show: return ShowConfiguration(options.json);
+    case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);
+    case ProgramAction::Set: return SetConfiguration(options.assignments);
+    default: return Refused({"no configuration command given"});
+    }
+}

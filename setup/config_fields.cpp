@@ -1,0 +1,331 @@
+#include "setup/config_fields.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <span>
+
+#include "platform/cp437.h"
+#include "setup/config_record.h"
+#include "setup/protocol_table.h"
+
+namespace {
+
+struct RecordFieldSpec {
+    std::string_view name;
+    FieldKind kind;
+    std::size_t offset;
+    std::size_t width;  // bytes of a hex field
+};
+
+// The setup screen's fields in its order, named after their labels, then the
+// bytes the screen never shows.
+constexpr std::array RecordFields{
+    RecordFieldSpec{"header.length", FieldKind::HeaderLength, offsetof(LastUserConfigRecord, HeaderAnsiLength), 0},
+    RecordFieldSpec{"colour.number", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorNumber), 0},
+    RecordFieldSpec{"colour.name", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorName), 0},
+    RecordFieldSpec{"colour.place", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorPlace), 0},
+    RecordFieldSpec{"colour.stats", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorStats), 0},
+    RecordFieldSpec{"colour.total-caller", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCallerTotal), 0},
+    RecordFieldSpec{"colour.login", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogin), 0},
+    RecordFieldSpec{"colour.logoff", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogoff), 0},
+    RecordFieldSpec{"colour.total-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledText), 0},
+    RecordFieldSpec{"colour.number-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledNumber), 0},
+    RecordFieldSpec{"colour.bottom", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorBottom), 0},
+    RecordFieldSpec{"switch.local-logons", FieldKind::Switch, offsetof(LastUserConfigRecord, LocalLogons), 0},
+    RecordFieldSpec{"switch.more-prompting", FieldKind::Switch, offsetof(LastUserConfigRecord, MorePrompting), 0},
+    RecordFieldSpec{"switch.use-handles", FieldKind::Switch, offsetof(LastUserConfigRecord, UseHandles), 0},
+    RecordFieldSpec{"prompt.column", FieldKind::PromptColumn, offsetof(LastUserConfigRecord, PromptColumnBytes), 0},
+    RecordFieldSpec{"reserved", FieldKind::Hex, offsetof(LastUserConfigRecord, Reserved),
+                    sizeof(LastUserConfigRecord::Reserved)},
+};
+
+struct ProtocolTextSpec {
+    std::string_view name;
+    ProtocolTextId text;
+    std::size_t width;
+};
+
+constexpr std::array ProtocolTexts{
+    ProtocolTextSpec{"name", ProtocolTextId::Name, ProtocolNameWidth},
+    ProtocolTextSpec{"download", ProtocolTextId::Download, ProtocolCommandWidth},
+    ProtocolTextSpec{"upload", ProtocolTextId::Upload, ProtocolCommandWidth},
+};
+
+// The 16 text-mode colours.
+constexpr std::array<std::string_view, 16> ColourNames = {
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
+};
+
+// What the number editor produces for the colours and the header length.
+constexpr int LowestNumber = 1, HighestNumber = 15;
+constexpr int HighestPromptColumn = 80;
+constexpr std::uint8_t Blank = 32, FirstTypedByte = 32;  // the field editor inserts codes 32 and up
+
+constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
+constexpr std::array<std::string_view, 4> SwitchOff = {"off", "no", "0", "false"};
+
+std::vector<ConfigField> BuildFields() {
+    std::vector<ConfigField> fields;
+    for (const RecordFieldSpec& spec : RecordFields)
+        fields.push_back({std::string(spec.name), spec.kind, ConfigFileId::Record, spec.offset, 0,
+                          ProtocolTextId::Name, spec.width});
+    for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n)
+        for (const ProtocolTextSpec& spec : ProtocolTexts)
+            fields.push_back({"protocol." + std::to_string(n) + "." + std::string(spec.name), FieldKind::ProtocolText,
+                              ConfigFileId::Protocols, 0, n, spec.text, spec.width});
+    constexpr int Eleventh = static_cast<int>(ProtocolRecordCount);
+    fields.push_back({"protocol." + std::to_string(Eleventh), FieldKind::Hex, ConfigFileId::Protocols,
+                      (ProtocolRecordCount - 1) * sizeof(ProtocolEntry), Eleventh, ProtocolTextId::Name,
+                      sizeof(ProtocolEntry)});
+    return fields;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower;
+}
+
+template <std::size_t N>
+bool OneOf(const std::array<std::string_view, N>& words, std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Decimal digits only, at most five of them.
+std::optional<int> ParseDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char ch) {
+            return ch >= '0' && ch <= '9';
+        }))
+        return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// "light blue", "Light-Blue", "lightblue" and "light gray" are the same colour.
+std::optional<int> ColourByName(std::string_view text) {
+    auto squeeze = [](std::string_view name) {
+        std::string squeezed;
+        for (char ch : Lower(name))
+            if (ch != ' ' && ch != '-' && ch != '_') squeezed += ch;
+        if (auto gray = squeezed.find("gray"); gray != std::string::npos) squeezed.replace(gray, 4, "grey");
+        return squeezed;
+    };
+    std::string wanted = squeeze(text);
+    for (std::size_t c = 0; c < ColourNames.size(); ++c)
+        if (squeeze(ColourNames[c]) == wanted) return static_cast<int>(c);
+    return std::nullopt;
+}
+
+// A number, a name, or both as --show prints them ("14 yellow").
+std::optional<int> ParseColour(std::string_view input) {
+    if (std::optional<int> number = ParseDecimal(input)) return number;
+    if (std::optional<int> named = ColourByName(input)) return named;
+    std::size_t space = input.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    std::optional<int> number = ParseDecimal(input.substr(0, space));
+    std::optional<int> named = ColourByName(input.substr(space + 1));
+    if (number && named && number == named) return number;
+    return std::nullopt;
+}
+
+std::uint8_t& RecordByte(const ConfigField& field) { return ConfigBytes()[field.offset]; }
+
+std::span<const std::uint8_t> HexBytes(const ConfigField& field) {
+    if (field.file == ConfigFileId::Record) return std::span<const std::uint8_t>(ConfigBytes()).subspan(field.offset, field.width);
+    return std::span<const std::uint8_t>(ProtocolBytes()).subspan(field.offset, field.width);
+}
+
+std::string_view StoredText(const ConfigField& field) {
+    const ProtocolEntry& entry = ProtocolEntryAt(field.protocol);
+    switch (field.text) {
+    case ProtocolTextId::Name: return entry.Name.view();
+    case ProtocolTextId::Download: return entry.DownloadCmd.view();
+    case ProtocolTextId::Upload: return entry.UploadCmd.view();
+    }
+    return {};
+}
+
+std::string HexText(std::span<const std::uint8_t> bytes) {
+    constexpr std::string_view Digits = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        text += Digits[byte >> 4];
+        text += Digits[byte & 15];
+    }
+    return text;
+}
+
+std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view input, std::string& reason) {
+    FieldValue value;
+    std::string failure;
+    if (!platform::Utf8ToCp437(input, value.text, failure)) {
+        reason = failure;
+        return std::nullopt;
+    }
+    // The field editor gives its text back without trailing blanks.
+    while (!value.text.empty() && static_cast<std::uint8_t>(value.text.back()) == Blank) value.text.pop_back();
+    for (char ch : value.text)
+        if (static_cast<std::uint8_t>(ch) < FirstTypedByte) {
+            reason = "'" + platform::Cp437ToUtf8(std::string_view(&ch, 1)) + "' cannot be typed in the field";
+            return std::nullopt;
+        }
+    if (value.text.size() > field.width) {
+        reason = "at most " + std::to_string(field.width) + " characters, not " + std::to_string(value.text.size());
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+const std::vector<ConfigField>& ConfigFields() {
+    static const std::vector<ConfigField> fields = BuildFields();
+    return fields;
+}
+
+const ConfigField* FindConfigField(std::string_view name) {
+    for (const ConfigField& field : ConfigFields())
+        if (field.name == name) return &field;
+    return nullptr;
+}
+
+std::vector<std::string> CloseFieldNames(std::string_view name) {
+    constexpr std::size_t MostEdits = 2;
+    std::string wanted = Lower(name);
+    std::vector<std::pair<std::size_t, std::string>> close;
+    for (const ConfigField& field : ConfigFields()) {
+        std::string_view candidate = field.name;
+        bool begun = !wanted.empty() && candidate.starts_with(wanted);
+        bool lastPart = candidate.ends_with("." + wanted);
+        std::size_t edits = EditDistance(wanted, candidate);
+        if (begun || lastPart || edits <= MostEdits) close.emplace_back(begun || lastPart ? 0 : edits, field.name);
+    }
+    std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (auto& [edits, candidate] : close) names.push_back(std::move(candidate));
+    return names;
+}
+
+bool ReadOnlyField(const ConfigField& field) { return field.kind == FieldKind::Hex; }
+
+std::string FieldText(const ConfigField& field) {
+    switch (field.kind) {
+    case FieldKind::Colour: {
+        std::uint8_t colour = RecordByte(field);
+        std::string text = std::to_string(colour);
+        if (colour < ColourNames.size()) text += " " + std::string(ColourNames[colour]);
+        return text;
+    }
+    case FieldKind::HeaderLength: return std::to_string(RecordByte(field));
+    case FieldKind::Switch: {
+        std::uint8_t value = RecordByte(field);
+        return value == 1 ? "on" : value == 0 ? "off" : std::to_string(value);
+    }
+    case FieldKind::PromptColumn: return std::to_string(PromptColumn());
+    case FieldKind::ProtocolText: return platform::Cp437ToUtf8(StoredText(field));
+    case FieldKind::Hex: return HexText(HexBytes(field));
+    }
+    return {};
+}
+
+std::string FieldJson(const ConfigField& field) {
+    switch (field.kind) {
+    case FieldKind::Colour:
+    case FieldKind::HeaderLength: return std::to_string(RecordByte(field));
+    case FieldKind::Switch: {
+        std::uint8_t value = RecordByte(field);
+        return value == 1 ? "true" : value == 0 ? "false" : std::to_string(value);
+    }
+    case FieldKind::PromptColumn: return std::to_string(PromptColumn());
+    case FieldKind::ProtocolText:
+    case FieldKind::Hex: return JsonString(FieldText(field));
+    }
+    return {};
+}
+
+std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_view input, std::string& reason) {
+    switch (field.kind) {
+    case FieldKind::Colour:
+        if (std::optional<int> colour = ParseColour(input); colour && *colour >= LowestNumber && *colour <= HighestNumber)
+            return FieldValue{*colour, {}};
+        reason = "a colour 1-15, by number or name (14, yellow, light blue)";
+        return std::nullopt;
+    case FieldKind::HeaderLength:
+        if (std::optional<int> length = ParseDecimal(input); length && *length >= LowestNumber && *length <= HighestNumber)
+            return FieldValue{*length, {}};
+        reason = "a number 1-15";
+        return std::nullopt;
+    case FieldKind::Switch: {
+        std::string word = Lower(input);
+        if (OneOf(SwitchOn, word)) return FieldValue{1, {}};
+        if (OneOf(SwitchOff, word)) return FieldValue{0, {}};
+        reason = "on or off (also yes/no, true/false, 1/0)";
+        return std::nullopt;
+    }
+    case FieldKind::PromptColumn:
+        if (std::optional<int> column = ParseDecimal(input); column && *column <= HighestPromptColumn)
+            return FieldValue{*column, {}};
+        reason = "a column 0-80";
+        return std::nullopt;
+    case FieldKind::ProtocolText: return ParseText(field, input, reason);
+    case FieldKind::Hex: reason = "read-only"; return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void StoreFieldValue(const ConfigField& field, const FieldValue& value) {
+    switch (field.kind) {
+    case FieldKind::Colour:
+    case FieldKind::HeaderLength:
+    case FieldKind::Switch: RecordByte(field) = static_cast<std::uint8_t>(value.number); return;
+    case FieldKind::PromptColumn: SetPromptColumn(static_cast<std::int16_t>(value.number)); return;
+    case FieldKind::ProtocolText: {
+        ProtocolEntry& entry = ProtocolEntryAt(field.protocol);
+        switch (field.text) {
+        case ProtocolTextId::Name: entry.Name = value.text; return;
+        case ProtocolTextId::Download: entry.DownloadCmd = value.text; return;
+        case ProtocolTextId::Upload: entry.UploadCmd = value.text; return;
+        }
+        return;
+    }
+    case FieldKind::Hex: return;
+    }
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string literal = "\"";
+    for (char ch : utf8) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            literal += '\\';
+            literal += ch;
+        } else if (byte < 0x20) {
+            constexpr std::string_view Digits = "0123456789abcdef";
+            literal += "\\u00";
+            literal += Digits[byte >> 4];
+            literal += Digits[byte & 15];
+        } else {
+            literal += ch;
+        }
+    }
+    return literal + "\"";
+}
