@@ -81,6 +81,40 @@ TEST(UnicodeToCp437, AsciiAlternatesAndCodePointsWithoutAByte) {
     }
 }
 
+TEST(Utf8ToCp437, EveryByteGoesThereAndBack) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    std::string bytes, failure;
+    ASSERT_TRUE(Utf8ToCp437(Cp437ToUtf8(all), bytes, failure)) << failure;
+    EXPECT_EQ(bytes, all);
+}
+
+TEST(Utf8ToCp437, BrokenUtf8ControlsAndCharactersWithoutAByteAreNamed) {
+    struct Case {
+        std::string_view text;
+        std::string_view failure;
+    };
+    const Case cases[] = {
+        {"\xC3", "not valid UTF-8"},                // cut short
+        {"a\x80", "not valid UTF-8"},               // continuation without a lead
+        {"\xC0\xA0", "not valid UTF-8"},           // overlong blank
+        {"\xE0\x80\xA0", "not valid UTF-8"},      // overlong, three bytes
+        {"\xED\xA0\x80", "not valid UTF-8"},      // a surrogate
+        {"\xF4\x90\x80\x80", "not valid UTF-8"}, // beyond U+10FFFF
+        {"\xC3\xA9\xFF", "not valid UTF-8"},
+        {"tab\there", "control character U+0009"},
+        {"\x7F", "control character U+007F"},
+        {"5 \u20AC", "U+20AC '\u20AC' has no code page 437 form"},
+        {"\U0001F600", "U+1F600 '\U0001F600' has no code page 437 form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        std::string bytes, failure;
+        EXPECT_FALSE(Utf8ToCp437(c.text, bytes, failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
 TEST(AsciiStandIn, EveryByteGetsPrintableAscii) {
     for (int b = 0; b < 256; ++b) {
         const char c = AsciiStandIn(static_cast<std::uint8_t>(b));

@@ -1,7 +1,9 @@
 #include "platform/script_host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <thread>
 
@@ -31,8 +33,23 @@ public:
 
 ScriptHost scriptHost;
 
+// A signal from outside during a save leaves no temporary file, as on the screen.
+void OnEndingSignal(int signal) {
+    DiscardUnfinishedSaves();
+    ::_exit(128 + signal);
+}
+
 }  // namespace
 
-void InstallScriptHost() { InstallHost(scriptHost); }
+void InstallScriptHost() {
+    InstallHost(scriptHost);
+    struct sigaction ending {};
+    ending.sa_handler = OnEndingSignal;
+    for (int signal : std::to_array({SIGTERM, SIGHUP, SIGINT, SIGQUIT})) ::sigaction(signal, &ending, nullptr);
+    // A file-size limit makes the write fail (status 101) instead of killing the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 }  // namespace platform

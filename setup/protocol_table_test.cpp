@@ -27,6 +27,18 @@ TEST_F(ProtocolFile, MissingFileIsCreatedAtOnceWithZeros) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{FileName});
 }
 
+TEST_F(ProtocolFile, ReadingOnlyNeverCreatesTheFile) {
+    std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0xAA});
+    ReadProtocols();
+    EXPECT_EQ(TableBytes(), Bytes(1793, 0));
+    EXPECT_TRUE(dir.Entries().empty());
+    Bytes file = PatternBytes(1800);
+    dir.Write(FileName, file);
+    ReadProtocols();
+    EXPECT_EQ(TableBytes(), Bytes(file.begin(), file.begin() + 1793));
+    EXPECT_EQ(FileBytes(), file);
+}
+
 TEST_F(ProtocolFile, WholeFileGoesBackByteForByte) {
     Bytes file = PatternBytes(1793);
     dir.Write(FileName, file);

@@ -1,0 +1,280 @@
+#include "setup/config_command.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "setup/protocol_test_fixture.h"
+
+namespace {
+
+constexpr auto RecordFile = "lastuser.CFG";
+constexpr auto ProtocolsFile = "FLGPROT.CFG";
+constexpr std::size_t EntrySize = 163;
+
+// A counted text's length byte and characters as the file holds them.
+Bytes Counted(std::string_view cp437) {
+    Bytes bytes{static_cast<std::uint8_t>(cp437.size())};
+    bytes.insert(bytes.end(), cp437.begin(), cp437.end());
+    return bytes;
+}
+
+// Both files beside the program hold patterns in which every byte differs from
+// its neighbours, so a byte changed at the wrong place shows.
+class ConfigCommand : public ProtocolFile {
+protected:
+    const Bytes recordFixture = PatternBytes(25);
+    const Bytes protocolFixture = PatternBytes(1793);
+
+    void WriteFixtures() const {
+        dir.Write(RecordFile, recordFixture);
+        dir.Write(ProtocolsFile, protocolFixture);
+    }
+    std::optional<Bytes> File(const char* name) const { return dir.Read(name); }
+
+    // Runs a command the way the program does; a run-time stop is caught.
+    static CommandResult Run(const std::function<CommandResult()>& command, platform::ProgramEnded* ended = nullptr) {
+        try {
+            return command();
+        } catch (const platform::ProgramEnded& end) {
+            if (ended != nullptr) *ended = end;
+            return CommandResult{end.exitCode, {}, {end.report}};
+        }
+    }
+    static CommandResult Set(std::vector<std::string> assignments) {
+        return Run([&] { return SetConfiguration(assignments); });
+    }
+    static CommandResult Get(std::vector<std::string> names, bool json = false) {
+        return Run([&] { return GetConfiguration(names, json); });
+    }
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST_F(ConfigCommand, EveryNameSetAndReadBackChangesOnlyItsOwnBytes) {
+    struct Row {
+        std::string assignment;
+        std::string shown;  // what --get prints afterwards
+        bool protocols;     // the field lies in FLGPROT.CFG
+        std::size_t offset;
+        Bytes bytes;
+    };
+    const std::string name40(40, 'N'), command50(50, 'c');
+    const Row rows[] = {
+        {"header.length=15", "15", false, 10, {15}},
+        {"colour.number=14", "14 yellow", false, 0, {14}},
+        {"colour.name=Light Blue", "9 light blue", false, 1, {9}},
+        {"colour.place=7 light grey", "7 light grey", false, 2, {7}},
+        {"colour.stats=light-gray", "7 light grey", false, 3, {7}},
+        {"colour.total-caller=1", "1 blue", false, 4, {1}},
+        {"colour.login=WHITE", "15 white", false, 5, {15}},
+        {"colour.logoff=darkgrey", "8 dark grey", false, 6, {8}},
+        {"colour.total-called=012", "12 light red", false, 7, {12}},
+        {"colour.number-called=brown", "6 brown", false, 8, {6}},
+        {"colour.bottom=15", "15 white", false, 9, {15}},
+        {"switch.local-logons=on", "on", false, 20, {1}},
+        {"switch.more-prompting=FALSE", "off", false, 21, {0}},
+        {"switch.use-handles=Yes", "on", false, 22, {1}},
+        {"switch.use-handles=0", "off", false, 22, {0}},
+        {"prompt.column=80", "80", false, 23, {80, 0}},
+        {"prompt.column=0", "0", false, 23, {0, 0}},
+        {"protocol.1.name=Zmodem", "Zmodem", true, 0, Counted("Zmodem")},
+        {"protocol.10.download=dsz port 1 sz @FILESDWN.LST", "dsz port 1 sz @FILESDWN.LST", true, 9 * EntrySize + 41,
+         Counted("dsz port 1 sz @FILESDWN.LST")},
+        {"protocol.3.upload=rz \u00fcber \u2591 *U", "rz \u00fcber \u2591 *U", true, 2 * EntrySize + 102,
+         Counted("rz \x81" "ber \xB0 *U")},
+        {"protocol.4.name=trailing  ", "trailing", true, 3 * EntrySize, Counted("trailing")},
+        {"protocol.5.name=", "", true, 4 * EntrySize, Counted("")},
+        {"protocol.6.name=" + name40, name40, true, 5 * EntrySize, Counted(name40)},
+        {"protocol.7.upload=" + command50, command50, true, 6 * EntrySize + 102, Counted(command50)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.assignment);
+        WriteFixtures();
+        CommandResult set = Set({row.assignment});
+        EXPECT_EQ(set.exitCode, 0) << Joined(set.complaints);
+        Bytes wantRecord = recordFixture, wantProtocols = protocolFixture;
+        Bytes& want = row.protocols ? wantProtocols : wantRecord;
+        std::copy(row.bytes.begin(), row.bytes.end(), want.begin() + static_cast<std::ptrdiff_t>(row.offset));
+        EXPECT_EQ(File(RecordFile), wantRecord);
+        EXPECT_EQ(File(ProtocolsFile), wantProtocols);
+        std::string name = row.assignment.substr(0, row.assignment.find('='));
+        EXPECT_EQ(Get({name}).output, row.shown + "\n");
+    }
+}
+
+TEST_F(ConfigCommand, ABadValueRejectsTheWholeCallNamingItAndTouchesNoFile) {
+    struct Row {
+        std::string assignment;
+        std::string complaint;
+    };
+    const Row rows[] = {
+        {"colour.number=0", "invalid value '0' for 'colour.number': a colour 1-15, by number or name"},
+        {"colour.number=16", "a colour 1-15"},
+        {"colour.number=black", "a colour 1-15"},
+        {"colour.number=14 red", "a colour 1-15"},
+        {"colour.number= 14", "a colour 1-15"},
+        {"colour.number=-1", "a colour 1-15"},
+        {"header.length=0", "invalid value '0' for 'header.length': a number 1-15"},
+        {"header.length=yellow", "a number 1-15"},
+        {"switch.local-logons=2", "on or off"},
+        {"switch.local-logons=", "on or off"},
+        {"prompt.column=81", "invalid value '81' for 'prompt.column': a column 0-80"},
+        {"prompt.column=99999999999", "a column 0-80"},
+        {"prompt.column=+5", "a column 0-80"},
+        {"protocol.1.name=" + std::string(41, 'x'), "at most 40 characters, not 41"},
+        {"protocol.1.download=" + std::string(51, 'x'), "at most 50 characters, not 51"},
+        {"protocol.2.name=5 \u20ac", "U+20AC '\u20ac' has no code page 437 form"},
+        {"protocol.2.name=\u263a", "'\u263a' cannot be typed in the field"},
+        {"protocol.2.name=a\tb", "control character U+0009"},
+        {"protocol.2.name=\xC3", "not valid UTF-8"},
+        {"reserved=000000000000000000", "'reserved' is read-only"},
+        {"protocol.11=00", "'protocol.11' is read-only"},
+        {"colour.number", "'--set colour.number' needs NAME=VALUE"},
+        {"colour.nmber=3", "unknown name 'colour.nmber'; close names: colour.number"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.assignment);
+        WriteFixtures();
+        // A good value beside the bad one is not saved either.
+        CommandResult set = Set({"colour.name=3", row.assignment, "protocol.1.name=ok"});
+        EXPECT_EQ(set.exitCode, 2);
+        ASSERT_EQ(set.complaints.size(), 1u);
+        EXPECT_NE(set.complaints[0].find(row.complaint), std::string::npos) << set.complaints[0];
+        EXPECT_EQ(File(RecordFile), recordFixture);
+        EXPECT_EQ(File(ProtocolsFile), protocolFixture);
+    }
+    CommandResult twoBad = Set({"colour.name=0", "prompt.column=100"});
+    EXPECT_EQ(twoBad.complaints.size(), 2u) << "every bad value is named";
+}
+
+TEST_F(ConfigCommand, AnUnchangedValueWritesNothingAndCreatesNoFile) {
+    auto inode = [&](const char* name) {
+        struct stat info {};
+        return ::stat(dir.File(name).c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    CommandResult defaults = Set({"colour.number=1", "switch.use-handles=off", "protocol.2.name="});
+    EXPECT_EQ(defaults.exitCode, 0);
+    EXPECT_TRUE(dir.Entries().empty()) << "the defaults are already what a missing file gives";
+
+    Bytes longRecord = PatternBytes(30);
+    dir.Write(RecordFile, longRecord);
+    dir.Write(ProtocolsFile, protocolFixture);
+    auto before = std::make_pair(inode(RecordFile), inode(ProtocolsFile));
+    // Byte 0 of the pattern is 11, light cyan.
+    CommandResult same = Set({"colour.number=light cyan", "colour.number=4", "colour.number=11"});
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(File(RecordFile), longRecord) << "the last value of a name counts, and it is the one held";
+    EXPECT_EQ(std::make_pair(inode(RecordFile), inode(ProtocolsFile)), before);
+}
+
+TEST_F(ConfigCommand, ValuesOnlyAFileCanBringAreShownAsTheyAreAndKept) {
+    Bytes record(25, 0);
+    record[0] = 0;    // colour.number: black
+    record[1] = 200;  // colour.name
+    record[10] = 16;  // header.length
+    record[20] = 2;   // switch.local-logons
+    record[23] = 0x2C, record[24] = 0x01;  // prompt.column 300
+    record[11] = 0xAB, record[19] = 0xCD;  // reserved
+    dir.Write(RecordFile, record);
+    CommandResult got = Get({"colour.number", "colour.name", "header.length", "switch.local-logons",
+                             "prompt.column", "reserved"});
+    EXPECT_EQ(got.output, "0 black\n200\n16\n2\n300\n"
+                          "ab00000000000000cd\n");
+    EXPECT_EQ(Get({"switch.local-logons", "prompt.column", "colour.name"}, true).output,
+              "{\n  \"switch.local-logons\": 2,\n  \"prompt.column\": 300,\n  \"colour.name\": 200\n}\n");
+
+    record[24] = 0xFF, record[23] = 0xFB;  // -5
+    dir.Write(RecordFile, record);
+    EXPECT_EQ(Get({"prompt.column"}).output, "-5\n");
+    ASSERT_EQ(Set({"switch.use-handles=on"}).exitCode, 0);
+    record[22] = 1;
+    EXPECT_EQ(File(RecordFile), record) << "only the field set changes";
+}
+
+TEST_F(ConfigCommand, ShowingMissingFilesGivesTheDefaultsAndCreatesNothing) {
+    CommandResult shown = Run([] { return ShowConfiguration(false); });
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_TRUE(shown.output.starts_with("header.length         1\n"
+                                         "colour.number         1 blue\n"
+                                         "colour.name           1 blue\n"))
+        << shown.output;
+    EXPECT_NE(shown.output.find("\nswitch.more-prompting off\nswitch.use-handles    off\nprompt.column         0\n"
+                                "reserved              000000000000000000\nprotocol.1.name\nprotocol.1.download\n"),
+              std::string::npos)
+        << shown.output;
+    EXPECT_NE(shown.output.find("\nprotocol.10.upload\nprotocol.11           " + std::string(2 * EntrySize, '0') + "\n"),
+              std::string::npos);
+    std::size_t lines = static_cast<std::size_t>(std::count(shown.output.begin(), shown.output.end(), '\n'));
+    EXPECT_EQ(lines, 16u + 30u + 1u);
+}
+
+TEST_F(ConfigCommand, AReadOnlyFileIsShownAsItIsAndItsSaveStopsWith5) {
+    WriteFixtures();
+    std::filesystem::permissions(dir.File(RecordFile), std::filesystem::perms(0444));
+    EXPECT_EQ(Get({"colour.number"}).output, "11 light cyan\n");
+    platform::ProgramEnded ended{};
+    CommandResult set = Run([] { return SetConfiguration(std::vector<std::string>{"colour.number=3"}); }, &ended);
+    EXPECT_EQ(set.exitCode, 5);
+    EXPECT_EQ(ended.report, "lastuser-setup: runtime error 5 (access denied): " + dir.File(RecordFile));
+    EXPECT_EQ(File(RecordFile), recordFixture);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{ProtocolsFile, RecordFile}));
+}
+
+TEST_F(ConfigCommand, AShortProtocolFileStopsWith100OnlyWhenItIsRead) {
+    dir.Write(RecordFile, recordFixture);
+    dir.Write(ProtocolsFile, PatternBytes(1000));
+    EXPECT_EQ(Get({"colour.name"}).output, "48\n");
+    EXPECT_EQ(Set({"colour.name=2"}).exitCode, 0);
+    platform::ProgramEnded ended{};
+    CommandResult got = Run([] { return GetConfiguration(std::vector<std::string>{"protocol.1.name"}, false); }, &ended);
+    EXPECT_EQ(got.exitCode, 100);
+    EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(ProtocolsFile));
+    EXPECT_EQ(File(ProtocolsFile), PatternBytes(1000));
+}
+
+TEST_F(ConfigCommand, UnknownNamesListTheCloseOnesAndReadNothing) {
+    struct Row {
+        std::string name;
+        std::string complaint;
+    };
+    const Row rows[] = {
+        {"color.name", "unknown name 'color.name'; close names: colour.name"},
+        {"length", "unknown name 'length'; close names: header.length"},
+        {"protocol.3", "close names: protocol.3.name, protocol.3.download, protocol.3.upload"},
+        {"protocol.3.downlaod", "close names: protocol.3.download"},
+        {"Colour.Number", "close names: colour.number"},
+        {"colour", "close names: colour.number, colour.name, colour.place, colour.stats, colour.total-caller, "
+                   "colour.login, colour.logoff, colour.total-called, ..."},
+        {"frobnicate", "unknown name 'frobnicate'; --show lists every name"},
+    };
+    dir.Write(ProtocolsFile, PatternBytes(10));  // reading it would stop the program
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandResult got = Get({"colour.number", row.name, "protocol.1.name"});
+        EXPECT_EQ(got.exitCode, 2);
+        EXPECT_EQ(got.output, "");
+        ASSERT_EQ(got.complaints.size(), 1u);
+        EXPECT_NE(got.complaints[0].find(row.complaint), std::string::npos) << got.complaints[0];
+    }
+}
+
+TEST_F(ConfigCommand, JsonTextsAreEscapedUtf8) {
+    WriteFixtures();
+    ASSERT_EQ(Set({"protocol.1.name=say \"hi\" \\ \u00e9", "protocol.2.name=\u2302"}).exitCode, 0);
+    EXPECT_EQ(Get({"protocol.1.name", "protocol.2.name", "protocol.1.name"}, true).output,
+              "{\n  \"protocol.1.name\": \"say \\\"hi\\\" \\\\ \u00e9\",\n  \"protocol.2.name\": \"\u2302\"\n}\n");
+    EXPECT_EQ(Get({"protocol.1.name", "protocol.1.name"}).output, "say \"hi\" \\ \u00e9\nsay \"hi\" \\ \u00e9\n");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The scripted configuration commands as a script, cron or ssh without a tty
+// runs them: no terminal at all (a new session, standard input /dev/null,
+// standard output a pipe), the files beside the program.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace e2e::faults;
+using e2e::DetachedResult;
+
+// The program, behind a wrapper that execs it when one is given.
+DetachedResult RunProgram(const ProgramDirectory& home, std::vector<std::string> arguments,
+                   std::vector<std::string> wrapper = {}) {
+    if (wrapper.empty()) return e2e::RunWithoutTerminal(home.Program(), arguments);
+    std::vector<std::string> all(wrapper.begin() + 1, wrapper.end());
+    all.push_back(home.Program());
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return e2e::RunWithoutTerminal(wrapper.front(), all);
+}
+
+// A shell command line with the program's path as $0.
+DetachedResult Shell(const ProgramDirectory& home, const std::string& command) {
+    return e2e::RunWithoutTerminal("/bin/sh", {"-c", command, home.Program()});
+}
+
+::testing::AssertionResult Succeeded(const DetachedResult& result) {
+    if (result.status.exited && result.status.code == 0 && result.err.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "exit " << result.status.code << " (signal " << result.status.signal
+                                         << "), stderr: " << result.err;
+}
+
+void Put(Bytes& file, std::size_t offset, std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+TEST(ScriptedConfig, ValuesSetWithoutATerminalAreWhatTheScreensShow) {
+    ProgramDirectory home;
+    DetachedResult set = RunProgram(home, {"--set", "colour.number=14", "--set=colour.name=light red", "--set",
+                                    "switch.use-handles=on", "--set", "prompt.column=40", "--set",
+                                    "protocol.3.name=Zm\u00f6dem \u2591"});
+    ASSERT_TRUE(Succeeded(set));
+    EXPECT_EQ(set.out, "");
+    Bytes record = DefaultConfig();
+    record[0] = 14, record[1] = 12, record[22] = 1, record[23] = 40;
+    EXPECT_EQ(home.Read(ConfigName), record);
+    Bytes protocols(ProtocolFileSize, 0);
+    Put(protocols, 2 * 163, "\x08Zm\x94" "dem \xB0");
+    EXPECT_EQ(home.Read(ProtocolName), protocols);
+
+    PtySession screen(home.Options());
+    ASSERT_TRUE(SetupScreenShown(screen));
+    EXPECT_EQ(TextAt(screen, 32, 5, 3), "14 ");
+    EXPECT_EQ(TextAt(screen, 32, 6, 3), "12 ");
+    EXPECT_EQ(TextAt(screen, 63, 6, 4), "YEAH");
+    EXPECT_EQ(TextAt(screen, 63, 9, 2), "40");
+    EXPECT_EQ(e2e::PcColourOf(screen.CellAt(6, 21).foreground), 14) << "the caller's number in the preview";
+    EXPECT_EQ(e2e::PcColourOf(screen.CellAt(8, 21).foreground), 12) << "the caller's name in the preview";
+    EXPECT_TRUE(ExitedWith(e2e::LeaveWithEsc(screen), 0));
+    EXPECT_EQ(home.Read(ConfigName), record) << "the screen saves what it was shown";
+
+    PtySession list(home.Options({"qzt"}));
+    ASSERT_TRUE(ProtocolListStands(list));
+    EXPECT_TRUE(list.WaitForText(6, " 3  Zm\u00f6dem \u2591"));
+    list.Send(Esc);
+    EXPECT_TRUE(ExitedWith(list.WaitForExit(), 0));
+    EXPECT_EQ(home.Read(ProtocolName), protocols);
+}
+
+TEST(ScriptedConfig, ShowJsonIsOneObjectARealJsonParserReads) {
+    ProgramDirectory home;
+    Bytes record = DefaultConfig();
+    record[2] = 200, record[21] = 1, record[23] = 0x2C, record[24] = 0x01;  // colour 200, column 300
+    home.Write(ConfigName, record);
+    ASSERT_TRUE(Succeeded(RunProgram(home, {"--set", "protocol.10.download=dsz \"port\" 1 \\ sz", "--set",
+                                    "protocol.1.name=\u03b1\u03b2"})));
+    const std::string check = R"(
+import json, sys
+d = json.load(sys.stdin)
+assert len(d) == 47, len(d)
+assert d["header.length"] == 1 and d["colour.number"] == 1 and d["colour.place"] == 200
+assert d["switch.local-logons"] is False and d["switch.more-prompting"] is True
+assert d["prompt.column"] == 300
+assert d["protocol.10.download"] == "dsz \"port\" 1 \\ sz", d["protocol.10.download"]
+assert d["protocol.1.name"] == "\u03b1\u00df", d["protocol.1.name"]
+assert d["protocol.2.upload"] == "" and d["reserved"] == "00" * 9 and d["protocol.11"] == "00" * 163
+assert list(d)[:2] == ["header.length", "colour.number"]
+print("parsed")
+)";
+    DetachedResult shown = Shell(home, "\"$0\" --show --json | python3 -c '" + check + "'");
+    EXPECT_TRUE(Succeeded(shown));
+    EXPECT_EQ(shown.out, "parsed\n");
+}
+
+// The same stops as the screens' saves: the status is the exit code, the
+// report the same line, and the directory stays as it was.
+TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
+    struct Fault {
+        const char* name;
+        void (*prepare)(const ProgramDirectory&);
+        std::vector<std::string> wrapper;
+        std::string assignment;
+        std::string file;
+        int code;
+        const char* meaning;
+    };
+    const std::vector<Fault> faults = {
+        {"a read-only lastuser.CFG",
+         [](const ProgramDirectory& home) {
+             home.Write(ConfigName, RandomBytes(ConfigSize, 3));
+             ::chmod(home.File(ConfigName).c_str(), 0444);
+         },
+         {}, "colour.number=2", ConfigName, 5, "access denied"},
+        {"FLGPROT.CFG a link into a missing directory",
+         [](const ProgramDirectory& home) {
+             std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
+         },
+         {}, "protocol.1.name=x", ProtocolName, 3, "path not found"},
+        {"lastuser.CFG over a file-size limit",
+         [](const ProgramDirectory& home) { home.Write(ConfigName, RandomBytes(ConfigSize, 4)); },
+         {"/usr/bin/prlimit", "--fsize=10:10"}, "switch.local-logons=yes", ConfigName, 101, "disk write error"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ProgramDirectory home;
+        fault.prepare(home);
+        std::vector<Entry> before = Entries(home);
+        DetachedResult result = RunProgram(home, {"--set", fault.assignment}, fault.wrapper);
+        EXPECT_TRUE(result.status.exited);
+        EXPECT_EQ(result.status.code, fault.code);
+        EXPECT_EQ(result.err, "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
+                                  "): " + home.File(fault.file) + "\n");
+        EXPECT_EQ(Entries(home), before);
+    }
+}
+
+TEST(ScriptedConfig, OnATerminalNothingButTheAnswerReachesIt) {
+    ProgramDirectory home;
+    for (std::string term : {"xterm-256color", ""}) {
+        SCOPED_TRACE("TERM=" + term);
+        PtyOptions options = home.Options({"--get", "colour.bottom", "--get", "switch.use-handles"});
+        options.term = term;
+        PtySession pty(options);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+        EXPECT_EQ(pty.Output(), "1 blue\r\noff\r\n") << "no mode change, no screen";
+    }
+    EXPECT_TRUE(home.Files().empty());
+}
+
+TEST(ScriptedConfig, BadNamesAndAnUnwritableOutputFailWithTheirCodes) {
+    ProgramDirectory home;
+    DetachedResult unknown = RunProgram(home, {"--get", "colour.nmber"});
+    EXPECT_EQ(unknown.status.code, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "lastuser-setup: unknown name 'colour.nmber'; close names: colour.number\n");
+
+    DetachedResult extra = RunProgram(home, {"--show", "qzt"});
+    EXPECT_EQ(extra.status.code, 2);
+    EXPECT_EQ(extra.err, "lastuser-setup: unexpected argument 'qzt' with --show, --get or --set\n");
+
+    DetachedResult full = Shell(home, "\"$0\" --show >/dev/full");
+    EXPECT_EQ(full.status.code, 1);
+    EXPECT_EQ(full.err, "lastuser-setup: write error: No space left on device\n");
+    EXPECT_TRUE(home.Files().empty());
+}
+
+}  // namespace
