@@ -141,6 +141,33 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
     }
 }
 
+TEST(ScriptedConfig, DirChoosesTheFilesAsForTheScreens) {
+    ProgramDirectory home;
+    Bytes beside = DefaultConfig();
+    beside[0] = 9;
+    home.Write(ConfigName, beside);  // the program's own directory is not used
+    ASSERT_TRUE(Succeeded(RunProgram(home, {"--dir", home.Door(), "--set", "colour.number=cyan", "--set",
+                                            "protocol.2.upload=rz *U"})));
+    EXPECT_EQ(home.DoorFiles(), (std::vector<std::string>{ProtocolName, ConfigName}));
+    EXPECT_EQ(home.Read(ConfigName), beside);
+    EXPECT_TRUE(home.WorkingFiles().empty());
+    DetachedResult got = RunProgram(home, {"-C" + home.Door(), "--get", "colour.number", "--get", "protocol.2.upload"});
+    EXPECT_TRUE(Succeeded(got));
+    EXPECT_EQ(got.out, "3 cyan\nrz *U\n");
+    EXPECT_EQ(RunProgram(home, {"--get", "colour.number"}).out, "9 light blue\n");
+
+    PtySession screen(home.Options({"--dir=" + home.Door()}));
+    ASSERT_TRUE(SetupScreenShown(screen));
+    EXPECT_EQ(TextAt(screen, 32, 5, 3), "3  ");
+    EXPECT_TRUE(ExitedWith(e2e::LeaveWithEsc(screen), 0));
+
+    std::string missing = home.Door() + "/missing";
+    DetachedResult unusable = RunProgram(home, {"--dir", missing, "--set", "colour.number=4"});
+    EXPECT_EQ(unusable.status.code, 66);
+    EXPECT_EQ(unusable.err, "lastuser-setup: cannot use directory '" + missing + "': No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST(ScriptedConfig, OnATerminalNothingButTheAnswerReachesIt) {
     ProgramDirectory home;
     for (std::string term : {"xterm-256color", ""}) {
