@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos_files.h"
+#include "platform/file_save.h"
 #include "platform/host.h"
 
 namespace platform {
