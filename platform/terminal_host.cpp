@@ -90,7 +90,9 @@ public:
 
     std::uint8_t ReadKeyCode() override {
         Present();
-        while (codes.empty()) WaitForKeys();
+        // Nothing is handed on while the size notice stands: no key may edit a
+        // screen that nobody sees.
+        while (codes.empty() || !fits) WaitForKeys();
         std::uint8_t code = codes.front();
         codes.pop_front();
         return code;
@@ -149,7 +151,7 @@ private:
         if (events.continued || events.resized) Measure();
     }
 
-    // Held while the terminal is too small; keys go on being read and handled.
+    // Held while the terminal is too small; keys go on being read, and are dropped.
     void ShowSizeNotice() {
         if (noticeShown) return;
         std::string notice =
@@ -180,7 +182,8 @@ private:
             if ((waits[1].revents & POLLNVAL) != 0) EndForLostTerminal();
             if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminalBytes(decoded);
         }
-        codes.insert(codes.end(), decoded.begin(), decoded.end());
+        // Keys typed while the notice stands are dropped, not kept for later.
+        if (fits) codes.insert(codes.end(), decoded.begin(), decoded.end());
     }
 
     void ReadTerminalBytes(std::vector<std::uint8_t>& decoded) {

@@ -1,8 +1,12 @@
 // Terminal sizes on the setup screen: a terminal smaller than 80x25 gets a
-// one-line notice and nothing else, the whole screen comes back the moment it
-// fits, and the record being edited survives. The screen is compared with
-// that of a reference session on an 80x25 terminal given the same keys.
+// one-line notice and nothing else, keys typed meanwhile are dropped, the whole
+// screen comes back the moment it fits, and the record being edited survives.
+// The screen is compared with that of a reference session on an 80x25 terminal
+// given the same keys.
+#include <signal.h>
+
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +57,7 @@ TEST(SetupSizes, ASmallTerminalShowsANoticeAndTheWholeScreenOnceItFits) {
     EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen()));
 }
 
-TEST(SetupSizes, ShrinkingWhileAFieldIsEditedKeepsTheRecordAndTheKeys) {
+TEST(SetupSizes, ShrinkingWhileAFieldIsEditedKeepsTheRecordAndDropsTheKeysTypedMeanwhile) {
     ProgramDirectory home;
     PtySession pty(home.Options());
     const std::string keys = std::string(Enter) + std::string(Enter) + std::string(Up);
@@ -63,20 +67,49 @@ TEST(SetupSizes, ShrinkingWhileAFieldIsEditedKeepsTheRecordAndTheKeys) {
 
     pty.Resize(70, 20);
     ASSERT_TRUE(ShowsOnlyTheNotice(pty));
-    // Keys still reach the editor while nothing of it shows.
-    pty.Send(Up);
+    // Keys typed while nothing of the editor shows are dropped, Esc included.
+    pty.Send(std::string(Up) + std::string(Enter) + std::string(Down));
     pty.Pump(200ms);
+    pty.Send(Esc);
+    pty.Pump(300ms);
+    ASSERT_FALSE(pty.WaitForExit(0ms)) << "a key typed while too small ended the program";
     ASSERT_TRUE(ShowsOnlyTheNotice(pty)) << "drawn while too small";
+    EXPECT_EQ(home.Files(), std::vector<std::string>{});
 
     pty.Resize(80, 25);
-    EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen(keys + std::string(Up), 6, "Color name caller       :3")));
+    EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen(keys, 6, "Color name caller       :2")));
     EXPECT_EQ(pty.CursorX(), 32);
     EXPECT_EQ(pty.CursorY(), 6);
+    // Keys count again once the screen stands.
+    pty.Send(Up);
+    ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :3"));
     pty.Send(Esc);
     EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
     Bytes want = DefaultConfig();
     want[1] = 3;
     EXPECT_EQ(home.Read(ConfigName), want);
+}
+
+TEST(SetupSizes, KeysTypedBeforeTheScreenFirstFitsAreDroppedAndSignalsStillEnd) {
+    ProgramDirectory home;
+    PtySession pty(Sized(home, 60, 20));
+    ASSERT_TRUE(ShowsOnlyTheNotice(pty));
+    pty.Send(std::string(Up) + std::string(Enter) + std::string(Down));
+    pty.Pump(200ms);
+    pty.Send(Esc);
+    pty.Pump(300ms);
+    ASSERT_FALSE(pty.WaitForExit(0ms)) << "a key typed while too small ended the program";
+    EXPECT_EQ(home.Files(), std::vector<std::string>{});
+
+    pty.Resize(80, 25);
+    ASSERT_TRUE(SetupScreenShown(pty));
+    EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen()));
+
+    pty.Resize(60, 20);
+    ASSERT_TRUE(ShowsOnlyTheNotice(pty));
+    pty.Signal(SIGTERM);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 143));
+    EXPECT_EQ(home.Files(), std::vector<std::string>{});
 }
 
 TEST(SetupSizes, ALargerTerminalShowsTheScreenAtTheTopLeftAndNothingBesideIt) {

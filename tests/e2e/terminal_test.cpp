@@ -361,7 +361,7 @@ TEST(TerminalSize, ShowsANoticeWhileTooSmallAndTheScreenOnceItFits) {
     options.rows = 20;
     PtySession pty(options);
     ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20"));
-    // Keys go on being handled while nothing of the screen is drawn.
+    // Keys are read and dropped while nothing of the screen is drawn.
     pty.Send("\x1b[A\r");
     pty.Pump(200ms);
     for (int y = 2; y <= 20; ++y) EXPECT_EQ(pty.RowText(y), "") << "row " << y;
@@ -374,7 +374,8 @@ TEST(TerminalSize, ShowsANoticeWhileTooSmallAndTheScreenOnceItFits) {
 
     pty.Resize(100, 30);
     ASSERT_TRUE(pty.WaitForText(1, "terminal demo"));
-    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 0 72"));
+    pty.Send("\x1b[B\r");
+    ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 0 80")) << "a key typed while too small was kept";
     pty.Pump(100ms);
     // The screen stands at the top left and nothing is drawn beside or below it.
     for (int y = 1; y <= 30; ++y)
@@ -383,8 +384,8 @@ TEST(TerminalSize, ShowsANoticeWhileTooSmallAndTheScreenOnceItFits) {
     EXPECT_EQ(pty.CellAt(2, 2).glyph, U'\u2554');
 
     pty.Resize(80, 25);
-    pty.Send("\x1b[B\r");
-    EXPECT_TRUE(pty.WaitForRow(e2e::KeyRow, "#2: 0 80"));
+    pty.Send("\x1b[A\r");
+    EXPECT_TRUE(pty.WaitForRow(e2e::KeyRow, "#2: 0 72"));
     EXPECT_TRUE(pty.WaitForText(1, "terminal demo"));
 }
 
