@@ -36,6 +36,18 @@ PtyOptions Sized(const ProgramDirectory& home, int columns, int rows) {
     return ::testing::AssertionSuccess();
 }
 
+// Up, Enter, Down and at last Esc typed while the notice stands: nothing is
+// drawn, nothing saved, and the program goes on.
+::testing::AssertionResult TypedKeysAreDropped(PtySession& pty, const ProgramDirectory& home) {
+    pty.Send(std::string(Up) + std::string(Enter) + std::string(Down));
+    pty.Pump(200ms);
+    pty.Send(Esc);
+    pty.Pump(300ms);
+    if (pty.WaitForExit(0ms)) return ::testing::AssertionFailure() << "a key typed while too small ended the program";
+    if (!home.Files().empty()) return ::testing::AssertionFailure() << "a file was written";
+    return ShowsOnlyTheNotice(pty);
+}
+
 // The setup screen as an 80x25 terminal shows it once `keys` have been taken,
 // which shows by `text` on row `y`.
 Snapshot ReferenceScreen(std::string_view keys = {}, int y = 25, std::string_view text = "Press ESC to save") {
@@ -67,14 +79,7 @@ TEST(SetupSizes, ShrinkingWhileAFieldIsEditedKeepsTheRecordAndDropsTheKeysTypedM
 
     pty.Resize(70, 20);
     ASSERT_TRUE(ShowsOnlyTheNotice(pty));
-    // Keys typed while nothing of the editor shows are dropped, Esc included.
-    pty.Send(std::string(Up) + std::string(Enter) + std::string(Down));
-    pty.Pump(200ms);
-    pty.Send(Esc);
-    pty.Pump(300ms);
-    ASSERT_FALSE(pty.WaitForExit(0ms)) << "a key typed while too small ended the program";
-    ASSERT_TRUE(ShowsOnlyTheNotice(pty)) << "drawn while too small";
-    EXPECT_EQ(home.Files(), std::vector<std::string>{});
+    ASSERT_TRUE(TypedKeysAreDropped(pty, home));
 
     pty.Resize(80, 25);
     EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen(keys, 6, "Color name caller       :2")));
@@ -94,12 +99,7 @@ TEST(SetupSizes, KeysTypedBeforeTheScreenFirstFitsAreDroppedAndSignalsStillEnd) 
     ProgramDirectory home;
     PtySession pty(Sized(home, 60, 20));
     ASSERT_TRUE(ShowsOnlyTheNotice(pty));
-    pty.Send(std::string(Up) + std::string(Enter) + std::string(Down));
-    pty.Pump(200ms);
-    pty.Send(Esc);
-    pty.Pump(300ms);
-    ASSERT_FALSE(pty.WaitForExit(0ms)) << "a key typed while too small ended the program";
-    EXPECT_EQ(home.Files(), std::vector<std::string>{});
+    ASSERT_TRUE(TypedKeysAreDropped(pty, home));
 
     pty.Resize(80, 25);
     ASSERT_TRUE(SetupScreenShown(pty));
