@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/console.h"
@@ -218,6 +219,30 @@ void AppendCursorLook(std::string& out, CursorLook look, std::optional<CursorLoo
     }
 }
 
+// The cells of row y.
+std::span<const std::uint8_t> RowCells(const TextScreen& cells, int y) {
+    return std::span(cells).subspan(CellOffset(1, y), ScreenColumns * 2);
+}
+
+// Blanks of any colour: a space, and the NUL and 255 that show as one.
+bool RowIsBlank(const TextScreen& cells, int y) {
+    const auto row = RowCells(cells, y);
+    for (std::size_t i = 0; i < row.size(); i += 2)
+        if (row[i] != ' ' && row[i] != 0 && row[i] != 0xFF) return false;
+    return true;
+}
+
+// How many rows RenderFinalScreen prints.
+int FinalRowCount(const Frame& frame) {
+    int lastFilled = 0;
+    for (int y = 1; y <= ScreenRows; ++y)
+        if (!RowIsBlank(frame.cells, y)) lastFilled = y;
+    const int cursorX = std::clamp(frame.cursorX, 1, ScreenColumns);
+    const int cursorY = std::clamp(frame.cursorY, 1, ScreenRows);
+    if (cursorY <= lastFilled) return lastFilled;
+    return cursorX == 1 ? cursorY - 1 : cursorY;
+}
+
 }  // namespace
 
 CursorLook LookOfShape(const BiosCursorShape& shape) {
@@ -293,15 +318,32 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
 }
 
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile) {
-    std::string out;
+    FinalScreen kept;
+    UpdateFinalScreen(kept, frame, profile);
+    return kept.bytes;
+}
+
+bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProfile& profile) {
+    bool changed = !kept.known;
     for (int y = 1; y <= ScreenRows; ++y) {
+        if (kept.known && std::ranges::equal(RowCells(kept.frame.cells, y), RowCells(frame.cells, y))) continue;
+        std::string& line = kept.rows[static_cast<std::size_t>(y - 1)];
+        line.clear();
         Pen pen;
-        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
-        LeaveLineDrawing(out, pen, profile);
-        out += Csi;
-        out += "0m\r\n";
+        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(line, pen, frame.cells, x, y, profile);
+        LeaveLineDrawing(line, pen, profile);
+        line += Csi;
+        line += "0m\r\n";
+        changed = true;
     }
-    return out;
+    const int rows = FinalRowCount(frame);
+    changed = changed || rows != FinalRowCount(kept.frame);
+    kept.known = true;
+    kept.frame = frame;
+    if (!changed) return false;
+    kept.bytes.clear();
+    for (int y = 1; y <= rows; ++y) kept.bytes += kept.rows[static_cast<std::size_t>(y - 1)];
+    return true;
 }
 
 }  // namespace platform

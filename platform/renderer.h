@@ -2,6 +2,7 @@
 // the terminal; the terminal session writes what it returns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -58,8 +59,24 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
 // changed; updates `state` to match.
 std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state);
 
-// The frame as plain lines for the normal screen after the end: every row with
-// its colours and CR LF, then the colours reset.
+// The frame as plain lines for the normal screen after the end, so that the
+// shell's prompt comes where the DOS cursor stood: the rows down to the last
+// one holding anything but blanks (of any colour), or down to the cursor's row
+// when that is lower, each in its colours and ending in a colour reset and
+// CR LF. A cursor standing in the middle of its row, or above the last row
+// printed, gives the start of the next line.
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
+
+// RenderFinalScreen kept up to date frame after frame: only rows whose cells
+// changed are rendered again.
+struct FinalScreen {
+    bool known = false;
+    Frame frame;
+    std::array<std::string, ScreenRows> rows;
+    std::string bytes;  // RenderFinalScreen of `frame`
+};
+
+// Brings `kept` to `frame`; true when its bytes changed.
+bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProfile& profile);
 
 }  // namespace platform

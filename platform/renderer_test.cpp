@@ -698,5 +698,115 @@ TEST(RenderFinalScreen, TwentyFiveLinesInTheirColoursEachEndingInReset) {
     }
 }
 
+// The number of lines a final screen holds.
+int LineCount(const std::string& bytes) {
+    int lines = 0;
+    for (std::size_t at = bytes.find("\x1b[0m\r\n"); at != std::string::npos; at = bytes.find("\x1b[0m\r\n", at + 1))
+        ++lines;
+    return lines;
+}
+
+Frame BlankFrame(std::uint8_t attr) {
+    Frame frame;
+    Fill(frame, 1, 1, 80, 25, ' ', attr);
+    return frame;
+}
+
+// The closing screen: five lines and an empty one over a light grey clear,
+// the cursor at the start of the row below.
+Frame ClosingLikeFrame() {
+    Frame frame = BlankFrame(0x70);
+    Put(frame, 1, 1, "\xFE Thanx for using...", 0x7B);
+    Put(frame, 1, 3, "\xFE Dial +1-555-0199", 0x7B);
+    Put(frame, 1, 4, "\xFE This bbs is online", 0x7B);
+    Put(frame, 1, 5, "  PLEASE REPORT ANY ERRORS", 0x7B);
+    frame.cursorX = 1;
+    frame.cursorY = 7;
+    return frame;
+}
+
+TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
+    auto twoLines = [](int cursorX, int cursorY) {
+        Frame frame = BlankFrame(0x07);
+        Put(frame, 1, 1, "A Directory Change error has occured", 0x0F);
+        Put(frame, 1, 2, "/no/such", 0x0A);
+        frame.cursorX = cursorX;
+        frame.cursorY = cursorY;
+        return frame;
+    };
+    Frame setup = SetupLikeFrame();
+    setup.cursorX = 32;
+    setup.cursorY = 4;
+    Frame list = BlankFrame(0x70);
+    Fill(list, 1, 1, 80, 25, 0xB1, 0x70);
+    Frame blanks = BlankFrame(0x4F);
+    Fill(blanks, 1, 1, 80, 1, 0x00, 0x1E);
+    Fill(blanks, 1, 4, 80, 4, 0xFF, 0x2A);
+    Put(blanks, 40, 3, "x", 0x07);
+    blanks.cursorX = 1;
+    blanks.cursorY = 5;
+    const struct {
+        const char* name;
+        Frame frame;
+        int lines;
+    } cases[] = {
+        {"closing screen: the empty line, then the cursor's row", ClosingLikeFrame(), 6},
+        {"cursor at the start of the row below the text", twoLines(1, 3), 2},
+        {"cursor in the middle of the last written row", twoLines(9, 2), 2},
+        {"cursor at the start of the last written row", twoLines(1, 2), 2},
+        {"cursor in the middle of a blank row further down", twoLines(5, 6), 6},
+        {"cursor at the start of a blank row further down", twoLines(1, 6), 5},
+        {"cursor above the last written row", setup, 25},
+        {"full screen, cursor at the top left", list, 25},
+        {"blank screen", BlankFrame(0x07), 0},
+        {"spaces of any colour, NUL and 255 are blanks", blanks, 4},
+    };
+    const TerminalProfile profile = XtermProfile(ColourLevel::TwoFiftySix, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = RenderFinalScreen(c.frame, profile);
+        EXPECT_EQ(LineCount(bytes), c.lines);
+        if (c.lines > 0) EXPECT_TRUE(bytes.ends_with("\x1b[0m\r\n"));
+        // Each line holds its row whole, colours and all.
+        FakeTerminal lines;
+        std::size_t start = 0;
+        for (int y = 1; y <= c.lines; ++y) {
+            const std::size_t end = bytes.find("\x1b[0m\r\n", start);
+            lines.MoveTo(1, y);
+            lines.Feed(std::string_view(bytes).substr(start, end - start));
+            start = end + 6;
+            for (int x = 1; x <= ScreenColumns; ++x)
+                ASSERT_EQ(lines.At(x, y).glyph, Cp437GlyphUtf8(c.frame.cells[CellOffset(x, y)])) << x << "," << y;
+        }
+        EXPECT_TRUE(lines.faults.empty());
+    }
+}
+
+TEST(UpdateFinalScreen, KeepsTheBytesOfAFreshRenderFrameAfterFrame) {
+    for (const TerminalProfile& profile : AllProfiles()) {
+        SCOPED_TRACE(Describe(profile));
+        FinalScreen kept;
+        Frame frame = SetupLikeFrame();
+        frame.cursorX = 32;
+        frame.cursorY = 4;
+        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
+        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
+        EXPECT_FALSE(UpdateFinalScreen(kept, frame, profile)) << "unchanged";
+        frame.cursorY = 9;
+        EXPECT_FALSE(UpdateFinalScreen(kept, frame, profile)) << "the cursor moved above the last row";
+
+        Put(frame, 8, 21, "Sample", 0x0C);
+        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
+        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
+
+        frame = ClosingLikeFrame();
+        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
+        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
+        frame.cursorY = 10;
+        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile)) << "the cursor went further down";
+        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -79,13 +79,15 @@ public:
 
     void Present() override {
         HandleTerminalEvents();
+        const Frame frame = CurrentFrame();
+        StageLastScreen(frame);
         if (!fits) {
             ShowSizeNotice();
             return;
         }
         // With state.known false (start, resize, continue) the renderer clears
         // the whole terminal first, notice and shell output included.
-        Send(RenderFrame(CurrentFrame(), setup.profile, state));
+        Send(RenderFrame(frame, setup.profile, state));
     }
 
     std::uint8_t ReadKeyCode() override {
@@ -119,11 +121,7 @@ public:
         ending = true;
         Present();
         ReleaseTerminal();
-        // Without an alternate screen the last frame is still there: print it
-        // again from the top rather than below itself.
-        std::string closing = setup.hasFullScreen ? std::string() : setup.resetAttributes + setup.clearScreen;
-        closing += RenderFinalScreen(CurrentFrame(), setup.profile);
-        WriteToTerminal(closing);
+        ShowEndingScreen();
         if (!report.empty()) {
             std::string line = report + "\n";
             [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
@@ -136,6 +134,18 @@ private:
     void Send(std::string_view bytes) {
         if (bytes.empty()) return;
         if (!WriteToTerminal(bytes) && !ending) EndForLostTerminal();
+    }
+
+    // What an end shows on the normal screen, ready for an ending signal too.
+    // Without an alternate screen the last frame is still there: it is printed
+    // again from the top rather than below itself.
+    void StageLastScreen(const Frame& frame) {
+        if (!UpdateFinalScreen(lastScreen, frame, setup.profile)) return;
+        if (setup.hasFullScreen) {
+            StageEndingScreen(lastScreen.bytes);
+        } else {
+            StageEndingScreen(setup.resetAttributes + setup.clearScreen + lastScreen.bytes);
+        }
     }
 
     void Measure() {
@@ -199,6 +209,7 @@ private:
     TerminalSetup setup;
     milliseconds escapeDelay;
     TerminalState state;
+    FinalScreen lastScreen;
     KeyDecoderState decoder;
     std::deque<std::uint8_t> codes;
     Clock::time_point lastByte = Clock::now();

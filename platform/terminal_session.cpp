@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/dos_files.h"
 
@@ -29,6 +31,11 @@ volatile sig_atomic_t terminalTaken = 0;
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t continuePending = 0;
 std::array<int, 2> eventPipe{-1, -1};
+// Two copies of the last screen: a handler always finds a whole one in the copy
+// `endingScreen` names while the other is refilled (-1: none yet).
+std::array<std::string, 2> endingScreens;
+std::atomic<int> endingScreen{-1};
+std::atomic<bool> endingScreenShown{false};
 
 // Every signal whose default action ends the process, by how it ends it here.
 // From outside: the terminal is restored and the program ends with 128 + the
@@ -67,6 +74,7 @@ void WakeEventLoop() {
 
 void OnEndingSignal(int signal) {
     ReleaseTerminal();
+    ShowEndingScreen();
     DiscardUnfinishedSaves();
     ::_exit(128 + signal);
 }
@@ -252,6 +260,19 @@ void ReleaseTerminal() {
         terminalTaken = 0;
     }
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void StageEndingScreen(std::string_view bytes) {
+    const int next = endingScreen.load() == 0 ? 1 : 0;
+    endingScreens[static_cast<std::size_t>(next)].assign(bytes);
+    endingScreen.store(next);
+}
+
+void ShowEndingScreen() {
+    const int current = endingScreen.load();
+    if (current < 0 || endingScreenShown.exchange(true)) return;
+    const std::string& bytes = endingScreens[static_cast<std::size_t>(current)];
+    WriteWhatCan(outputFd, bytes.data(), bytes.size());
 }
 
 bool WriteToTerminal(std::string_view bytes) {

@@ -40,6 +40,12 @@ void TakeTerminal();
 // The leave strings and the saved modes, once. Async-signal-safe.
 void ReleaseTerminal();
 
+// The last screen, as it goes on the normal screen once the terminal is given
+// back; the program's own end and an ending signal both show it.
+void StageEndingScreen(std::string_view bytes);
+// Writes the staged last screen, once. Async-signal-safe.
+void ShowEndingScreen();
+
 // Writes all bytes to the terminal. Stop and resize signals wait until the
 // bytes are out, so a frame is never cut in two by a stop. False when the
 // terminal is gone.
