@@ -75,7 +75,7 @@ TEST_F(ConfigCommand, EveryNameSetAndReadBackChangesOnlyItsOwnBytes) {
         {"colour.name=Light Blue", "9 light blue", false, 1, {9}},
         {"colour.place=7 light grey", "7 light grey", false, 2, {7}},
         {"colour.stats=light-gray", "7 light grey", false, 3, {7}},
-        {"colour.total-caller=1", "1 blue", false, 4, {1}},
+        {"Colour.Total-Caller=1", "1 blue", false, 4, {1}},
         {"colour.login=WHITE", "15 white", false, 5, {15}},
         {"colour.logoff=darkgrey", "8 dark grey", false, 6, {8}},
         {"colour.total-called=012", "12 light red", false, 7, {12}},
@@ -253,7 +253,7 @@ TEST_F(ConfigCommand, UnknownNamesListTheCloseOnesAndReadNothing) {
         {"length", "unknown name 'length'; close names: header.length"},
         {"protocol.3", "close names: protocol.3.name, protocol.3.download, protocol.3.upload"},
         {"protocol.3.downlaod", "close names: protocol.3.download"},
-        {"Colour.Number", "close names: colour.number"},
+        {"colour.number.x", "close names: colour.number"},
         {"colour", "close names: colour.number, colour.name, colour.place, colour.stats, colour.total-caller, "
                    "colour.login, colour.logoff, colour.total-called, ..."},
         {"frobnicate", "unknown name 'frobnicate'; --show lists every name"},

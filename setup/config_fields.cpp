@@ -202,9 +202,11 @@ const std::vector<ConfigField>& ConfigFields() {
     return fields;
 }
 
+// Names are taken in any letter case, as git config takes its names.
 const ConfigField* FindConfigField(std::string_view name) {
+    std::string wanted = Lower(name);
     for (const ConfigField& field : ConfigFields())
-        if (field.name == name) return &field;
+        if (field.name == wanted) return &field;
     return nullptr;
 }
 

@@ -36,6 +36,7 @@ struct ConfigField {
 // All fields in the order --show lists them: the setup screen's fields, the
 // reserved bytes, then the protocols 1-10 and the eleventh record.
 const std::vector<ConfigField>& ConfigFields();
+// The field of a name in any letter case, or nothing.
 const ConfigField* FindConfigField(std::string_view name);
 // Names near an unknown one: those it begins, and those within two edits.
 std::vector<std::string> CloseFieldNames(std::string_view name);
