@@ -1,7 +1,9 @@
 // How a save keeps the file as a multi-user install has it: the new file
 // takes the old one's owner, group and mode and replaces it by a rename, or,
 // where a new file could not keep it as it was, the image is written over the
-// old file in place. A kill -9 at any step of a save leaves the old file whole.
+// old file in place. A kill at any step of a save leaves the old file whole,
+// also on a filesystem without O_TMPFILE (no_tmpfile), where the new file has
+// a hidden name while it is written.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -107,6 +109,13 @@ const std::vector<KeptSave> KeptSaves = {
          return AsUser(home, BbsUser, BbsGroup);
      },
      false, Way::InPlace},
+    {"lastuser.CFG of the BBS account on a filesystem without O_TMPFILE",
+     [](const ProgramDirectory& home) {
+         home.Write(ConfigName, DefaultConfig());
+         Own(home, ConfigName, BbsUser, BbsGroup, 0640);
+         return std::vector<std::string>{NO_TMPFILE_PATH};
+     },
+     false, Way::Renamed},
     {"another account's group-writable FLGPROT.CFG, whose owner a new file could not keep",
      [](const ProgramDirectory& home) {
          home.Write(ProtocolName, ZeroProtocols);
@@ -175,25 +184,33 @@ TEST(SaveWays, ASaveKeepsOwnerGroupModeAndLinks) {
     }
 }
 
-// strace stops the program at the first call of a step of the save and kills
-// it there with SIGKILL, which no handler sees.
+// strace stops the program at the first call of a step of the save and sends
+// it a signal there: SIGKILL, which no handler sees, or SIGTERM.
 struct KillPoint {
     const char* step;
     const char* syscalls;
-    bool existing;          // lastuser.CFG was there before
-    bool leavesHiddenCopy;  // the one window a kill can leave something in
+    int signal = SIGKILL;
+    bool existing = true;           // lastuser.CFG was there before
+    bool withoutTmpfile = false;    // on a filesystem without O_TMPFILE: a named temporary file
+    bool leavesHiddenCopy = false;  // the one window a kill -9 can leave something in
 };
 
 const std::vector<KillPoint> KillPoints = {
-    {"while the new image is flushed", "fsync", true, false},
-    {"as the new file gets its hidden name", "linkat", true, false},
-    {"as the named new file is renamed over the old one", "rename,renameat,renameat2", true, true},
-    {"as a new lastuser.CFG gets its name", "linkat", false, false},
+    {"while the new image is flushed", "fsync"},
+    {"as the new file gets its hidden name", "linkat"},
+    {"as the named new file is renamed over the old one", "rename,renameat,renameat2", SIGKILL, true, false, true},
+    {"as a new lastuser.CFG gets its name", "linkat", SIGKILL, false},
+    {"while a named temporary file is flushed", "fsync", SIGKILL, true, true, true},
+    {"SIGTERM while a named temporary file is flushed", "fsync", SIGTERM, true, true},
 };
 
-std::vector<std::string> KillAt(const char* syscalls) {
-    return {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + syscalls,
-            "-e", std::string("inject=") + syscalls + ":signal=KILL:when=1"};
+std::vector<std::string> SignalAt(const KillPoint& point) {
+    std::vector<std::string> wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                        std::string("trace=") + point.syscalls, "-e",
+                                        std::string("inject=") + point.syscalls + ":signal=" +
+                                            sigabbrev_np(point.signal) + ":when=1"};
+    if (point.withoutTmpfile) wrapper.push_back(NO_TMPFILE_PATH);
+    return wrapper;
 }
 
 struct KilledRun {
@@ -213,7 +230,7 @@ TEST(SaveWays, AKillDuringASaveLeavesTheOldFileWhole) {
         run.point = &point;
         if (point.existing) run.home->Write(ConfigName, stored);
         run.before = run.home->Files();
-        run.pty = std::make_unique<PtySession>(Under(*run.home, KillAt(point.syscalls)));
+        run.pty = std::make_unique<PtySession>(Under(*run.home, SignalAt(point)));
         runs.push_back(std::move(run));
     }
     for (KilledRun& run : runs) {
@@ -226,9 +243,13 @@ TEST(SaveWays, AKillDuringASaveLeavesTheOldFileWhole) {
         ProgramDirectory& home = *run.home;
         SCOPED_TRACE(point.step);
         auto status = run.pty->WaitForExit();
-        ASSERT_TRUE(status);
-        EXPECT_FALSE(status->exited) << "exit " << status->code;
-        EXPECT_EQ(status->signal, SIGKILL);
+        if (point.signal == SIGKILL) {
+            ASSERT_TRUE(status);
+            EXPECT_FALSE(status->exited) << "exit " << status->code;
+            EXPECT_EQ(status->signal, SIGKILL);
+        } else {
+            EXPECT_TRUE(ExitedWith(status, 128 + point.signal));
+        }
         EXPECT_EQ(home.Read(ConfigName), point.existing ? std::optional<Bytes>(stored) : std::nullopt);
         std::vector<std::string> after = home.Files();
         if (!point.leavesHiddenCopy) {
