@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -60,13 +60,16 @@ void CloseIfOpen(int& fd) {
 
 // ".NAME.XXXXXX" beside the file.
 std::string TempName(const std::string& placePath) {
-    std::array<unsigned char, SuffixLength> random{};
-    if (::getrandom(random.data(), random.size(), GRND_NONBLOCK) != static_cast<ssize_t>(random.size())) {
-        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
-        for (auto& byte : random) byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u) >> 3;
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = static_cast<std::uint64_t>(now.tv_nsec) << 24 ^ static_cast<std::uint64_t>(now.tv_sec) ^
+               static_cast<std::uint64_t>(::getpid()) << 44;
     }
     std::string name = DirectoryOf(placePath) + "/." + BaseNameOf(placePath) + ".";
-    for (unsigned char byte : random) name += SuffixLetters[byte % SuffixLetters.size()];
+    for (std::size_t i = 0; i < SuffixLength; ++i, bits /= SuffixLetters.size())
+        name += SuffixLetters[bits % SuffixLetters.size()];
     return name;
 }
 
@@ -240,7 +243,7 @@ bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
     if (entry.front() != '.' || entry.substr(1, fileName.size()) != fileName || entry[fileName.size() + 1] != '.')
         return false;
     std::string_view suffix = entry.substr(fileName.size() + 2);
-    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return suffix.find_first_not_of(SuffixLetters) == std::string_view::npos;
 }
 
 int BeginSave(const std::string& name, FileSave& save) {
