@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -126,12 +127,13 @@ inline ::testing::AssertionResult ExitedWith(const std::optional<ExitStatus>& st
 }
 
 // The terminal is as the program found it: cursor shown, colours and
-// attributes at the terminal's defaults, the normal screen.
+// attributes at the terminal's defaults, the normal screen, line mode.
 inline ::testing::AssertionResult TerminalRestored(const PtySession& pty) {
     Cell pen = pty.Pen();
     std::ostringstream faults;
     if (!pty.CursorVisible()) faults << " cursor hidden;";
     if (pty.AlternateScreen()) faults << " still on the alternate screen;";
+    if (!pty.LineMode()) faults << " still raw (no line editing or echo);";
     if (pen.foreground.kind != CellColour::Kind::Default) faults << " foreground not reset;";
     if (pen.background.kind != CellColour::Kind::Default) faults << " background not reset;";
     if (pen.bold || pen.blink || pen.reverse) faults << " bold, blink or reverse still on;";
@@ -185,6 +187,10 @@ inline std::optional<ExitStatus> WaitForExitSince(PtySession& pty, Clock::time_p
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(since + deadline - Clock::now());
     return pty.WaitForExit(std::max(left, 0ms));
 }
+
+// strace stops the program at chosen system calls (its faults and signals);
+// false where ptrace is not permitted.
+inline bool StraceCanTrace() { return std::system("/usr/bin/strace -qq -o /dev/null /bin/true") == 0; }
 
 // A lone Esc ends the setup screen once the escape delay has passed.
 inline constexpr std::string_view Esc = "\x1b";

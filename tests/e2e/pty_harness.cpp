@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -247,6 +248,7 @@ bool PtySession::ReadOnce(microseconds wait) {
         }
         // EIO: no process holds the terminal any more; stop polling it.
         if (!open) {
+            closedModes = ::tcgetattr(master, &closedModesValue) == 0;
             ::close(master);
             master = -1;
         }
@@ -475,6 +477,13 @@ void PtySession::Signal(int signal) {
 }
 
 int PtySession::ForegroundProcessGroup() const { return master >= 0 ? ::tcgetpgrp(master) : -1; }
+
+bool PtySession::LineMode() const {
+    termios modes{};
+    if (master >= 0 ? ::tcgetattr(master, &modes) != 0 : !closedModes) return false;
+    if (master < 0) modes = closedModesValue;
+    return (modes.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+}
 
 void PtySession::CloseTerminal() {
     if (master >= 0) ::close(master);

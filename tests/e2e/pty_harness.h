@@ -20,6 +20,8 @@
 // at its deadline with a message that shows the screen as it stands.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -187,6 +189,9 @@ public:
     // The terminal's foreground process group: a program that a job-control
     // shell runs as a job, which Signal (to the shell) does not reach.
     int ForegroundProcessGroup() const;
+    // The terminal cooks its input and echoes it (ICANON and ECHO), as a shell
+    // expects, and not raw as the program runs it.
+    bool LineMode() const;
     // Closes the master side, as when the terminal window is closed.
     void CloseTerminal();
     // Standard error so far, when captured.
@@ -207,6 +212,9 @@ private:
     void Reap(bool wait);
 
     int master = -1;
+    // The terminal's modes when the program's end closed it.
+    bool closedModes = false;
+    termios closedModesValue{};
     int stderrPipe = -1;
     int pid = -1;
     std::optional<ExitStatus> status;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -221,7 +220,7 @@ struct KilledRun {
 };
 
 TEST(SaveWays, AKillDuringASaveLeavesTheOldFileWhole) {
-    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true") != 0)
+    if (!StraceCanTrace())
         GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
     const Bytes stored = RandomBytes(ConfigSize, 11);
     std::vector<KilledRun> runs;

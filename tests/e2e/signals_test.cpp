@@ -2,8 +2,10 @@
 // back as it was, no file is written, and the program is gone at once.
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +126,61 @@ TEST(SetupSignals, ACrashRestoresTheTerminalAndDiesByItsSignal) {
         EXPECT_TRUE(TerminalRestored(*run.pty));
         EXPECT_EQ(Entries(*run.home), run.before) << "a file was written";
     }
+}
+
+// Lines of an strace log of the writes (-e trace=write -xx -s 1) and of the
+// signals that arrived.
+std::vector<std::string> TraceLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool WritesReleaseBytes(const std::string& line) {
+    return line.rfind("write(", 0) == 0 && line.find(", \"\\x18\"") != std::string::npos;
+}
+
+std::vector<std::string> TracedWrites(const std::string& log) {
+    return {"/usr/bin/strace", "-qq", "-o", log, "-e", "trace=write", "-xx", "-s", "1"};
+}
+
+// The normal end releases the terminal in one step that no ending signal can
+// cut: a SIGTERM that strace sends at the very write of the release bytes
+// (the one starting with CAN, found by a first run) still finds the terminal
+// restored afterwards, modes included.
+TEST(SetupSignals, ASignalWhileTheTerminalIsReleasedStillRestoresIt) {
+    if (!StraceCanTrace())
+        GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    ProgramDirectory measured;
+    std::string log = measured.WorkingDirectory() + "/writes";
+    PtySession first(Under(measured, TracedWrites(log)));
+    ASSERT_TRUE(SetupScreenShown(first));
+    first.Send(Esc);
+    ASSERT_TRUE(ExitedWith(first.WaitForExit(), 0));
+    std::vector<std::string> lines = TraceLines(log);
+    auto writes = std::count_if(lines.begin(), std::find_if(lines.begin(), lines.end(), WritesReleaseBytes),
+                                [](const std::string& line) { return line.rfind("write(", 0) == 0; });
+    ASSERT_LT(static_cast<std::size_t>(writes), lines.size()) << "no write of the release bytes";
+
+    ProgramDirectory home;
+    std::string signalled = home.WorkingDirectory() + "/writes";
+    std::vector<std::string> wrapper = TracedWrites(signalled);
+    wrapper.insert(wrapper.end(), {"-e", "inject=write:signal=TERM:when=" + std::to_string(writes + 1)});
+    PtySession pty(Under(home, wrapper));
+    ASSERT_TRUE(SetupScreenShown(pty));
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 143));
+    EXPECT_TRUE(TerminalRestored(pty));
+    // The signal came with the release's write, not with another one.
+    lines = TraceLines(signalled);
+    auto signal = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("--- SIGTERM", 0) == 0; });
+    auto lastWrite = std::find_if(std::make_reverse_iterator(signal), lines.rend(),
+                                  [](const std::string& line) { return line.rfind("write(", 0) == 0; });
+    ASSERT_NE(signal, lines.end());
+    ASSERT_NE(lastWrite, lines.rend());
+    EXPECT_TRUE(WritesReleaseBytes(*lastWrite)) << *lastWrite;
 }
 
 // Under a job-control shell the program is a job. The shell waits for a line
