@@ -33,7 +33,7 @@ constexpr std::size_t NameColourOffset = 1;  // "Color name caller", row 6
 platform::TerminalProfile Xterm256Profile() {
     platform::TerminalProfile profile;
     profile.colours = platform::ColourLevel::TwoFiftySix;
-    profile.utf8 = true;
+    profile.charset = platform::Charset::Utf8;
     return profile;
 }
 const platform::TerminalProfile Xterm256 = Xterm256Profile();

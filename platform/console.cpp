@@ -89,6 +89,10 @@ void WriteNumber(long value) { WriteText(std::to_string(value)); }
 
 std::uint8_t ReadKey() { return CurrentHost().ReadKeyCode(); }
 
+KeyPress ReadKeyPress() { return CurrentHost().ReadKeyPress(); }
+
+std::string DescribeTerminal() { return CurrentHost().Describe(); }
+
 void Delay(std::chrono::milliseconds duration) { CurrentHost().Delay(duration); }
 
 void ResetConsole() {

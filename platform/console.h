@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/key_decoder.h"
 
 namespace platform {
 
@@ -35,6 +38,10 @@ void WriteNumber(long value);
 
 // One key code: an ordinary key's character, or 0 and then the scan code.
 std::uint8_t ReadKey();
+// One key with the terminal's bytes for it, for the terminal check screen.
+KeyPress ReadKeyPress();
+// The terminal in a line: its type and the charset and colours chosen.
+std::string DescribeTerminal();
 void Delay(std::chrono::milliseconds duration);
 
 // Back to the start state: 07h, cursor at (1, 1).

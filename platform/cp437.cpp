@@ -103,6 +103,20 @@ constexpr std::string_view StandInsAbove127 =
     "=+><||/~o..vn2* ";  // F0
 static_assert(StandInsBelow32.size() == 32 && StandInsAbove127.size() == 128);
 
+// Stand-ins for 0-31 on a code page 437 terminal: a picture of the same kind
+// above 127 where there is one (bullets 249, blocks 219 and 220, corner 192),
+// else the ASCII look-alike.
+constexpr auto Cp437StandInsBelow32 = [] {
+    std::array<std::uint8_t, 32> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) table[b] = static_cast<std::uint8_t>(StandInsBelow32[b]);
+    table[7] = 249;   // bullet
+    table[8] = 219;   // inverse bullet: a full block
+    table[10] = 219;  // inverse circle
+    table[22] = 220;  // black rectangle: lower half block
+    table[28] = 192;  // right angle: the corner piece
+    return table;
+}();
+
 constexpr std::uint8_t FirstBoxPiece = 179;
 constexpr std::string_view BoxPieceNames = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
 static_assert(BoxPieceNames.size() == 218 - 179 + 1);
@@ -169,6 +183,12 @@ char AsciiStandIn(std::uint8_t byte) {
     if (byte < 127) return static_cast<char>(byte);
     if (byte == 127) return StandIn127;
     return StandInsAbove127[byte - 128];
+}
+
+std::uint8_t Cp437SafeByte(std::uint8_t byte) {
+    if (byte < 32) return Cp437StandInsBelow32[byte];
+    if (byte == 127) return static_cast<std::uint8_t>(StandIn127);
+    return byte == 255 ? ' ' : byte;
 }
 
 std::optional<char> LineDrawingName(std::uint8_t byte) {

@@ -11,6 +11,13 @@ namespace {
 Host* installedHost = nullptr;
 }
 
+KeyPress Host::ReadKeyPress() {
+    KeyPress press;
+    press.codes.push_back(ReadKeyCode());
+    if (press.codes.front() == 0) press.codes.push_back(ReadKeyCode());
+    return press;
+}
+
 void InstallHost(Host& host) { installedHost = &host; }
 
 Host& CurrentHost() {

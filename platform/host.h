@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/key_decoder.h"
+
 namespace platform {
 
 struct LocalDateTime {
@@ -21,6 +23,11 @@ public:
     // Presents, then waits for one DOS key code (0 announces an extended key's
     // scan code, which the next call returns).
     virtual std::uint8_t ReadKeyCode() = 0;
+    // Presents, then waits for the next key with the bytes the terminal sent for
+    // it (its codes may be none). A host without a terminal gives no bytes.
+    virtual KeyPress ReadKeyPress();
+    // What the host shows the screen on, in a line ("" without a terminal).
+    virtual std::string Describe() { return {}; }
     // Presents, then waits.
     virtual void Delay(std::chrono::milliseconds duration) = 0;
     virtual void Bell() = 0;

@@ -228,12 +228,16 @@ void DecodeGroundByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std
     if (byte == Esc) {
         state.pending.assign(1, static_cast<char>(Esc));
         state.stage = KeySequenceStage::Escape;
+    } else if (byte == 127 && state.delIsDelete) {
+        Emit(std::span(Delete.bytes).first(Delete.count), codes);
     } else if (byte < 0x80) {
         if (const std::optional<std::uint8_t> code = AsciiKeyCode(byte)) {
             codes.push_back(*code);
         }
     } else if (state.utf8) {
         StartUtf8(state.utf8Partial, byte);
+    } else if (state.cp437) {
+        codes.push_back(byte);  // the terminal's own character set
     } else {
         EmitCharacter(byte, codes);  // Latin-1: the byte is the code point
     }
@@ -298,7 +302,37 @@ void DecodeOverlongByte(KeyDecoderState& state, std::uint8_t byte, std::vector<s
     }
 }
 
+// Bytes already read that belong to a key not yet complete.
+std::size_t UnfinishedBytes(const KeyDecoderState& state) {
+    if (state.stage == KeySequenceStage::Overlong) return state.pressBytes.size();
+    if (state.stage != KeySequenceStage::None) return state.pending.size();
+    if (state.utf8Partial.bytesLeft == 0) return 0;
+    const int length = state.utf8Partial.minimum == 0x80 ? 2 : state.utf8Partial.minimum == 0x800 ? 3 : 4;
+    return static_cast<std::size_t>(length - state.utf8Partial.bytesLeft);
+}
+
+// Everything read but the unfinished tail makes one press with the codes.
+void SplitPress(KeyDecoderState& state, std::vector<std::uint8_t>& codes, std::vector<KeyPress>& presses) {
+    const std::size_t finished = state.pressBytes.size() - std::min(UnfinishedBytes(state), state.pressBytes.size());
+    if (finished == 0 && codes.empty()) return;
+    presses.push_back({state.pressBytes.substr(0, finished), std::move(codes)});
+    state.pressBytes.erase(0, finished);
+}
+
 }  // namespace
+
+void DecodeKeyPress(KeyDecoderState& state, std::uint8_t byte, std::vector<KeyPress>& presses) {
+    std::vector<std::uint8_t> codes;
+    state.pressBytes.push_back(static_cast<char>(byte));
+    DecodeKeyByte(state, byte, codes);
+    SplitPress(state, codes, presses);
+}
+
+void DecodeKeyPressTimeout(KeyDecoderState& state, std::vector<KeyPress>& presses) {
+    std::vector<std::uint8_t> codes;
+    DecodeKeyTimeout(state, codes);
+    SplitPress(state, codes, presses);
+}
 
 void DecodeKeyByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std::uint8_t>& codes) {
     switch (state.stage) {

@@ -37,11 +37,21 @@ struct Utf8Partial {
 inline constexpr std::size_t MaxPendingSequence = 64;
 
 struct KeyDecoderState {
-    bool utf8 = true;                      // input is UTF-8 (else Latin-1)
+    bool utf8 = true;                      // input is UTF-8 (else Latin-1 or code page 437)
+    bool cp437 = false;                    // without UTF-8: input is code page 437 (BBS terminals)
+    bool delIsDelete = false;              // DEL is the Delete key, Ctrl-H Backspace (PC ANSI terminals)
     std::vector<KeySequence> extraKeys;    // learned from terminfo
     std::string pending;                   // bytes of an unfinished sequence
     KeySequenceStage stage = KeySequenceStage::None;
     Utf8Partial utf8Partial;
+    std::string pressBytes;                // bytes of the key under way, for DecodeKeyPress
+};
+
+// One key as the terminal sent it: its bytes and the DOS codes they decode to,
+// none when they name no key.
+struct KeyPress {
+    std::string bytes;
+    std::vector<std::uint8_t> codes;
 };
 
 // Feeds one byte; complete keys append their codes to `codes`. A sequence is
@@ -53,6 +63,10 @@ void DecodeKeyByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std::u
 // No byte arrived within the Esc delay: a lone ESC becomes Esc; a longer
 // unfinished sequence, Alt with its second character followed by the others.
 void DecodeKeyTimeout(KeyDecoderState& state, std::vector<std::uint8_t>& codes);
+// The same, for a reader that wants each key's bytes too: every key completed,
+// and every sequence dropped, is appended to `presses`.
+void DecodeKeyPress(KeyDecoderState& state, std::uint8_t byte, std::vector<KeyPress>& presses);
+void DecodeKeyPressTimeout(KeyDecoderState& state, std::vector<KeyPress>& presses);
 // True while an unfinished sequence waits for more bytes.
 bool DecoderWaiting(const KeyDecoderState& state);
 // Adds a sequence terminfo knows for a key the decoder already names. Only

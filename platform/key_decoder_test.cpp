@@ -325,3 +325,54 @@ TEST(KeyDecoder, ConsultsTheKeysTerminfoAdds) {
 }
 
 }  // namespace
+
+namespace {
+
+// PC ANSI terminals: DEL is their Delete key, Ctrl-H their Backspace, and a
+// byte above 127 is the code page 437 character itself.
+TEST(KeyDecoder, ReadsPcAnsiTerminalsKeysAndCodePage437) {
+    KeyDecoderState state;
+    state.utf8 = false;
+    state.cp437 = true;
+    state.delIsDelete = true;
+    EXPECT_EQ(Feed(state, "\x7f"), (std::vector<int>{0, 83}));
+    EXPECT_EQ(Feed(state, "\x08"), (std::vector<int>{8}));
+    EXPECT_EQ(Feed(state, "\x84\x81\xe1"), (std::vector<int>{0x84, 0x81, 0xe1}));
+    EXPECT_EQ(Feed(state, "\x1b[A"), (std::vector<int>{0, 72}));
+    EXPECT_EQ(Feed(state, "\x1b"), std::vector<int>{});
+    EXPECT_EQ(Timeout(state), (std::vector<int>{27}));
+}
+
+struct PressRow {
+    const char* what;
+    std::string_view bytes;
+    bool timeout;  // the Esc wait passes after the bytes
+    std::vector<std::pair<std::string, std::vector<int>>> presses;
+};
+
+// Each key keeps the bytes that made it, also a sequence that names no key.
+TEST(KeyDecoder, SplitsTheBytesIntoOneKeyPressEach) {
+    const PressRow rows[] = {
+        {"keys in one read", "a\x1b[A\r", false, {{"a", {'a'}}, {"\x1b[A", {0, 72}}, {"\r", {13}}}},
+        {"a sequence no key has", "\x1b[99~x", false, {{"\x1b[99~", {}}, {"x", {'x'}}}},
+        {"Esc twice", "\x1b\x1b", true, {{"\x1b", {27}}, {"\x1b", {27}}}},
+        {"a UTF-8 character", "\xc3\xa9\x1b", true, {{"\xc3\xa9", {130}}, {"\x1b", {27}}}},
+        {"an unfinished sequence", "\x1b[", true, {{"\x1b[", {27, '['}}}},
+        {"a mouse report", "\x1b[M !!z", false, {{"\x1b[M !!", {}}, {"z", {'z'}}}},
+    };
+    for (const PressRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        KeyDecoderState state;
+        std::vector<platform::KeyPress> presses;
+        for (unsigned char c : row.bytes) platform::DecodeKeyPress(state, c, presses);
+        if (row.timeout) platform::DecodeKeyPressTimeout(state, presses);
+        ASSERT_EQ(presses.size(), row.presses.size());
+        for (std::size_t i = 0; i < presses.size(); ++i) {
+            EXPECT_EQ(Visible(presses[i].bytes), Visible(row.presses[i].first)) << "key " << i;
+            EXPECT_EQ(std::vector<int>(presses[i].codes.begin(), presses[i].codes.end()), row.presses[i].second)
+                << "key " << i;
+        }
+    }
+}
+
+}  // namespace

@@ -5,7 +5,8 @@
 // - every colour is explicit (foreground and background in each SGR, which
 //   starts with a reset), so the terminal's own default colours never show;
 // - every byte 0-255 appears as its code page 437 glyph; no byte of the screen
-//   reaches the terminal as a control character, and without UTF-8 nothing above
+//   reaches the terminal as a control character; in UTF-8 mode every glyph is
+//   its UTF-8, in code page 437 mode its own byte, in ASCII mode nothing above
 //   127 is sent;
 // - nothing is written past column 80 and nothing relies on the terminal's
 //   wrap, so writing row 25 column 80 never scrolls;
@@ -31,6 +32,26 @@ namespace {
 // terminal's theme. Brown #AA5500 is 130 (#AF5F00), not a dark yellow.
 constexpr std::array<int, 16> Xterm256OfVga = {16, 19, 34, 37, 124, 127, 130, 248,
                                                240, 63, 83, 87, 203, 207, 227, 231};
+
+// The VGA palette as the DOS screen showed it (brown, not dark yellow).
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+constexpr std::array<Rgb, 16> VgaPalette = {{
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},   {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},  {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
+
+// Without colours: how light each PC colour looks (VGA luma, 0-255), so a light
+// background shows as reverse video.
+constexpr std::array<int, 16> VgaLightness = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204, 136, 155, 236, 255};
+
+std::string DirectColour(int pc) {
+    const Rgb& rgb = VgaPalette[static_cast<std::size_t>(pc)];
+    return std::to_string(rgb.red) + ';' + std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
+}
 
 // PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way.
 constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -98,8 +119,12 @@ void LeaveLineDrawing(std::string& out, Pen& pen, const TerminalProfile& profile
 }
 
 void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
-    if (profile.utf8) {
+    if (profile.charset == Charset::Utf8) {
         out += Cp437GlyphUtf8(byte);
+        return;
+    }
+    if (profile.charset == Charset::Cp437) {
+        out += static_cast<char>(Cp437SafeByte(byte));
         return;
     }
     if (const std::optional<char> lineDrawing = TerminalLineDrawingChar(byte, profile)) {
@@ -267,6 +292,9 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
     sgr += '0';
     if (attr & 0x80) sgr += ";5";
     switch (colours) {
+    case ColourLevel::Direct:
+        sgr += ";38;2;" + DirectColour(fg) + ";48;2;" + DirectColour(bg);
+        break;
     case ColourLevel::TwoFiftySix:
         sgr += ";38;5;" + std::to_string(Xterm256OfVga[fg]) + ";48;5;" + std::to_string(Xterm256OfVga[bg]);
         break;
@@ -278,6 +306,10 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
         if (fg & 8) sgr += ";1";
         sgr += ';' + std::to_string(30 + AnsiOfPc[fg & 7]);
         sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
+        break;
+    case ColourLevel::Monochrome:
+        if (fg & 8) sgr += ";1";
+        if (VgaLightness[bg] > VgaLightness[fg]) sgr += ";7";
         break;
     }
     return sgr + 'm';

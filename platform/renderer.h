@@ -10,14 +10,21 @@
 
 namespace platform {
 
-enum class ColourLevel : std::uint8_t { Eight, Sixteen, TwoFiftySix };
+// Monochrome: bold, blink and reverse only. Eight: bright foregrounds as bold.
+// Sixteen: the 16 ANSI colours. TwoFiftySix: the xterm-256 entries nearest the
+// VGA palette. Direct: the VGA palette's own RGB values.
+enum class ColourLevel : std::uint8_t { Monochrome, Eight, Sixteen, TwoFiftySix, Direct };
+
+// What the terminal's bytes above 127 mean: UTF-8; code page 437 itself (BBS
+// terminals); nothing (ASCII, boxes through the terminal's line-drawing set).
+enum class Charset : std::uint8_t { Utf8, Cp437, Ascii };
 
 enum class CursorLook : std::uint8_t { Hidden, Normal, Stored };
 
 // What the renderer needs to know of the terminal, read once from terminfo.
 struct TerminalProfile {
     ColourLevel colours = ColourLevel::Sixteen;
-    bool utf8 = true;
+    Charset charset = Charset::Utf8;
     std::string cursorNormal = "\x1b[?25h";     // cnorm
     std::string cursorInvisible = "\x1b[?25l";  // civis
     std::string storedShapeOn;                  // shape of ApplyStoredCursor; empty when none

@@ -27,7 +27,7 @@ struct ShownCell {
 // is a character written while the cursor waits to wrap after column 80 (on a
 // terminal of 80x25 that would wrap, and at the bottom right scroll).
 struct FakeTerminal {
-    bool utf8 = true;
+    Charset charset = Charset::Utf8;
     std::vector<ShownCell> cells = std::vector<ShownCell>(ScreenColumns * ScreenRows, ShownCell{"?", "junk"});
     int x = 1;
     int y = 1;
@@ -61,8 +61,8 @@ struct FakeTerminal {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         std::size_t size = 1;
         if (lead >= 0x80) {
-            if (!utf8) Fault("byte above 127");
-            size = !utf8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+            if (charset == Charset::Ascii) Fault("byte above 127");
+            size = charset != Charset::Utf8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
             if (size == 0 || i + size > bytes.size()) {
                 Fault("bad UTF-8");
                 return i + 1;
@@ -136,13 +136,13 @@ struct FakeTerminal {
     }
 };
 
-TerminalProfile XtermProfile(ColourLevel colours, bool utf8) {
+TerminalProfile XtermProfile(ColourLevel colours, Charset charset) {
     TerminalProfile profile;
     profile.colours = colours;
-    profile.utf8 = utf8;
+    profile.charset = charset;
     profile.cursorNormal = "\x1b[?12l\x1b[?25h";
     profile.cursorInvisible = "\x1b[?25l";
-    profile.storedShapeOn = "\x1b[2 q";
+    profile.storedShapeOn = "\x1b[4 q";
     profile.storedShapeOff = "\x1b[0 q";
     profile.enterLineDrawing = "\x1b(0";
     profile.exitLineDrawing = "\x1b(B";
@@ -150,18 +150,26 @@ TerminalProfile XtermProfile(ColourLevel colours, bool utf8) {
     return profile;
 }
 
+constexpr ColourLevel AllLevels[] = {ColourLevel::Monochrome, ColourLevel::Eight, ColourLevel::Sixteen,
+                                     ColourLevel::TwoFiftySix, ColourLevel::Direct};
+
 std::vector<TerminalProfile> AllProfiles() {
     std::vector<TerminalProfile> profiles;
-    for (ColourLevel level : {ColourLevel::Eight, ColourLevel::Sixteen, ColourLevel::TwoFiftySix})
-        for (bool utf8 : {true, false}) profiles.push_back(XtermProfile(level, utf8));
+    for (ColourLevel level : AllLevels)
+        for (Charset charset : {Charset::Utf8, Charset::Cp437, Charset::Ascii})
+            profiles.push_back(XtermProfile(level, charset));
     return profiles;
 }
 
 std::string Describe(const TerminalProfile& profile) {
-    const char* level = profile.colours == ColourLevel::Eight     ? "8"
-                        : profile.colours == ColourLevel::Sixteen ? "16"
-                                                                  : "256";
-    return std::string(level) + " colours, " + (profile.utf8 ? "UTF-8" : "no UTF-8");
+    const char* charset = profile.charset == Charset::Utf8 ? "UTF-8" : profile.charset == Charset::Cp437 ? "CP437" : "ASCII";
+    return "colour level " + std::to_string(static_cast<int>(profile.colours)) + ", " + charset;
+}
+
+// The glyph a terminal of the charset shows for a byte (not for ASCII mode).
+std::string GlyphBytes(std::uint8_t ch, Charset charset) {
+    if (charset == Charset::Cp437) return std::string(1, static_cast<char>(Cp437SafeByte(ch)));
+    return std::string(Cp437GlyphUtf8(ch));
 }
 
 // Escapes shown readably in failure messages.
@@ -252,13 +260,13 @@ Frame AllBytesFrame() {
 // A terminal that has been given a full repaint of `frame`.
 FakeTerminal Repainted(const Frame& frame, const TerminalProfile& profile, TerminalState& state) {
     FakeTerminal terminal;
-    terminal.utf8 = profile.utf8;
+    terminal.charset = profile.charset;
     state = TerminalState{};
     terminal.Feed(RenderFrame(frame, profile, state));
     return terminal;
 }
 
-void ExpectShows(const FakeTerminal& terminal, const Frame& frame, ColourLevel colours) {
+void ExpectShows(const FakeTerminal& terminal, const Frame& frame, const TerminalProfile& profile) {
     EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
     int wrong = 0;
     for (int y = 1; y <= ScreenRows; ++y) {
@@ -266,7 +274,8 @@ void ExpectShows(const FakeTerminal& terminal, const Frame& frame, ColourLevel c
             const std::uint8_t ch = frame.cells[CellOffset(x, y)];
             const std::uint8_t attr = frame.cells[CellOffset(x, y) + 1];
             const ShownCell& cell = terminal.At(x, y);
-            if (cell.glyph == Cp437GlyphUtf8(ch) && cell.sgr == AttributeSgr(attr, colours) && !cell.lineDrawing)
+            if (cell.glyph == GlyphBytes(ch, profile.charset) && cell.sgr == AttributeSgr(attr, profile.colours) &&
+                !cell.lineDrawing)
                 continue;
             ++wrong;
             ADD_FAILURE() << "cell " << x << "," << y << " byte " << int(ch) << " attr " << int(attr)
@@ -278,13 +287,13 @@ void ExpectShows(const FakeTerminal& terminal, const Frame& frame, ColourLevel c
 // --- Full frames ---
 
 TEST(RenderFrame, FullRepaintShowsEveryCellInItsGlyphAndColours) {
-    for (ColourLevel level : {ColourLevel::Eight, ColourLevel::Sixteen, ColourLevel::TwoFiftySix}) {
+    for (const TerminalProfile& profile : AllProfiles()) {
+        if (profile.charset == Charset::Ascii) continue;
         for (const Frame& frame : {SetupLikeFrame(), AllBytesFrame()}) {
-            const TerminalProfile profile = XtermProfile(level, true);
             SCOPED_TRACE(Describe(profile));
             TerminalState state;
             const FakeTerminal terminal = Repainted(frame, profile, state);
-            ExpectShows(terminal, frame, level);
+            ExpectShows(terminal, frame, profile);
             if (frame.cursor != CursorLook::Hidden) {
                 EXPECT_EQ(terminal.x, frame.cursorX);
                 EXPECT_EQ(terminal.y, frame.cursorY);
@@ -305,20 +314,20 @@ TEST(RenderFrame, NoScreenByteReachesTheTerminalAsAControl) {
             const auto b = static_cast<unsigned char>(c);
             if (b < 0x20 || b == 0x7F) ++controls;
             if (b == 0x1B) ++escapes;
-            if (!profile.utf8) {
-                ASSERT_LT(b, 0x80) << "byte above 127 without UTF-8";
+            if (profile.charset == Charset::Ascii) {
+                ASSERT_LT(b, 0x80) << "byte above 127 in ASCII mode";
             }
         }
         EXPECT_EQ(controls, escapes) << "a control byte other than ESC";
         FakeTerminal terminal;
-        terminal.utf8 = profile.utf8;
+        terminal.charset = profile.charset;
         terminal.Feed(bytes);
         EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
     }
 }
 
 TEST(RenderFrame, WithoutUtf8BoxesUseTheLineDrawingSetAndOtherGlyphsAscii) {
-    TerminalProfile xterm = XtermProfile(ColourLevel::Sixteen, false);
+    TerminalProfile xterm = XtermProfile(ColourLevel::Sixteen, Charset::Ascii);
     TerminalProfile noLineDrawing = xterm;
     noLineDrawing.enterLineDrawing.clear();
     noLineDrawing.exitLineDrawing.clear();
@@ -405,7 +414,7 @@ TEST(RenderFrame, ChangedCellsSendOneMoveOneSgrAndTheirGlyphs) {
         {"column 80 then the next row", {{80, 5, "A", 0x71}, {1, 6, "B", 0x71}}, "\x1b[5;80HA\x1b[6HB"},
         {"the bottom right cell", {{80, 25, "Z", 0x71}}, "\x1b[25;80HZ"},
     };
-    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, true);
+    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, Charset::Utf8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Frame frame = SetupLikeFrame();
@@ -415,7 +424,7 @@ TEST(RenderFrame, ChangedCellsSendOneMoveOneSgrAndTheirGlyphs) {
         const std::string bytes = RenderFrame(frame, profile, state);
         EXPECT_EQ(Visible(bytes), Visible(c.expected));
         terminal.Feed(bytes);
-        ExpectShows(terminal, frame, profile.colours);
+        ExpectShows(terminal, frame, profile);
     }
 }
 
@@ -433,10 +442,10 @@ TEST(RenderFrame, CursorIsPlacedWithTheShortestMoveAndOnlyWhenShown) {
         {10, 10, 20, 7, CursorLook::Normal, "\x1b[7;20H"},
         {10, 10, 1, 7, CursorLook::Normal, "\x1b[7H"},
         {10, 10, 1, 1, CursorLook::Normal, "\x1b[H"},
-        {10, 10, 80, 25, CursorLook::Stored, "\x1b[25;80H\x1b[2 q"},
+        {10, 10, 80, 25, CursorLook::Stored, "\x1b[25;80H\x1b[4 q"},
         {10, 10, 20, 7, CursorLook::Hidden, "\x1b[?25l"},
     };
-    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, true);
+    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, Charset::Utf8);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.toX) + "," + std::to_string(c.toY));
         Frame frame = SetupLikeFrame();
@@ -459,7 +468,7 @@ TEST(RenderFrame, CursorIsPlacedWithTheShortestMoveAndOnlyWhenShown) {
 }
 
 TEST(RenderFrame, CursorAfterAWriteIntoColumn80IsPlacedAbsolutely) {
-    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, true);
+    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, Charset::Utf8);
     Frame frame = SetupLikeFrame();
     frame.cursor = CursorLook::Normal;
     frame.cursorX = 80;
@@ -472,7 +481,7 @@ TEST(RenderFrame, CursorAfterAWriteIntoColumn80IsPlacedAbsolutely) {
     // The terminal waits to wrap after Z, so the cursor is not known to be on it.
     EXPECT_EQ(Visible(bytes), Visible("\x1b[24HY\x1b[25;80HZ\x1b[25;80H"));
     terminal.Feed(bytes);
-    ExpectShows(terminal, frame, profile.colours);
+    ExpectShows(terminal, frame, profile);
     EXPECT_EQ(terminal.x, 80);
     EXPECT_EQ(terminal.y, 25);
 }
@@ -546,6 +555,16 @@ TEST(AttributeSgr, EachColourLevel) {
         {ColourLevel::TwoFiftySix, 0x1F, "\x1b[0;38;5;231;48;5;19m"},
         {ColourLevel::TwoFiftySix, 0x78, "\x1b[0;38;5;240;48;5;248m"},
         {ColourLevel::TwoFiftySix, 0xE9, "\x1b[0;5;38;5;63;48;5;130m"},
+        // The VGA palette itself: the label's white on light grey, brown, blink.
+        {ColourLevel::Direct, 0x7F, "\x1b[0;38;2;255;255;255;48;2;170;170;170m"},
+        {ColourLevel::Direct, 0x06, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+        {ColourLevel::Direct, 0x9E, "\x1b[0;5;38;2;255;255;85;48;2;0;0;170m"},
+        // No colours: bright as bold, a background lighter than the text as reverse.
+        {ColourLevel::Monochrome, 0x07, "\x1b[0m"},
+        {ColourLevel::Monochrome, 0x7F, "\x1b[0;1m"},
+        {ColourLevel::Monochrome, 0x71, "\x1b[0;7m"},
+        {ColourLevel::Monochrome, 0x1F, "\x1b[0;1m"},
+        {ColourLevel::Monochrome, 0x8E, "\x1b[0;5;1m"},
     };
     for (const Case& c : cases) EXPECT_EQ(Visible(AttributeSgr(c.attr, c.level)), Visible(c.sgr)) << int(c.attr);
 }
@@ -592,7 +611,7 @@ TEST(AttributeSgr, TwoFiftySixColoursAreTheNearestToTheVgaPalette) {
 // --- Cursor ---
 
 TEST(RenderFrame, CursorLookChangesSendOnlyWhatChanged) {
-    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, true);
+    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, Charset::Utf8);
     const std::string normal = profile.cursorNormal;
     const std::string hidden = profile.cursorInvisible;
     const std::string on = profile.storedShapeOn;
@@ -627,13 +646,13 @@ TEST(RenderFrame, CursorLookChangesSendOnlyWhatChanged) {
         terminal.Feed(bytes);
         EXPECT_EQ(terminal.visible, steps[i].look != CursorLook::Hidden);
         if (steps[i].look != CursorLook::Hidden) {
-            EXPECT_EQ(terminal.shape, steps[i].look == CursorLook::Stored ? "2 " : "0 ");
+            EXPECT_EQ(terminal.shape, steps[i].look == CursorLook::Stored ? "4 " : "0 ");
         }
     }
 }
 
 TEST(RenderFrame, RepaintSetsTheWholeCursorLook) {
-    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, true);
+    const TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, Charset::Utf8);
     struct Case {
         CursorLook look;
         std::string ending;
@@ -679,7 +698,7 @@ TEST(RenderFinalScreen, TwentyFiveLinesInTheirColoursEachEndingInReset) {
         const std::string lineEnd = "\x1b[0m\r\n";
         std::size_t start = 0;
         FakeTerminal lines;  // each line read back onto its own row
-        lines.utf8 = profile.utf8;
+        lines.charset = profile.charset;
         for (int y = 1; y <= ScreenRows; ++y) {
             const std::size_t end = bytes.find(lineEnd, start);
             ASSERT_NE(end, std::string::npos) << "line " << y;
@@ -689,8 +708,8 @@ TEST(RenderFinalScreen, TwentyFiveLinesInTheirColoursEachEndingInReset) {
         }
         EXPECT_EQ(start, bytes.size());
         EXPECT_FALSE(lines.lineDrawing);
-        if (profile.utf8) {
-            ExpectShows(lines, frame, profile.colours);
+        if (profile.charset != Charset::Ascii) {
+            ExpectShows(lines, frame, profile);
         } else {
             TerminalState state;
             EXPECT_TRUE(lines.cells == Repainted(frame, profile, state).cells);
@@ -761,7 +780,7 @@ TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
         {"blank screen", BlankFrame(0x07), 0},
         {"spaces of any colour, NUL and 255 are blanks", blanks, 4},
     };
-    const TerminalProfile profile = XtermProfile(ColourLevel::TwoFiftySix, true);
+    const TerminalProfile profile = XtermProfile(ColourLevel::TwoFiftySix, Charset::Utf8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = RenderFinalScreen(c.frame, profile);

@@ -36,6 +36,8 @@ constexpr std::size_t ReadChunk = 256;
 struct TerminalSetup {
     TerminalProfile profile;
     std::vector<KeySequence> keys;
+    bool pcAnsiKeys = false;  // DEL is Delete
+    std::string description;
     std::string resetAttributes;
     std::string clearScreen;
     bool hasFullScreen = false;
@@ -58,21 +60,23 @@ milliseconds EscapeDelayFromEnvironment() {
     return milliseconds(value);
 }
 
-// The locale decides UTF-8; the process's own locale is left as it was.
-bool LocaleIsUtf8() {
+// The charset of the user's locale; the process's own locale is left as it was.
+std::string LocaleCharset() {
     const char* current = ::setlocale(LC_CTYPE, nullptr);
     std::string previous = current == nullptr ? "C" : current;
-    bool utf8 = false;
-    if (::setlocale(LC_CTYPE, "") != nullptr) utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+    std::string charset;
+    if (::setlocale(LC_CTYPE, "") != nullptr) charset = ::nl_langinfo(CODESET);
     ::setlocale(LC_CTYPE, previous.c_str());
-    return utf8;
+    return charset;
 }
 
 class TerminalHost final : public Host {
 public:
     explicit TerminalHost(TerminalSetup terminal)
         : setup(std::move(terminal)), escapeDelay(EscapeDelayFromEnvironment()) {
-        decoder.utf8 = setup.profile.utf8;
+        decoder.utf8 = setup.profile.charset == Charset::Utf8;
+        decoder.cp437 = setup.profile.charset == Charset::Cp437;
+        decoder.delIsDelete = setup.pcAnsiKeys;
         for (KeySequence& key : setup.keys) AddKeySequence(decoder, std::move(key.bytes), std::move(key.codes));
         Measure();
     }
@@ -94,11 +98,28 @@ public:
         Present();
         // Nothing is handed on while the size notice stands: no key may edit a
         // screen that nobody sees.
-        while (codes.empty() || !fits) WaitForKeys();
-        std::uint8_t code = codes.front();
-        codes.pop_front();
-        return code;
+        while (!fits || presses.empty() || presses.front().codes.size() <= codesTaken) {
+            if (fits && !presses.empty()) {
+                presses.pop_front();
+                codesTaken = 0;
+                continue;
+            }
+            WaitForKeys();
+        }
+        return presses.front().codes[codesTaken++];
     }
+
+    KeyPress ReadKeyPress() override {
+        Present();
+        while (!fits || presses.empty()) WaitForKeys();
+        KeyPress press = std::move(presses.front());
+        presses.pop_front();
+        press.codes.erase(press.codes.begin(), press.codes.begin() + static_cast<std::ptrdiff_t>(codesTaken));
+        codesTaken = 0;
+        return press;
+    }
+
+    std::string Describe() override { return setup.description; }
 
     void Delay(milliseconds duration) override {
         Present();
@@ -184,25 +205,26 @@ private:
             if (errno == EINTR) return;
             EndForLostTerminal();
         }
-        std::vector<std::uint8_t> decoded;
+        std::vector<KeyPress> decoded;
         if (ready == 0) {
-            DecodeKeyTimeout(decoder, decoded);
+            DecodeKeyPressTimeout(decoder, decoded);
         } else {
             if (waits[0].revents != 0) Present();
             if ((waits[1].revents & POLLNVAL) != 0) EndForLostTerminal();
             if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminalBytes(decoded);
         }
         // Keys typed while the notice stands are dropped, not kept for later.
-        if (fits) codes.insert(codes.end(), decoded.begin(), decoded.end());
+        if (fits)
+            for (KeyPress& press : decoded) presses.push_back(std::move(press));
     }
 
-    void ReadTerminalBytes(std::vector<std::uint8_t>& decoded) {
+    void ReadTerminalBytes(std::vector<KeyPress>& decoded) {
         std::array<std::uint8_t, ReadChunk> bytes;
         ssize_t count = ::read(setup.input, bytes.data(), bytes.size());
         if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
         // End of file or EIO: the terminal is gone, and waiting on it would spin.
         if (count <= 0) EndForLostTerminal();
-        for (ssize_t i = 0; i < count; ++i) DecodeKeyByte(decoder, bytes[static_cast<std::size_t>(i)], decoded);
+        for (ssize_t i = 0; i < count; ++i) DecodeKeyPress(decoder, bytes[static_cast<std::size_t>(i)], decoded);
         lastByte = Clock::now();
     }
 
@@ -211,7 +233,8 @@ private:
     TerminalState state;
     FinalScreen lastScreen;
     KeyDecoderState decoder;
-    std::deque<std::uint8_t> codes;
+    std::deque<KeyPress> presses;
+    std::size_t codesTaken = 0;  // codes of the first press already read
     Clock::time_point lastByte = Clock::now();
     TerminalSize size;
     bool fits = true;
@@ -225,11 +248,19 @@ std::string CheckedTerminalType(std::string& error) {
     return term;
 }
 
-// The terminfo entry of a terminal that can position the cursor; false with a
+// The terminfo entry of a terminal that can position the cursor, or the
+// built-in profile for a PC ANSI type terminfo does not know; false with a
 // message otherwise, and nothing stays loaded.
-bool LoadUsableTerminfo(const std::string& term, int fd, TerminalCapabilities& capabilities, std::string& error) {
-    if (!LoadTerminfo(term, fd, error)) return false;
+bool LoadUsableTerminfo(const std::string& term, int fd, TerminalCapabilities& capabilities,
+                        std::vector<KeySequence>& keys, bool& hasTerminfo, std::string& error) {
+    hasTerminfo = LoadTerminfo(term, fd, error);
+    if (!hasTerminfo) {
+        if (!IsPcAnsiTerminal(term, false, "")) return false;
+        capabilities = AnsiBbsCapabilities();
+        return true;
+    }
     capabilities = ReadTerminalCapabilities();
+    keys = TerminfoKeySequences();
     if (!capabilities.cursorAddress.empty()) return true;
     error = "terminal type '" + term + "' cannot position the cursor";
     UnloadTerminfo();
@@ -244,9 +275,32 @@ TerminalModeStrings ModeStrings(const TerminalCapabilities& capabilities, const 
     return modes;
 }
 
+// The command line's value, else the variable's; false with a message when the
+// variable holds no known value.
+template <typename Value>
+bool ChosenValue(const std::string& given, const char* variable, std::optional<Value> (*named)(std::string_view),
+                 std::string_view values, std::optional<Value>& chosen, std::string& error) {
+    std::string text = given.empty() ? EnvironmentValue(variable) : given;
+    if (text.empty()) return true;
+    chosen = named(text);
+    if (chosen) return true;
+    error = std::string(variable) + ": invalid value '" + text + "': one of " + std::string(values);
+    return false;
+}
+
+std::string Description(const std::string& term, bool hasTerminfo, const TerminalOutput& output) {
+    return "TERM=" + term + (hasTerminfo ? "" : " (built-in ANSI-BBS profile)") + ", charset " +
+           std::string(CharsetName(output.charset)) + ", colours " + std::string(ColourLevelName(output.colours));
+}
+
 }  // namespace
 
-bool StartTerminalHost(std::string& error) {
+bool StartTerminalHost(const TerminalChoices& choices, std::string& error) {
+    std::optional<Charset> charset;
+    std::optional<ColourLevel> colours;
+    if (!ChosenValue(choices.charset, CharsetVariable, CharsetNamed, "cp437, utf-8, ascii", charset, error) ||
+        !ChosenValue(choices.colours, ColoursVariable, ColourLevelNamed, "direct, 256, 16, 8", colours, error))
+        return false;
     TerminalDevice device;
     if (!OpenTerminalDevice(device)) {
         error = "no terminal: standard input and output are not terminals and there is no controlling terminal";
@@ -254,14 +308,23 @@ bool StartTerminalHost(std::string& error) {
     }
     std::string term = CheckedTerminalType(error);
     TerminalCapabilities capabilities;
-    if (term.empty() || !LoadUsableTerminfo(term, device.output, capabilities, error)) {
+    TerminalSetup setup;
+    bool hasTerminfo = false;
+    if (term.empty() || !LoadUsableTerminfo(term, device.output, capabilities, setup.keys, hasTerminfo, error)) {
         CloseTerminalDevice(device);
         return false;
     }
 
-    TerminalSetup setup;
-    setup.profile = BuildTerminalProfile(capabilities, term, EnvironmentValue("COLORTERM"), LocaleIsUtf8());
-    setup.keys = TerminfoKeySequences();
+    std::string colourTerm = EnvironmentValue("COLORTERM");
+    std::string localeCharset = LocaleCharset();
+    TerminalFacts facts{term, colourTerm, hasTerminfo, capabilities.colours, capabilities.directColour,
+                        capabilities.lineDrawingChars, localeCharset};
+    TerminalOutput output = ChooseTerminalOutput(facts, charset, colours);
+    setup.profile = BuildTerminalProfile(capabilities, term, output);
+    setup.description = Description(term, hasTerminfo, output);
+    setup.pcAnsiKeys = IsPcAnsiTerminal(term, hasTerminfo, capabilities.lineDrawingChars);
+    if (setup.pcAnsiKeys)
+        for (KeySequence& key : PcAnsiKeySequences()) setup.keys.push_back(std::move(key));
     setup.resetAttributes = capabilities.resetAttributes.empty() ? "\x1b[m" : capabilities.resetAttributes;
     setup.clearScreen = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
     setup.hasFullScreen = !capabilities.enterFullScreen.empty();

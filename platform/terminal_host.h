@@ -3,12 +3,18 @@
 
 #include <string>
 
+#include "platform/terminal_choice.h"
+
 namespace platform {
 
 // Opens the terminal (the controlling terminal when standard input or output is
 // redirected), reads terminfo, enters raw mode and installs the terminal host.
-// On failure (no terminal, TERM unset, no cursor addressing) returns false and
-// sets `error` to a one-line message; nothing has been changed.
-bool StartTerminalHost(std::string& error);
+// The charset and colours are the user's `choices`, else LASTUSER_CHARSET and
+// LASTUSER_COLOURS, else what the terminal and the locale say. A PC ANSI TERM
+// that terminfo does not know gets the built-in ANSI-BBS profile. On failure
+// (no terminal, TERM unset or unknown, no cursor addressing, a bad value in one
+// of the variables) returns false and sets `error` to a one-line message;
+// nothing has been changed.
+bool StartTerminalHost(const TerminalChoices& choices, std::string& error);
 
 }  // namespace platform

@@ -9,9 +9,12 @@
 namespace platform {
 namespace {
 
-// DECSCUSR: style 2 is a steady block, 0 the terminal's own cursor.
-constexpr std::string_view SteadyBlockCursor = "\x1b[2 q";
+// DECSCUSR: style 4 is a steady underline, 0 the terminal's own cursor.
+constexpr int SteadyUnderlineStyle = 4;
+constexpr std::string_view SteadyUnderlineCursor = "\x1b[4 q";
 constexpr std::string_view DefaultCursorStyle = "\x1b[0 q";
+// The Linux console's cursor sizes (ESC [ ? n c): 2 is an underline.
+constexpr std::string_view LinuxUnderlineCursor = "\x1b[?2c";
 
 // Families that take DECSCUSR even where their terminfo entry does not say so.
 constexpr auto CursorStyleFamilies = std::to_array<std::string_view>(
@@ -71,26 +74,25 @@ bool HasFamilyPrefix(std::string_view term) {
     return false;
 }
 
-ColourLevel ColourLevelOf(int colours, std::string_view term, std::string_view colourTerm) {
-    if (colours >= 256 || colourTerm == "truecolor" || colourTerm == "24bit" ||
-        term.find("256color") != std::string_view::npos)
-        return ColourLevel::TwoFiftySix;
-    if (colours >= 16) return ColourLevel::Sixteen;
-    return ColourLevel::Eight;
+bool IsCursorStyle(std::string_view sequence) {
+    return sequence.size() >= 4 && sequence.substr(0, 2) == "\x1b[" && sequence.substr(sequence.size() - 2) == " q";
 }
 
-// The stored DOS cursor shape shows as a steady block where the terminal can
-// set its cursor style, else as the Linux console's "very visible" cursor.
+// The stored DOS cursor shape (one scan line) shows as a thin cursor: a steady
+// underline where the terminal can set its cursor style, the Linux console's
+// underline, else the entry's "very visible" cursor.
 void ChooseStoredShape(const TerminalCapabilities& capabilities, std::string_view term, TerminalProfile& profile) {
     if (!capabilities.cursorStyle.empty()) {
         profile.storedShapeOn = capabilities.cursorStyle;
-        // xterm's Se sets the very style Ss sets; the terminal's own is style 0.
-        bool resetDiffers = !capabilities.cursorStyleReset.empty() &&
-                            capabilities.cursorStyleReset != capabilities.cursorStyle;
-        profile.storedShapeOff = resetDiffers ? capabilities.cursorStyleReset : std::string(DefaultCursorStyle);
+        // xterm's Se sets a steady block, not the user's own cursor: style 0 is.
+        bool ownReset = !capabilities.cursorStyleReset.empty() && !IsCursorStyle(capabilities.cursorStyleReset);
+        profile.storedShapeOff = ownReset ? capabilities.cursorStyleReset : std::string(DefaultCursorStyle);
     } else if (HasFamilyPrefix(term)) {
-        profile.storedShapeOn = SteadyBlockCursor;
+        profile.storedShapeOn = SteadyUnderlineCursor;
         profile.storedShapeOff = DefaultCursorStyle;
+    } else if (term.substr(0, 5) == "linux" && !capabilities.cursorNormal.empty()) {
+        profile.storedShapeOn = LinuxUnderlineCursor;
+        profile.storedShapeOff = capabilities.cursorNormal;
     } else if (!capabilities.cursorVisible.empty() && capabilities.cursorVisible != capabilities.cursorNormal) {
         profile.storedShapeOn = capabilities.cursorVisible;
         profile.storedShapeOff = capabilities.cursorNormal;
@@ -132,10 +134,12 @@ TerminalCapabilities ReadTerminalCapabilities() {
     capabilities.colours = NumberCapability("colors");
     capabilities.columnCount = NumberCapability("cols");
     capabilities.lineCount = NumberCapability("lines");
+    // RGB may be a flag or a number (bits per colour); Tc is tmux's flag.
+    capabilities.directColour = tigetflag("RGB") > 0 || tigetnum("RGB") > 0 || tigetflag("Tc") > 0;
     const char* style = tigetstr("Ss");
     if (style != nullptr && style != reinterpret_cast<const char*>(-1)) {
-        const char* steadyBlock = tiparm(style, 2);
-        if (steadyBlock != nullptr) capabilities.cursorStyle = WithoutPadding(steadyBlock);
+        const char* underline = tiparm(style, SteadyUnderlineStyle);
+        if (underline != nullptr) capabilities.cursorStyle = WithoutPadding(underline);
     }
     return capabilities;
 }
@@ -149,11 +153,25 @@ std::vector<KeySequence> TerminfoKeySequences() {
     return keys;
 }
 
+TerminalCapabilities AnsiBbsCapabilities() {
+    TerminalCapabilities capabilities;
+    capabilities.colours = 8;
+    capabilities.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+    capabilities.resetAttributes = "\x1b[0m";
+    capabilities.clearScreen = "\x1b[H\x1b[2J";
+    return capabilities;
+}
+
+std::vector<KeySequence> PcAnsiKeySequences() {
+    // The arrows, ESC [ H for Home and ESC O P / Q for F1 / F2 are the decoder's own.
+    return {{"\x1b[K", {0, 79}}, {"\x1b[@", {0, 82}}, {"\x1b[V", {0, 73}}, {"\x1b[U", {0, 81}}};
+}
+
 TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, std::string_view term,
-                                     std::string_view colourTerm, bool utf8) {
+                                     const TerminalOutput& output) {
     TerminalProfile profile;
-    profile.colours = ColourLevelOf(capabilities.colours, term, colourTerm);
-    profile.utf8 = utf8;
+    profile.colours = output.colours;
+    profile.charset = output.charset;
     // Entries without cnorm/civis (vt100) keep the DEC private mode 25 defaults.
     if (!capabilities.cursorNormal.empty()) profile.cursorNormal = capabilities.cursorNormal;
     if (!capabilities.cursorInvisible.empty()) profile.cursorInvisible = capabilities.cursorInvisible;

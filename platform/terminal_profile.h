@@ -8,6 +8,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
+#include "platform/terminal_choice.h"
 
 namespace platform {
 
@@ -15,11 +16,12 @@ namespace platform {
 // the entry lacks them. Read once after setupterm.
 struct TerminalCapabilities {
     int colours = -1;          // colors, -1 when absent
+    bool directColour = false;  // RGB or Tc: takes 24-bit colour sequences
     std::string cursorAddress;  // cup
     std::string cursorNormal;   // cnorm
     std::string cursorInvisible;  // civis
     std::string cursorVisible;  // cvvis
-    std::string cursorStyle;    // Ss with style 2 (steady block) applied
+    std::string cursorStyle;    // Ss with style 4 (steady underline) applied
     std::string cursorStyleReset;  // Se
     std::string enterLineDrawing;  // smacs
     std::string exitLineDrawing;   // rmacs
@@ -46,10 +48,18 @@ TerminalCapabilities ReadTerminalCapabilities();
 // Pre: LoadTerminfo has succeeded.
 std::vector<KeySequence> TerminfoKeySequences();
 
-// The renderer's view of a terminal from its capabilities, TERM, COLORTERM and
-// whether the locale is UTF-8. Pure, so each terminal family can be checked.
+// What stands in for terminfo for a PC ANSI terminal type it does not know
+// (ansi-bbs, syncterm): cursor addressing, SGR and clear; no alternate screen,
+// keypad mode or cursor style.
+TerminalCapabilities AnsiBbsCapabilities();
+// The keys BBS terminals send besides those terminfo and the decoder know:
+// End, Insert, Page Up and Page Down.
+std::vector<KeySequence> PcAnsiKeySequences();
+
+// The renderer's view of a terminal from its capabilities, TERM and the chosen
+// colours and charset. Pure, so each terminal family can be checked.
 TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, std::string_view term,
-                                     std::string_view colourTerm, bool utf8);
+                                     const TerminalOutput& output);
 
 // A terminfo string without its "$<...>" delays, which no modern terminal needs.
 std::string WithoutPadding(std::string_view capability);

@@ -14,6 +14,7 @@ namespace {
 struct ProfileCase {
     const char* term;
     ColourLevel colours;
+    Charset charset;  // under a UTF-8 locale
     const char* shapeOn;
     const char* shapeOff;
     const char* f1;  // kf1 as terminfo gives it
@@ -21,17 +22,21 @@ struct ProfileCase {
 
 // Read from the system's terminfo, as the program does at start.
 const ProfileCase ProfileCases[] = {
-    // Ss/Se present; xterm's Se is the steady block again, so off is style 0.
-    {"xterm-256color", ColourLevel::TwoFiftySix, "\x1b[2 q", "\x1b[0 q", "\x1bOP"},
-    {"xterm", ColourLevel::Eight, "\x1b[2 q", "\x1b[0 q", "\x1bOP"},
-    {"tmux-256color", ColourLevel::TwoFiftySix, "\x1b[2 q", "\x1b[0 q", "\x1bOP"},
+    // Ss/Se present; xterm's Se is a steady block, so off is style 0.
+    {"xterm-256color", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1bOP"},
+    {"xterm", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1bOP"},
+    {"xterm-direct", ColourLevel::Direct, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1bOP"},
+    {"tmux-256color", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1bOP"},
     // No Ss, but a family that takes DECSCUSR.
-    {"screen", ColourLevel::Eight, "\x1b[2 q", "\x1b[0 q", "\x1bOP"},
-    {"rxvt-unicode", ColourLevel::Sixteen, "\x1b[2 q", "\x1b[0 q", "\x1b[11~"},
-    // The Linux console: its "very visible" cursor, back with cnorm.
-    {"linux", ColourLevel::Eight, "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c", "\x1b[[A"},
+    {"screen", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1bOP"},
+    {"putty", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1b[11~"},
+    {"rxvt-unicode", ColourLevel::Sixteen, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1b[11~"},
+    // The Linux console: its underline cursor, back with cnorm.
+    {"linux", ColourLevel::Eight, Charset::Utf8, "\x1b[?2c", "\x1b[?25h\x1b[?0c", "\x1b[[A"},
     // Nothing to show a shape with.
-    {"vt100", ColourLevel::Eight, "", "", "\x1bOP"},
+    {"vt100", ColourLevel::Eight, Charset::Utf8, "", "", "\x1bOP"},
+    // PC ANSI: code page 437, 8 colours, the entry's "very visible" cursor.
+    {"ansi80x25", ColourLevel::Eight, Charset::Cp437, "\x1b[=1C", "\x1b[=0C", "\x1b[M"},
 };
 
 TEST(TerminalProfile, FollowsTheTerminfoEntryOfEachTerminalFamily) {
@@ -44,7 +49,12 @@ TEST(TerminalProfile, FollowsTheTerminfoEntryOfEachTerminalFamily) {
         UnloadTerminfo();
 
         EXPECT_FALSE(capabilities.cursorAddress.empty());
-        TerminalProfile profile = BuildTerminalProfile(capabilities, test.term, "", true);
+        TerminalFacts facts{test.term, "", true, capabilities.colours, capabilities.directColour,
+                            capabilities.lineDrawingChars, "UTF-8"};
+        TerminalOutput output = ChooseTerminalOutput(facts, std::nullopt, std::nullopt);
+        EXPECT_EQ(output.colours, test.colours);
+        EXPECT_EQ(output.charset, test.charset);
+        TerminalProfile profile = BuildTerminalProfile(capabilities, test.term, output);
         EXPECT_EQ(profile.colours, test.colours);
         EXPECT_EQ(profile.storedShapeOn, test.shapeOn);
         EXPECT_EQ(profile.storedShapeOff, test.shapeOff);
@@ -60,20 +70,28 @@ TEST(TerminalProfile, FollowsTheTerminfoEntryOfEachTerminalFamily) {
     }
 }
 
+// The built-in stand-in for an unknown PC ANSI type: enough to draw the screen
+// and nothing a PC ANSI terminal lacks.
+TEST(TerminalProfile, AnsiBbsProfileHasOnlyWhatPcAnsiTerminalsTake) {
+    TerminalCapabilities capabilities = AnsiBbsCapabilities();
+    EXPECT_FALSE(capabilities.cursorAddress.empty());
+    EXPECT_FALSE(capabilities.clearScreen.empty());
+    EXPECT_TRUE(capabilities.enterFullScreen.empty());
+    EXPECT_TRUE(capabilities.enterKeypad.empty());
+    TerminalOutput output =
+        ChooseTerminalOutput(TerminalFacts{"ansi-bbs", "", false, capabilities.colours, false, "", "UTF-8"},
+                             std::nullopt, std::nullopt);
+    EXPECT_EQ(output.charset, Charset::Cp437);
+    EXPECT_EQ(output.colours, ColourLevel::Eight);
+    TerminalProfile profile = BuildTerminalProfile(capabilities, "ansi-bbs", output);
+    EXPECT_EQ(profile.storedShapeOn, "");
+    EXPECT_EQ(profile.enterLineDrawing, "");
+}
+
 TEST(TerminalProfile, UnknownTerminalIsRefused) {
     std::string error;
     EXPECT_FALSE(LoadTerminfo("no-such-terminal", STDERR_FILENO, error));
     EXPECT_EQ(error, "terminal type 'no-such-terminal' is not known to terminfo");
-}
-
-TEST(TerminalProfile, ColourTermAndTheTermNameRaiseTheColourLevel) {
-    TerminalCapabilities eight;
-    eight.colours = 8;
-    EXPECT_EQ(BuildTerminalProfile(eight, "xterm", "truecolor", true).colours, ColourLevel::TwoFiftySix);
-    EXPECT_EQ(BuildTerminalProfile(eight, "xterm", "24bit", true).colours, ColourLevel::TwoFiftySix);
-    EXPECT_EQ(BuildTerminalProfile(eight, "putty-256color", "", true).colours, ColourLevel::TwoFiftySix);
-    EXPECT_EQ(BuildTerminalProfile(eight, "xterm", "", true).colours, ColourLevel::Eight);
-    EXPECT_FALSE(BuildTerminalProfile(eight, "xterm", "", false).utf8);
 }
 
 TEST(TerminalProfile, PaddingIsRemoved) {

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         return problem->exitCode;
     }
     if (options->action != ProgramAction::RunScreen) return RunWithoutScreen(*options);
-    if (!platform::StartTerminalHost(error)) {
+    if (!platform::StartTerminalHost({options->charset, options->colours}, error)) {
         platform::ReportOnStandardError(error);
         return 1;
     }

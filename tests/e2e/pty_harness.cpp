@@ -20,6 +20,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/cp437.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -126,6 +128,15 @@ const VTermScreenCallbacks ScreenCallbacks = [] {
 
 }  // namespace
 
+std::string Cp437AsUtf8(std::string_view bytes) {
+    std::string text;
+    for (char byte : bytes) {
+        auto b = static_cast<std::uint8_t>(byte);
+        text += b < 0x80 ? std::string(1, byte) : Utf8(platform::Cp437Glyph[b]);
+    }
+    return text;
+}
+
 std::string Utf8(char32_t codePoint) {
     std::string text;
     auto c = static_cast<std::uint32_t>(codePoint);
@@ -153,7 +164,8 @@ std::string Utf8(std::u32string_view text) {
     return utf8;
 }
 
-PtySession::PtySession(const PtyOptions& options) : columns(options.columns), rows(options.rows) {
+PtySession::PtySession(const PtyOptions& options)
+    : codePage437(options.codePage437), columns(options.columns), rows(options.rows) {
     std::vector<std::string> unset = options.unset;
     std::vector<std::string> additions = options.environment;
     if (options.term.empty()) {
@@ -242,7 +254,8 @@ bool PtySession::ReadOnce(microseconds wait) {
         bool open = Drain(master, fresh);
         if (!fresh.empty()) {
             lastOutput = Clock::now();
-            vterm_input_write(vt, fresh.data(), fresh.size());
+            std::string shown = codePage437 ? Cp437AsUtf8(fresh) : fresh;
+            vterm_input_write(vt, shown.data(), shown.size());
             output += fresh;
             any = true;
         }

@@ -53,6 +53,9 @@ struct PtyOptions {
     int columns = 80;
     int rows = 25;
     bool captureStderr = false;  // standard error to a pipe (Stderr()) instead of the terminal
+    // A terminal that shows code page 437 (a BBS terminal): each byte above 127
+    // is read as its glyph. Output() keeps the bytes as they came.
+    bool codePage437 = false;
 };
 
 // A colour as the terminal holds it: the terminal's default, a palette index
@@ -209,6 +212,7 @@ public:
 private:
     // One read of what is there after waiting at most `wait`; false when nothing came.
     bool ReadOnce(std::chrono::microseconds wait);
+    bool codePage437 = false;
     void Reap(bool wait);
 
     int master = -1;
@@ -243,6 +247,8 @@ DetachedResult RunWithoutTerminal(const std::string& program, const std::vector<
 
 // The code point as UTF-8.
 std::string Utf8(char32_t codePoint);
+// Code page 437 bytes as the UTF-8 of their glyphs (bytes below 128 kept).
+std::string Cp437AsUtf8(std::string_view bytes);
 std::string Utf8(std::u32string_view text);
 
 // The state letter of a process as /proc shows it (R, S, T, ...), or ? when gone.

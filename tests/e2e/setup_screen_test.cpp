@@ -12,9 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
+#include "platform/cp437.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/vga_colours.h"
 
 namespace {
 
@@ -222,8 +225,8 @@ TEST(SetupScreen, StartedInAnEmptyDirectoryShowsEveryCell) {
     EXPECT_EQ(dir.Files(), std::vector<std::string>{}) << "a file was written before leaving";
 }
 
-// On eight colours the PC colours become the ANSI ones (blue is 4) with bright
-// foregrounds as bold.
+// On eight colours (the Linux console's, or asked for) the PC colours become
+// the ANSI ones (blue is 4) with bright foregrounds as bold.
 struct EightColourCell {
     const char* what;
     int x, y;
@@ -238,11 +241,12 @@ const std::vector<EightColourCell> EightColourCells = {
 };
 
 TEST(SetupScreen, EightColourTerminalsShowTheSameScreen) {
-    for (const char* term : {"xterm", "linux"}) {
+    for (const char* term : {"linux", "xterm"}) {
         SCOPED_TRACE(term);
         ProgramDirectory dir;
         PtyOptions options = dir.Options();
         options.term = term;
+        if (options.term == "xterm") options.environment.push_back("LASTUSER_COLOURS=8");
         PtySession pty(options);
         ASSERT_TRUE(e2e::SetupScreenShown(pty));
         ExpectScreen(pty, DefaultSetupScreen());
@@ -252,6 +256,36 @@ TEST(SetupScreen, EightColourTerminalsShowTheSameScreen) {
             EXPECT_EQ(shown.background.index, cell.background) << cell.what;
             EXPECT_EQ(shown.bold, cell.bold) << cell.what;
         }
+    }
+}
+
+// A BBS terminal shows code page 437 itself: every glyph goes out as its own
+// byte (read back here through the code page), with 8 colours and bold, and not
+// one UTF-8 sequence.
+TEST(SetupScreen, CodePage437TerminalsShowEveryCellFromSingleBytes) {
+    struct Cp437Terminal {
+        const char* term;
+        std::vector<std::string> arguments;
+    };
+    for (const Cp437Terminal& terminal : {Cp437Terminal{"ansi-bbs", {}}, Cp437Terminal{"xterm", {"--charset=cp437"}}}) {
+        SCOPED_TRACE(terminal.term);
+        ProgramDirectory dir;
+        PtyOptions options = dir.Options(terminal.arguments);
+        options.term = terminal.term;
+        options.codePage437 = true;
+        PtySession pty(options);
+        ASSERT_TRUE(e2e::SetupScreenShown(pty));
+        ExpectScreen(pty, DefaultSetupScreen());
+        for (const CellAttribute& cell : SetupScreenAttributes)
+            EXPECT_EQ(e2e::AttributeFault(pty.CellAt(cell.x, cell.y), static_cast<std::uint8_t>(cell.attribute),
+                                          platform::ColourLevel::Eight),
+                      "")
+                << cell.what;
+        for (int byte = 1; byte < 256; ++byte) {
+            std::string utf8 = e2e::Utf8(platform::Cp437Glyph[static_cast<std::size_t>(byte)]);
+            if (utf8.size() > 1) EXPECT_EQ(pty.Output().find(utf8), std::string::npos) << "UTF-8 of byte " << byte;
+        }
+        EXPECT_TRUE(EndedWritingRecord(e2e::LeaveWithEsc(pty), dir, DefaultRecord()));
     }
 }
 
@@ -376,9 +410,10 @@ TEST(PromptColumnField, ShowsTheValueItSaves) {
         const int cursor = run.start == 0 ? 63 : 65;
         ASSERT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == cursor && pty.CursorY() == 9; }))
             << "the prompt column reads \"" << TextAt(pty, 63, 9, 3) << "\"\n" << pty.ScreenText();
-        // The stored one-line shape: visible and steady.
+        // The stored one-line shape: visible, thin and steady.
         EXPECT_TRUE(pty.CursorVisible());
         EXPECT_FALSE(pty.CursorBlinking());
+        EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
         for (auto [bytes, shown] : run.steps) {
             pty.Send(bytes);
             EXPECT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 63, 9, 3) == shown; }, 1s))
@@ -388,6 +423,7 @@ TEST(PromptColumnField, ShowsTheValueItSaves) {
         pty.Send("\r");
         EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == 32 && pty.CursorY() == 4; }));
         EXPECT_EQ(TextAt(pty, 63, 9, 3), run.shownAfterEnter);
+        EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "CursorOn shows the terminal's own cursor again";
         record[23] = run.saved;
         EXPECT_TRUE(EndedWritingRecord(e2e::LeaveWithEsc(pty), dir, record));
     }

@@ -48,7 +48,7 @@ void ApplyCursorArgument(std::string_view argument) {
 
 int main(int argc, char** argv) {
     std::string error;
-    if (!platform::StartTerminalHost(error)) {
+    if (!platform::StartTerminalHost({}, error)) {
         std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
         return 1;
     }

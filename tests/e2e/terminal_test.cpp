@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/text_buffer.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/vga_colours.h"
 #include "tests/e2e/terminal_demo_screen.h"
 
 namespace {
@@ -59,82 +60,12 @@ PtyOptions DemoOptions(const std::string& term, std::vector<std::string> argumen
 // ---------------------------------------------------------------------------
 // The screen
 
-enum class Level { Eight, Sixteen, TwoFiftySix };
-
-struct Rgb {
-    int red, green, blue;
-};
-
-constexpr std::array<Rgb, 16> VgaPalette = {{
-    {0, 0, 0},      {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},    {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},   {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},  {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-}};
-
-// xterm's own colours for palette entries 0-15.
-constexpr std::array<Rgb, 16> XtermBasic = {{
-    {0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
-    {0, 0, 238},     {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
-    {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-    {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
-}};
-
-Rgb Xterm256(int index) {
-    if (index < 16) return XtermBasic[static_cast<std::size_t>(index)];
-    if (index >= 232) {
-        int grey = 8 + (index - 232) * 10;
-        return {grey, grey, grey};
-    }
-    constexpr std::array<int, 6> steps = {0, 95, 135, 175, 215, 255};
-    int cube = index - 16;
-    return {steps[static_cast<std::size_t>(cube / 36)], steps[static_cast<std::size_t>(cube / 6 % 6)],
-            steps[static_cast<std::size_t>(cube % 6)]};
-}
-
-// PC colours carry blue in bit 0 and red in bit 2; ANSI colours the other way.
-int AnsiOf(int pc) { return (pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2; }
-
-// Why the terminal's cell differs from the buffer's, or empty when it shows it.
-std::string ColourFault(const CellColour& shown, int pc, bool foreground, Level level, bool bold) {
-    if (shown.kind != CellColour::Kind::Indexed) return "not an explicit palette colour";
-    switch (level) {
-    case Level::TwoFiftySix: {
-        // The nearest xterm-256 entry lies within 12 of each VGA channel.
-        Rgb want = VgaPalette[static_cast<std::size_t>(pc)];
-        Rgb got = Xterm256(shown.index);
-        if (std::abs(want.red - got.red) > 12 || std::abs(want.green - got.green) > 12 ||
-            std::abs(want.blue - got.blue) > 12)
-            return "index " + std::to_string(shown.index) + " is not near VGA colour " + std::to_string(pc);
-        if (bold) return "bold on a 256-colour terminal";
-        return {};
-    }
-    case Level::Sixteen: {
-        int want = AnsiOf(pc & 7) + (foreground && (pc & 8) ? 8 : 0);
-        if (shown.index != want) return "index " + std::to_string(shown.index) + ", want " + std::to_string(want);
-        if (bold) return "bold on a 16-colour terminal";
-        return {};
-    }
-    case Level::Eight: {
-        int want = AnsiOf(pc & 7);
-        if (shown.index != want) return "index " + std::to_string(shown.index) + ", want " + std::to_string(want);
-        if (foreground && bold != ((pc & 8) != 0)) return "bright foreground must be bold, and only that";
-        return {};
-    }
-    }
-    return {};
-}
+using Level = platform::ColourLevel;
 
 std::string CellFault(const Cell& shown, std::uint8_t ch, std::uint8_t attr, Level level) {
     char32_t glyph = platform::Cp437Glyph[ch] == 0 ? U' ' : platform::Cp437Glyph[ch];
     if (shown.glyph != glyph) return "glyph U+" + std::to_string(shown.glyph) + " for byte " + std::to_string(ch);
-    std::string fault = ColourFault(shown.foreground, attr & 0x0F, true, level, shown.bold);
-    if (!fault.empty()) return "foreground: " + fault;
-    fault = ColourFault(shown.background, attr >> 4 & 0x07, false, level, shown.bold && !(attr & 0x08));
-    if (!fault.empty()) return "background: " + fault;
-    if (shown.blink != ((attr & 0x80) != 0)) return "blink";
-    if (shown.reverse) return "reverse";
-    return {};
+    return e2e::AttributeFault(shown, attr, level);
 }
 
 struct ScreenCase {
@@ -184,7 +115,7 @@ TEST_P(TerminalScreen, ShowsEveryCellAsTheTextBufferHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalScreen,
                          ::testing::Values(ScreenCase{"xterm-256color", Level::TwoFiftySix},
-                                           ScreenCase{"xterm", Level::Eight}, ScreenCase{"linux", Level::Eight},
+                                           ScreenCase{"xterm", Level::TwoFiftySix}, ScreenCase{"linux", Level::Eight},
                                            ScreenCase{"rxvt-unicode", Level::Sixteen}),
                          [](const auto& info) {
                              std::string name = info.param.term;
@@ -225,7 +156,7 @@ TEST(TerminalCursor, ShowsTheLookOfTheBiosCursorShape) {
         PtySession pty(DemoOptions("xterm-256color", {"--cursor=stored"}));
         ASSERT_TRUE(DemoShown(pty));
         EXPECT_TRUE(pty.CursorVisible());
-        EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+        EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
         EXPECT_FALSE(pty.CursorBlinking());
         // The terminal's own cursor comes back at the end.
         ASSERT_TRUE(EndsOnEsc(pty));
@@ -278,6 +209,19 @@ const std::vector<TerminalKeys> KeysByTerminal = {
     {"tmux", "tmux-256color",
      {{"Down (application)", "\x1bOB", "0 80"}, {"F1", "\x1bOP", "0 59"}, {"Home", "\x1b[1~", "0 71"},
       {"End", "\x1b[4~", "0 79"}}},
+    // BBS terminals: the built-in profile for a type terminfo does not know, and
+    // the PC ANSI entries it does know.
+    {"BBS terminal (built-in ANSI-BBS profile)", "ansi-bbs",
+     {{"Up", "\x1b[A", "0 72"}, {"Left", "\x1b[D", "0 75"}, {"Home", "\x1b[H", "0 71"},
+      {"End", "\x1b[K", "0 79"}, {"Insert", "\x1b[@", "0 82"}, {"Delete (DEL)", "\x7f", "0 83"},
+      {"Backspace (Ctrl-H)", "\x08", "8"}, {"F1", "\x1bOP", "0 59"}, {"F2", "\x1bOQ", "0 60"},
+      {"Page Up", "\x1b[V", "0 73"}, {"Page Down", "\x1b[U", "0 81"}, {"a with diaeresis", "\x84", "132"}}},
+    {"ansi", "ansi",
+     {{"Home", "\x1b[H", "0 71"}, {"End", "\x1b[K", "0 79"}, {"Insert (terminfo)", "\x1b[L", "0 82"},
+      {"Delete (DEL)", "\x7f", "0 83"}, {"Down", "\x1b[B", "0 80"}}},
+    {"cons25", "cons25",
+     {{"F1 (terminfo)", "\x1b[M", "0 59"}, {"F2 (terminfo)", "\x1b[N", "0 60"}, {"End (terminfo)", "\x1b[F", "0 79"},
+      {"Delete (DEL)", "\x7f", "0 83"}}},
     {"PuTTY under TERM=xterm", "xterm",
      {{"Up", "\x1b[A", "0 72"}, {"Up (application)", "\x1bOA", "0 72"}, {"F1", "\x1b[11~", "0 59"},
       {"F4", "\x1b[14~", "0 62"}, {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"}}},

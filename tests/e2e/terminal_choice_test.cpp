@@ -1,0 +1,182 @@
+// The colours and the charset lastuser-setup chooses for each kind of terminal,
+// as the first frame of the setup screen shows them: the SGR it sends for the
+// labels, the colours read back from the terminal, and the glyph bytes.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "platform/renderer.h"
+#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/pty_harness.h"
+#include "tests/e2e/vga_colours.h"
+
+namespace {
+
+using e2e::ProgramDirectory;
+using e2e::PtyOptions;
+using e2e::PtySession;
+using Level = platform::ColourLevel;
+
+struct TerminalRow {
+    const char* what;
+    const char* term;
+    std::vector<std::string> environment;  // COLORTERM, LASTUSER_*
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const TerminalRow& row, std::ostream* out) { *out << row.what; }
+
+PtyOptions OptionsFor(const ProgramDirectory& dir, const TerminalRow& row) {
+    PtyOptions options = dir.Options(row.arguments);
+    options.term = row.term;
+    options.environment.insert(options.environment.end(), row.environment.begin(), row.environment.end());
+    options.unset.push_back("LASTUSER_CHARSET");
+    options.unset.push_back("LASTUSER_COLOURS");
+    return options;
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+struct ColourRow {
+    TerminalRow terminal;
+    Level level;
+    const char* labelSgr;  // the 7Fh labels: bright white on light grey
+};
+
+void PrintTo(const ColourRow& row, std::ostream* out) { *out << row.terminal.what; }
+
+constexpr const char* DirectLabel = "\x1b[0;38;2;255;255;255;48;2;170;170;170m";
+constexpr const char* Xterm256Label = "\x1b[0;38;5;231;48;5;248m";
+constexpr const char* SixteenLabel = "\x1b[0;97;47m";
+constexpr const char* EightLabel = "\x1b[0;1;37;47m";
+
+const ColourRow ColourRows[] = {
+    {{"COLORTERM=truecolor", "xterm", {"COLORTERM=truecolor"}, {}}, Level::Direct, DirectLabel},
+    {{"COLORTERM=24bit", "xterm-256color", {"COLORTERM=24bit"}, {}}, Level::Direct, DirectLabel},
+    {{"terminfo RGB", "xterm-direct", {}, {}}, Level::Direct, DirectLabel},
+    {{"xterm", "xterm", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"xterm-color", "xterm-color", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"xterm-16color", "xterm-16color", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"xterm-256color", "xterm-256color", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"putty", "putty", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"screen", "screen", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"tmux", "tmux", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"rxvt", "rxvt", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"konsole", "konsole", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"gnome", "gnome", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"vte", "vte", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"rxvt-unicode (88 colours)", "rxvt-unicode", {}, {}}, Level::Sixteen, SixteenLabel},
+    {{"Linux console", "linux", {}, {}}, Level::Eight, EightLabel},
+    {{"vt220", "vt220", {}, {}}, Level::Eight, EightLabel},
+    {{"ansi", "ansi", {}, {}}, Level::Eight, EightLabel},
+    {{"--colours=16 on xterm", "xterm", {}, {"--colours=16"}}, Level::Sixteen, SixteenLabel},
+    {{"--colors=8 over COLORTERM", "xterm", {"COLORTERM=truecolor"}, {"--colors=8"}}, Level::Eight, EightLabel},
+    {{"--colours=direct on linux", "linux", {}, {"--colours=direct"}}, Level::Direct, DirectLabel},
+    {{"LASTUSER_COLOURS=256 on linux", "linux", {"LASTUSER_COLOURS=256"}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"the command line over LASTUSER_COLOURS", "linux", {"LASTUSER_COLOURS=256"}, {"--colours=16"}}, Level::Sixteen,
+     SixteenLabel},
+};
+
+// Cells of the setup screen in each of its attributes.
+struct ColourCell {
+    const char* what;
+    int x, y;
+    std::uint8_t attribute;
+};
+constexpr ColourCell ColourCells[] = {
+    {"label", 7, 4, 0x7F},       {"title bar", 2, 1, 0x71},   {"background", 1, 2, 0x07},
+    {"value", 32, 4, 0x70},      {"panel shadow", 76, 4, 0x08}, {"sample line", 8, 21, 0x01},
+};
+
+class FirstFrameColours : public ::testing::TestWithParam<ColourRow> {};
+
+TEST_P(FirstFrameColours, AreTheOnesTheTerminalRowAsksFor) {
+    const ColourRow& row = GetParam();
+    ProgramDirectory dir;
+    PtySession pty(OptionsFor(dir, row.terminal));
+    ASSERT_TRUE(e2e::SetupScreenShown(pty));
+    EXPECT_NE(pty.Output().find(row.labelSgr), std::string::npos) << "the labels' SGR is not sent";
+    for (const ColourCell& cell : ColourCells)
+        EXPECT_EQ(e2e::AttributeFault(pty.CellAt(cell.x, cell.y), cell.attribute, row.level), "") << cell.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrameColours, ::testing::ValuesIn(ColourRows),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// ---------------------------------------------------------------------------
+// Charset
+
+enum class Shown { Cp437, Utf8, Ascii };
+
+struct CharsetRow {
+    TerminalRow terminal;
+    Shown charset;
+};
+
+void PrintTo(const CharsetRow& row, std::ostream* out) { *out << row.terminal.what; }
+
+const CharsetRow CharsetRows[] = {
+    {{"ansi", "ansi", {}, {}}, Shown::Cp437},
+    {{"pcansi-25", "pcansi-25", {}, {}}, Shown::Cp437},
+    {{"ansi.sys", "ansi.sys", {}, {}}, Shown::Cp437},
+    {{"ansi80x25", "ansi80x25", {}, {}}, Shown::Cp437},
+    {{"cons25", "cons25", {}, {}}, Shown::Cp437},
+    {{"ansi-bbs, unknown to terminfo", "ansi-bbs", {}, {}}, Shown::Cp437},
+    {{"pcansi type unknown to terminfo", "pcansi-nonesuch", {}, {}}, Shown::Cp437},
+    {{"cons25l1 is Latin-1", "cons25l1", {}, {}}, Shown::Utf8},
+    {{"xterm", "xterm", {}, {}}, Shown::Utf8},
+    {{"locale C", "xterm", {"LC_ALL=C"}, {}}, Shown::Ascii},
+    {{"--charset=cp437", "xterm", {}, {"--charset=cp437"}}, Shown::Cp437},
+    {{"LASTUSER_CHARSET=cp437", "xterm-256color", {"LASTUSER_CHARSET=cp437"}, {}}, Shown::Cp437},
+    {{"--charset=utf-8 on ansi", "ansi", {}, {"--charset=utf-8"}}, Shown::Utf8},
+    {{"the command line over LASTUSER_CHARSET", "xterm", {"LASTUSER_CHARSET=cp437"}, {"--charset=utf-8"}},
+     Shown::Utf8},
+    {{"--charset=ascii", "xterm", {}, {"--charset=ascii"}}, Shown::Ascii},
+};
+
+// The charset the bytes are in, told by the background's ░ (byte 176).
+Shown CharsetOf(const std::string& output) {
+    if (output.find("\xe2\x96\x91") != std::string::npos) return Shown::Utf8;
+    return output.find('\xb0') != std::string::npos ? Shown::Cp437 : Shown::Ascii;
+}
+
+class Charsets : public ::testing::TestWithParam<CharsetRow> {};
+
+TEST_P(Charsets, FollowTheSelectionRules) {
+    const CharsetRow& row = GetParam();
+    ProgramDirectory dir;
+    PtyOptions options = OptionsFor(dir, row.terminal);
+    options.codePage437 = row.charset == Shown::Cp437;
+    PtySession pty(options);
+    ASSERT_TRUE(e2e::SetupScreenShown(pty));
+    EXPECT_EQ(static_cast<int>(CharsetOf(pty.Output())), static_cast<int>(row.charset))
+        << "0: code page 437, 1: UTF-8, 2: ASCII";
+    if (row.charset != Shown::Ascii) EXPECT_EQ(pty.CellAt(1, 2).glyph, U'░');
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Charsets, ::testing::ValuesIn(CharsetRows),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
+
+TEST(TerminalChoiceVariables, ABadValueIsRefusedBeforeTheTerminalIsTouched) {
+    for (const char* variable : {"LASTUSER_CHARSET=latin1", "LASTUSER_COLOURS=88"}) {
+        SCOPED_TRACE(variable);
+        ProgramDirectory dir;
+        PtyOptions options = OptionsFor(dir, {"", "xterm", {variable}, {}});
+        options.captureStderr = true;
+        PtySession pty(options);
+        auto status = pty.WaitForExit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 1);
+        std::string name = std::string(variable).substr(0, std::string(variable).find('='));
+        EXPECT_NE(pty.Stderr().find(name + ": invalid value"), std::string::npos) << pty.Stderr();
+        EXPECT_EQ(pty.Output(), "");
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
