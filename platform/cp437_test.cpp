@@ -154,3 +154,25 @@ TEST(LineDrawingName, BoxPiecesOnly) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// What a code page 437 terminal gets: its own bytes, and for the bytes it takes
+// as controls a picture it shows.
+TEST(Cp437SafeByte, KeepsPrintableBytesAndReplacesControls) {
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t sent = Cp437SafeByte(static_cast<std::uint8_t>(b));
+        EXPECT_TRUE(sent >= 32 && sent != 127) << "byte " << b << " goes out as control " << int(sent);
+        if ((b >= 32 && b < 127) || (b >= 128 && b < 255)) EXPECT_EQ(sent, b);
+    }
+    EXPECT_EQ(Cp437SafeByte(0), ' ');
+    EXPECT_EQ(Cp437SafeByte(255), ' ');
+    EXPECT_EQ(Cp437SafeByte(7), 249);   // • as ∙
+    EXPECT_EQ(Cp437SafeByte(16), '>');  // ►
+    EXPECT_EQ(Cp437SafeByte(27), '<');  // ←
+    EXPECT_EQ(Cp437SafeByte(127), '^');  // ⌂
+}
+
+}  // namespace
+}  // namespace platform

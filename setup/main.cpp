@@ -12,6 +12,7 @@
 #include "setup/config_command.h"
 #include "setup/program_options.h"
 #include "setup/setup_program.h"
+#include "setup/terminal_check.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ constexpr std::string_view Usage =
     "  /N<node>    node number, names the debug log DEBUG<node>.QXD\n"
     "  /debug      write the start-up debug log (also QX_DEBUG=ON)\n"
     "  -C, --dir=DIR  keep the door's files in DIR\n"
+    "  --charset=cp437|utf-8|ascii  what the terminal's characters are; cp437 for\n"
+    "                 BBS terminals (also LASTUSER_CHARSET)\n"
+    "  --colours=direct|256|16|8  the colours the terminal takes (also --colors,\n"
+    "                 LASTUSER_COLOURS)\n"
+    "  --check-terminal  show every glyph, colour and key as this terminal has\n"
+    "                 them, touching no file; Esc twice leaves\n"
     "\n"
     "Without the screen (for scripts; no terminal needed):\n"
     "  --show [--json]      print every field of both files, one per line\n"
@@ -47,7 +54,8 @@ constexpr std::string_view Usage =
     "The files are those of --dir DIR; without it, of the current directory when\n"
     "this is the installed program (in the directory below), else those beside\n"
     "the program as started: a symbolic link in the door's directory works there.\n"
-    "RASEM names the BBS's semaphore directory, which must exist.\n";
+    "RASEM names the BBS's semaphore directory, which must exist.\n"
+    "Boxes look wrong or keys do nothing? Run lastuser-setup --check-terminal.\n";
 
 constexpr std::string_view Version = "lastuser-setup " LASTUSER_VERSION "\n";
 
@@ -112,20 +120,26 @@ int main(int argc, char** argv) {
         case ProgramAction::Show:
         case ProgramAction::Get:
         case ProgramAction::Set:
+        case ProgramAction::CheckTerminal:
             break;
         default:
             platform::ReportOnStandardError("this option is not available yet");
             return UsageExitCode;
     }
 
-    if (std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory()) {
+    // The check screen touches no file: the door's directory does not matter to it.
+    std::optional<platform::DataDirectoryProblem> problem;
+    if (options->action != ProgramAction::CheckTerminal) problem = platform::CheckDataDirectory();
+    if (problem) {
         platform::ReportOnStandardError(problem->message);
         return problem->exitCode;
     }
-    if (options->action != ProgramAction::RunScreen) return RunWithoutScreen(*options);
+    if (options->action != ProgramAction::RunScreen && options->action != ProgramAction::CheckTerminal)
+        return RunWithoutScreen(*options);
     if (!platform::StartTerminalHost({options->charset, options->colours}, error)) {
         platform::ReportOnStandardError(error);
         return 1;
     }
+    if (options->action == ProgramAction::CheckTerminal) RunTerminalCheck();
     RunSetupProgram();
 }

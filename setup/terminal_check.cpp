@@ -1,0 +1,183 @@
+#include "setup/terminal_check.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/run_time.h"
+#include "platform/text_buffer.h"
+#include "screen/video_output.h"
+
+namespace {
+
+constexpr std::uint8_t TitleAttr = 0x71;
+constexpr std::uint8_t TextAttr = 0x07;
+constexpr std::uint8_t Esc = 27;
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+// The colour table: text colours 0-F across, backgrounds 0-7 down.
+constexpr int ColourTableLeft = 46;
+constexpr int ColourTableTop = 5;
+constexpr int BlinkRow = 15;
+
+struct ScanCodeName {
+    std::uint8_t scanCode;
+    std::string_view name;
+};
+
+constexpr auto ScanCodeNames = std::to_array<ScanCodeName>({
+    {72, "Up"}, {80, "Down"}, {75, "Left"}, {77, "Right"}, {71, "Home"}, {79, "End"},
+    {82, "Insert"}, {83, "Delete"}, {73, "Page Up"}, {81, "Page Down"},
+    {59, "F1"}, {60, "F2"}, {61, "F3"}, {62, "F4"}, {63, "F5"}, {64, "F6"},
+    {65, "F7"}, {66, "F8"}, {67, "F9"}, {68, "F10"}, {133, "F11"}, {134, "F12"},
+});
+
+// The BIOS's Alt+letter scan codes run along the keyboard's rows.
+constexpr std::array<std::string_view, 3> AltLetterRows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr std::array<std::uint8_t, 3> AltRowStarts = {16, 30, 44};
+
+std::string Hex(std::uint8_t byte) { return {HexDigits[byte >> 4], HexDigits[byte & 15]}; }
+
+std::string ExtendedKeyName(std::uint8_t scanCode) {
+    for (const ScanCodeName& key : ScanCodeNames)
+        if (key.scanCode == scanCode) return std::string(key.name);
+    for (std::size_t row = 0; row < AltLetterRows.size(); ++row) {
+        int index = scanCode - AltRowStarts[row];
+        if (index >= 0 && index < static_cast<int>(AltLetterRows[row].size()))
+            return "Alt+" + std::string(1, AltLetterRows[row][static_cast<std::size_t>(index)]);
+    }
+    return "?";
+}
+
+std::string CharacterKeyName(std::uint8_t code) {
+    switch (code) {
+        case 8: return "Backspace";
+        case 9: return "Tab";
+        case 13: return "Enter";
+        case 27: return "Esc";
+        default: break;
+    }
+    if (code >= 1 && code <= 26) return "Ctrl-" + std::string(1, static_cast<char>('A' + code - 1));
+    return std::string(1, static_cast<char>(code));  // shown as its glyph
+}
+
+// The DOS codes with a name for each key: "0 72 Up", "97 a".
+std::string CodesText(const std::vector<std::uint8_t>& codes) {
+    if (codes.empty()) return "no key";
+    std::string numbers, names;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        numbers += (numbers.empty() ? "" : " ") + std::to_string(codes[i]);
+        bool extended = codes[i] == 0 && i + 1 < codes.size();
+        std::string name = extended ? ExtendedKeyName(codes[i + 1]) : CharacterKeyName(codes[i]);
+        if (extended) numbers += " " + std::to_string(codes[++i]);
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return numbers + "  " + names;
+}
+
+// The bytes as a reader would name them: ESC, ^X for other controls, DEL.
+std::string ReadableBytes(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (!text.empty()) text += ' ';
+        if (byte == Esc) text += "ESC";
+        else if (byte < 32) text += "^" + std::string(1, static_cast<char>('@' + byte));
+        else if (byte == 127) text += "DEL";
+        else if (byte > 127) text += Hex(byte) + "h";
+        else text += c;
+    }
+    return text;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() > width) text.resize(width);
+    return text + std::string(width - text.size(), ' ');
+}
+
+void WriteRow(int y, std::uint8_t attr, const std::string& text) {
+    platform::ConsoleAttr = attr;
+    WriteAt(1, y, Padded(text, platform::ScreenColumns));
+}
+
+// The 256 bytes with their row's first byte in hex on the left and the low
+// digit above each column.
+void DrawGlyphTable() {
+    platform::ConsoleAttr = 0x08;
+    for (int column = 0; column < 16; ++column)
+        PutCell(GlyphTableLeft + 2 * column, GlyphTableTop - 1, static_cast<std::uint8_t>(HexDigits[column]));
+    for (int row = 0; row < 16; ++row) {
+        platform::ConsoleAttr = 0x08;
+        WriteAt(2, GlyphTableTop + row, Hex(static_cast<std::uint8_t>(row * 16)));
+        platform::ConsoleAttr = TextAttr;
+        for (int column = 0; column < 16; ++column)
+            PutCell(GlyphTableLeft + 2 * column, GlyphTableTop + row, static_cast<std::uint8_t>(row * 16 + column));
+    }
+}
+
+void DrawColourTable() {
+    platform::ConsoleAttr = TextAttr;
+    WriteAt(ColourTableLeft - 4, ColourTableTop - 2, "Text colours 0-F on backgrounds 0-7");
+    for (int foreground = 0; foreground < 16; ++foreground)
+        PutCell(ColourTableLeft + 2 * foreground, ColourTableTop - 1, static_cast<std::uint8_t>(HexDigits[foreground]));
+    for (int background = 0; background < 8; ++background) {
+        platform::ConsoleAttr = TextAttr;
+        PutCell(ColourTableLeft - 3, ColourTableTop + background, static_cast<std::uint8_t>(HexDigits[background]));
+        for (int foreground = 0; foreground < 16; ++foreground) {
+            platform::ConsoleAttr = static_cast<std::uint8_t>(foreground | background << 4);
+            PutCell(ColourTableLeft + 2 * foreground, ColourTableTop + background, 254);  // ■
+            PutCell(ColourTableLeft + 2 * foreground + 1, ColourTableTop + background, ' ');
+        }
+    }
+    platform::ConsoleAttr = TextAttr;
+    WriteAt(ColourTableLeft - 4, BlinkRow, "Blink:");
+    platform::ConsoleAttr = 0x8F;
+    WriteAt(ColourTableLeft + 4, BlinkRow, " blinking ");
+    platform::ConsoleAttr = 0xCE;
+    WriteAt(ColourTableLeft + 16, BlinkRow, " blinking ");
+}
+
+void ShowKeys(const std::deque<std::string>& lines) {
+    for (int i = 0; i < ShownKeys; ++i)
+        WriteRow(NewestKeyRow + i, TextAttr, i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "");
+}
+
+bool IsEsc(const platform::KeyPress& press) { return press.codes.size() == 1 && press.codes.front() == Esc; }
+
+}  // namespace
+
+std::string KeyPressText(int number, const platform::KeyPress& press) {
+    std::string hex;
+    for (char c : press.bytes) hex += (hex.empty() ? "" : " ") + Hex(static_cast<std::uint8_t>(c));
+    if (press.bytes.empty()) hex = "-";
+    return Padded("#" + std::to_string(number), 5) + Padded(hex, 24) + " " + Padded(ReadableBytes(press.bytes), 18) +
+           " -> " + CodesText(press.codes);
+}
+
+void DrawTerminalCheckScreen() {
+    InitScreenToolkit();
+    SetColors(7, 0);
+    ClearScreen(' ');
+    WriteRow(1, TitleAttr, " lastuser-setup terminal check" + std::string(33, ' ') + "Esc twice leaves");
+    WriteRow(2, TextAttr, " " + platform::DescribeTerminal());
+    DrawGlyphTable();
+    DrawColourTable();
+    WriteRow(NewestKeyRow - 1, TextAttr, " Last keys: bytes the terminal sent -> DOS codes (press any key)");
+    CursorOff();
+}
+
+void RunTerminalCheck() {
+    DrawTerminalCheckScreen();
+    std::deque<std::string> lines;
+    bool lastWasEsc = false;
+    for (int number = 1;; ++number) {
+        platform::KeyPress press = platform::ReadKeyPress();
+        lines.push_front(KeyPressText(number, press));
+        if (lines.size() > ShownKeys) lines.pop_back();
+        ShowKeys(lines);
+        if (IsEsc(press) && lastWasEsc) platform::Halt(0);
+        lastWasEsc = IsEsc(press);
+    }
+}
