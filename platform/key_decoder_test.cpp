@@ -357,7 +357,7 @@ TEST(KeyDecoder, SplitsTheBytesIntoOneKeyPressEach) {
         {"a sequence no key has", "\x1b[99~x", false, {{"\x1b[99~", {}}, {"x", {'x'}}}},
         {"Esc twice", "\x1b\x1b", true, {{"\x1b", {27}}, {"\x1b", {27}}}},
         {"a UTF-8 character", "\xc3\xa9\x1b", true, {{"\xc3\xa9", {130}}, {"\x1b", {27}}}},
-        {"an unfinished sequence", "\x1b[", true, {{"\x1b[", {27, '['}}}},
+        {"Alt+O, unfinished", "\x1bO", true, {{"\x1bO", {0, 24}}}},
         {"a mouse report", "\x1b[M !!z", false, {{"\x1b[M !!", {}}, {"z", {'z'}}}},
     };
     for (const PressRow& row : rows) {

@@ -34,9 +34,9 @@ constexpr auto ScanCodeNames = std::to_array<ScanCodeName>({
     {65, "F7"}, {66, "F8"}, {67, "F9"}, {68, "F10"}, {133, "F11"}, {134, "F12"},
 });
 
-// The BIOS's Alt+letter scan codes run along the keyboard's rows.
-constexpr std::array<std::string_view, 3> AltLetterRows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-constexpr std::array<std::uint8_t, 3> AltRowStarts = {16, 30, 44};
+// The BIOS's Alt scan codes run along the keyboard's rows.
+constexpr std::array<std::string_view, 4> AltLetterRows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", "1234567890-="};
+constexpr std::array<std::uint8_t, 4> AltRowStarts = {16, 30, 44, 120};
 
 std::string Hex(std::uint8_t byte) { return {HexDigits[byte >> 4], HexDigits[byte & 15]}; }
 

@@ -29,6 +29,7 @@ TEST(TerminalCheck, NamesEachKeysBytesAndCodes) {
         {{"\x7f", {8}}, "#1   7F                       DEL                -> 8  Backspace"},
         {{"\x1b[99~", {}}, "#1   1B 5B 39 39 7E           ESC [ 9 9 ~        -> no key"},
         {{"\x1bx", {0, 45}}, "#1   1B 78                    ESC x              -> 0 45  Alt+X"},
+        {{"\x1b=", {0, 131}}, "#1   1B 3D                    ESC =              -> 0 131  Alt+="},
         {{"\xc3\xa9", {130}}, "#1   C3 A9                    C3h A9h            -> 130  \x82"},
         {{"\x03", {3}}, "#1   03                       ^C                 -> 3  Ctrl-C"},
         {{"", {27, 27}}, "#1   -                                           -> 27 27  Esc, Esc"},
