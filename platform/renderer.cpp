@@ -9,7 +9,9 @@
 //   its UTF-8, in code page 437 mode its own byte, in ASCII mode nothing above
 //   127 is sent;
 // - nothing is written past column 80 and nothing relies on the terminal's
-//   wrap, so writing row 25 column 80 never scrolls;
+//   wrap, so writing row 25 column 80 never scrolls; where it would (a terminal
+//   that wraps at once), that cell is never written, and a full repaint clears
+//   the screen in its colours instead;
 // - the character set is the normal one again at the end of each frame.
 #include "platform/renderer.h"
 
@@ -151,6 +153,11 @@ void AppendCell(std::string& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, 
     if (pen.column > 0) pen.column = pen.column >= ScreenColumns ? -1 : pen.column + 1;
 }
 
+// False for the one cell a terminal that wraps at once cannot take.
+bool Writable(int x, int y, const TerminalProfile& profile) {
+    return !(profile.lastCellScrolls && x == ScreenColumns && y == ScreenRows);
+}
+
 void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x, int y,
                       const TerminalProfile& profile) {
     const std::size_t offset = CellOffset(x, y);
@@ -163,7 +170,7 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
                       const TerminalProfile& profile) {
     auto changed = [&](int x) {
         const std::size_t offset = CellOffset(x, y);
-        return next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1];
+        return Writable(x, y, profile) && (next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1]);
     };
     auto nextChanged = [&](int from) {
         while (from <= ScreenColumns && !changed(from)) ++from;
@@ -209,7 +216,7 @@ void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const Te
 
     for (std::uint8_t attr : order) {
         for (int cell = 0; cell < CellCount; ++cell) {
-            if (attrOf(cell) != attr) continue;
+            if (attrOf(cell) != attr || !Writable(cell % ScreenColumns + 1, cell / ScreenColumns + 1, profile)) continue;
             const int x = cell % ScreenColumns + 1;
             const int y = cell / ScreenColumns + 1;
             MoveTo(out, pen, x, y);
@@ -321,11 +328,17 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
     const bool repaint = !state.known;
     if (repaint) {
         out += profile.exitLineDrawing;
-        out += Csi;
-        out += "0m";
+        pen = Pen{};
+        if (profile.lastCellScrolls) {
+            // The clear paints the cell that cannot be written in its colours.
+            pen.attr = next.cells[CellOffset(ScreenColumns, ScreenRows) + 1];
+            out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
+        } else {
+            out += Csi;
+            out += "0m";
+        }
         out += Csi;
         out += "2J";
-        pen = Pen{};
     }
     if (repaint) {
         AppendRepaint(out, pen, next.cells, profile);
@@ -374,7 +387,13 @@ bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProf
     kept.frame = frame;
     if (!changed) return false;
     kept.bytes.clear();
-    for (int y = 1; y <= rows; ++y) kept.bytes += kept.rows[static_cast<std::size_t>(y - 1)];
+    for (int y = 1; y <= rows; ++y) {
+        std::string_view row = kept.rows[static_cast<std::size_t>(y - 1)];
+        // A terminal that wraps at once stands on the next row after column 80
+        // already; one that wraps late goes there with the next character.
+        if (profile.lastCellScrolls && y < rows) row.remove_suffix(2);
+        kept.bytes += row;
+    }
     return true;
 }
 

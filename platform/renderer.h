@@ -32,6 +32,9 @@ struct TerminalProfile {
     std::string enterLineDrawing;               // smacs, for boxes without UTF-8
     std::string exitLineDrawing;                // rmacs
     std::string lineDrawingChars;               // acsc pairs
+    // Auto margins without the late wrap (PC ANSI terminals): writing row 25
+    // column 80 would scroll the screen, so that cell is left to the clear.
+    bool lastCellScrolls = false;
 };
 
 // One picture of the DOS screen: cells, cursor position (1-based) and look.

@@ -37,6 +37,7 @@ struct FakeTerminal {
     bool visible = true;
     std::string shape = "own";
     std::vector<std::string> faults;
+    int lastCellWrites = 0;  // glyphs written at row 25 column 80
 
     const ShownCell& At(int cx, int cy) const { return cells[(cy - 1) * ScreenColumns + (cx - 1)]; }
 
@@ -69,6 +70,7 @@ struct FakeTerminal {
             }
         }
         if (wrapPending) Fault("wrote past column 80");
+        if (x == ScreenColumns && y == ScreenRows) ++lastCellWrites;
         cells[(y - 1) * ScreenColumns + (x - 1)] = ShownCell{std::string(bytes.substr(i, size)), sgr, lineDrawing};
         if (x == ScreenColumns) wrapPending = true; else ++x;
         return i + size;
@@ -523,6 +525,27 @@ TEST(RenderFrame, ChangesSentInSequenceMatchAFullRepaint) {
             }
         }
     }
+}
+
+// A PC ANSI terminal wraps as soon as column 80 is written, so writing the
+// bottom right cell would scroll the whole screen up a row.
+TEST(RenderFrame, ATerminalThatWrapsAtOnceNeverGetsTheLastCellButShowsItsColours) {
+    TerminalProfile profile = XtermProfile(ColourLevel::Eight, Charset::Cp437);
+    profile.lastCellScrolls = true;
+    Frame frame = SetupLikeFrame();
+    TerminalState state;
+    FakeTerminal terminal = Repainted(frame, profile, state);
+    ExpectShows(terminal, frame, profile);
+    Put(frame, 79, 25, "YZ", 0x1E);
+    terminal.Feed(RenderFrame(frame, profile, state));
+    EXPECT_EQ(terminal.At(79, 25).glyph, "Y");
+    EXPECT_EQ(terminal.At(80, 25).glyph, " ");
+    EXPECT_EQ(terminal.lastCellWrites, 0);
+    EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+
+    // The closing lines: one row runs into the next, no line break after a full row.
+    const std::string lines = RenderFinalScreen(frame, profile);
+    EXPECT_EQ(lines.find("\r\n"), lines.size() - 2);
 }
 
 // --- Colours ---

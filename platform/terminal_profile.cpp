@@ -136,6 +136,8 @@ TerminalCapabilities ReadTerminalCapabilities() {
     capabilities.lineCount = NumberCapability("lines");
     // RGB may be a flag or a number (bits per colour); Tc is tmux's flag.
     capabilities.directColour = tigetflag("RGB") > 0 || tigetnum("RGB") > 0 || tigetflag("Tc") > 0;
+    capabilities.autoMargins = tigetflag("am") > 0;
+    capabilities.wrapsLate = tigetflag("xenl") > 0;
     const char* style = tigetstr("Ss");
     if (style != nullptr && style != reinterpret_cast<const char*>(-1)) {
         const char* underline = tiparm(style, SteadyUnderlineStyle);
@@ -156,6 +158,7 @@ std::vector<KeySequence> TerminfoKeySequences() {
 TerminalCapabilities AnsiBbsCapabilities() {
     TerminalCapabilities capabilities;
     capabilities.colours = 8;
+    capabilities.autoMargins = true;  // and the wrap at once, as ANSI.SYS did
     capabilities.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
     capabilities.resetAttributes = "\x1b[0m";
     capabilities.clearScreen = "\x1b[H\x1b[2J";
@@ -179,6 +182,7 @@ TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, s
     profile.enterLineDrawing = capabilities.enterLineDrawing;
     profile.exitLineDrawing = capabilities.exitLineDrawing;
     profile.lineDrawingChars = capabilities.lineDrawingChars;
+    profile.lastCellScrolls = capabilities.autoMargins && !capabilities.wrapsLate;
     return profile;
 }
 

@@ -17,6 +17,8 @@ namespace platform {
 struct TerminalCapabilities {
     int colours = -1;          // colors, -1 when absent
     bool directColour = false;  // RGB or Tc: takes 24-bit colour sequences
+    bool autoMargins = false;   // am
+    bool wrapsLate = false;     // xenl: after column 80 the wrap waits for the next character
     std::string cursorAddress;  // cup
     std::string cursorNormal;   // cnorm
     std::string cursorInvisible;  // civis

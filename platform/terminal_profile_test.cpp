@@ -58,6 +58,8 @@ TEST(TerminalProfile, FollowsTheTerminfoEntryOfEachTerminalFamily) {
         EXPECT_EQ(profile.colours, test.colours);
         EXPECT_EQ(profile.storedShapeOn, test.shapeOn);
         EXPECT_EQ(profile.storedShapeOff, test.shapeOff);
+        // The PC ANSI entries wrap as soon as column 80 is written; the others late.
+        EXPECT_EQ(profile.lastCellScrolls, test.charset == Charset::Cp437);
         EXPECT_FALSE(profile.cursorNormal.empty());
         EXPECT_FALSE(profile.cursorInvisible.empty());
         auto f1 = std::find_if(keys.begin(), keys.end(), [](const KeySequence& key) {
@@ -86,6 +88,7 @@ TEST(TerminalProfile, AnsiBbsProfileHasOnlyWhatPcAnsiTerminalsTake) {
     TerminalProfile profile = BuildTerminalProfile(capabilities, "ansi-bbs", output);
     EXPECT_EQ(profile.storedShapeOn, "");
     EXPECT_EQ(profile.enterLineDrawing, "");
+    EXPECT_TRUE(profile.lastCellScrolls);
 }
 
 TEST(TerminalProfile, UnknownTerminalIsRefused) {
