@@ -51,8 +51,9 @@ TerminalCapabilities ReadTerminalCapabilities();
 std::vector<KeySequence> TerminfoKeySequences();
 
 // What stands in for terminfo for a PC ANSI terminal type it does not know
-// (ansi-bbs, syncterm): cursor addressing, SGR and clear; no alternate screen,
-// keypad mode or cursor style.
+// (ansi-bbs, syncterm): cursor addressing, SGR and clear (the cursor is hidden
+// and shown with the DEC mode 25 defaults); no alternate screen, keypad mode or
+// cursor style.
 TerminalCapabilities AnsiBbsCapabilities();
 // The keys BBS terminals send besides those terminfo and the decoder know:
 // End, Insert, Page Up and Page Down.
