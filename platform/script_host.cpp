@@ -3,10 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <string>
 #include <thread>
 
+#include "platform/ending_signals.h"
 #include "platform/file_save.h"
 #include "platform/host.h"
 
@@ -39,17 +39,37 @@ void OnEndingSignal(int signal) {
     ::_exit(128 + signal);
 }
 
+void OnWriteSignal(int signal, siginfo_t* info, void*) {
+    // The kernel names the process itself as the sender of what its write raises:
+    // the write then fails with its status.
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+    OnEndingSignal(signal);
+}
+
+void OnCrashSignal(int signal) {
+    DiscardUnfinishedSaves();
+    // The handler was reset on entry: the fault's default action follows.
+    ::raise(signal);
+}
+
 }  // namespace
 
 void InstallScriptHost() {
     InstallHost(scriptHost);
     struct sigaction ending {};
     ending.sa_handler = OnEndingSignal;
-    for (int signal : std::to_array({SIGTERM, SIGHUP, SIGINT, SIGQUIT})) ::sigaction(signal, &ending, nullptr);
-    // A file-size limit makes the write fail (status 101) instead of killing the program.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ForEachEndingSignal([&ending](int signal) { ::sigaction(signal, &ending, nullptr); });
+    struct sigaction crash {};
+    crash.sa_handler = OnCrashSignal;
+    crash.sa_flags = SA_RESETHAND;
+    for (int signal : CrashSignals) ::sigaction(signal, &crash, nullptr);
+    // A file-size limit fails the save (101). A reader that went away ends the
+    // run quietly, as it ends the standard tools in a pipeline.
+    struct sigaction write {};
+    write.sa_sigaction = OnWriteSignal;
+    write.sa_flags = SA_SIGINFO | SA_RESTART;
+    ::sigaction(SIGXFSZ, &write, nullptr);
+    ::sigaction(SIGPIPE, &ending, nullptr);
 }
 
 }  // namespace platform

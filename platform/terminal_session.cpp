@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/ending_signals.h"
 
 namespace platform {
 namespace {
@@ -37,16 +38,6 @@ std::array<std::string, 2> endingScreens;
 std::atomic<int> endingScreen{-1};
 std::atomic<bool> endingScreenShown{false};
 
-// Every signal whose default action ends the process, by how it ends it here.
-// From outside: the terminal is restored and the program ends with 128 + the
-// signal (the real-time signals join these at run time).
-constexpr auto EndingSignals = std::to_array({SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                              SIGPROF, SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT});
-// Faults: the terminal is restored, then the default action (a core where allowed).
-constexpr auto CrashSignals = std::to_array({SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS});
-// Raised by the program's own write (a file-size limit, a pipe without a
-// reader), which then fails with its status; sent by another process, they end it.
-constexpr auto WriteSignals = std::to_array({SIGXFSZ, SIGPIPE});
 // Held back while a frame is written.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
 
@@ -134,8 +125,7 @@ void OnResizeSignal(int) {
 sigset_t EndingSignalSet() {
     sigset_t set;
     ::sigemptyset(&set);
-    for (int signal : EndingSignals) ::sigaddset(&set, signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ::sigaddset(&set, signal);
+    ForEachEndingSignal([&set](int signal) { ::sigaddset(&set, signal); });
     for (int signal : WriteSignals) ::sigaddset(&set, signal);
     ::sigaddset(&set, SIGTSTP);
     return set;
@@ -154,8 +144,7 @@ void InstallSignalHandlers() {
     stack.ss_sp = alternateStack.data();
     stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, nullptr);
-    for (int signal : EndingSignals) Install(signal, OnEndingSignal, 0);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, OnEndingSignal, 0);
+    ForEachEndingSignal([](int signal) { Install(signal, OnEndingSignal, 0); });
     for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK);
     for (int signal : WriteSignals) {
         struct sigaction action {};

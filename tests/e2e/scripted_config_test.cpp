@@ -1,6 +1,7 @@
 // The scripted configuration commands as a script, cron or ssh without a tty
 // runs them: no terminal at all (a new session, standard input /dev/null,
 // standard output a pipe), the files beside the program.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -138,6 +139,28 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
         EXPECT_EQ(result.err, "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
                                   "): " + home.File(fault.file) + "\n");
         EXPECT_EQ(Entries(home), before);
+    }
+}
+
+// Any ending signal that lands while a named temporary file is flushed (a
+// filesystem without O_TMPFILE) ends the run with 128 + the signal and leaves
+// the old file and nothing else.
+TEST(ScriptedConfig, AnEndingSignalDuringASaveLeavesTheOldFileAndNothingElse) {
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    for (int signal : {SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN + 1, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        ProgramDirectory home;
+        const Bytes stored = RandomBytes(ConfigSize, 21);
+        home.Write(ConfigName, stored);
+        std::vector<Entry> before = Entries(home);
+        DetachedResult result =
+            RunProgram(home, {"--set", "colour.name=3"},
+                       {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                        "inject=fsync:signal=" + std::to_string(signal) + ":when=1", NO_TMPFILE_PATH});
+        EXPECT_TRUE(result.status.exited) << "killed by signal " << result.status.signal;
+        EXPECT_EQ(result.status.code, 128 + signal);
+        EXPECT_EQ(Entries(home), before);
+        EXPECT_EQ(home.Read(ConfigName), stored);
     }
 }
 
