@@ -1,6 +1,7 @@
 // The colours and the charset lastuser-setup chooses for each kind of terminal,
 // as the first frame of the setup screen shows them: the SGR it sends for the
 // labels, the colours read back from the terminal, and the glyph bytes.
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -161,6 +162,21 @@ TEST_P(Charsets, FollowTheSelectionRules) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Charsets, ::testing::ValuesIn(CharsetRows),
                          [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// A locale whose charset is code page 437 (built here: no system ships one).
+TEST(CharsetOfTheLocale, CodePage437ChoosesIt) {
+    ProgramDirectory dir;
+    std::string locales = dir.File("locales");
+    std::string build = "localedef -f IBM437 -i en_US '" + locales + "/en_US.IBM437' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(("mkdir -p '" + locales + "' && " + build).c_str()), 0) << "localedef (package locales)";
+    PtyOptions options = OptionsFor(dir, {"", "xterm-256color", {"LOCPATH=" + locales, "LC_ALL=en_US.IBM437"}, {}});
+    options.codePage437 = true;
+    PtySession pty(options);
+    ASSERT_TRUE(e2e::SetupScreenShown(pty));
+    EXPECT_EQ(static_cast<int>(CharsetOf(pty.Output())), static_cast<int>(Shown::Cp437));
+    EXPECT_EQ(pty.CellAt(1, 2).glyph, U'░');
+    EXPECT_NE(pty.Output().find(EightLabel), std::string::npos) << "code page 437 goes with 8 colours and bold";
+}
 
 TEST(TerminalChoiceVariables, ABadValueIsRefusedBeforeTheTerminalIsTouched) {
     for (const char* variable : {"LASTUSER_CHARSET=latin1", "LASTUSER_COLOURS=88"}) {
