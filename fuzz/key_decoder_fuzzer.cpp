@@ -1,11 +1,14 @@
 // Terminal bytes through the key decoder. Input: a flags byte (bit 0: the
-// terminal sends UTF-8, else Latin-1; bit 1: terminfo adds its own sequences),
+// terminal sends UTF-8, else Latin-1; bit 1: terminfo adds its own sequences;
+// bit 2: without UTF-8, code page 437; bit 3: DEL is Delete; bit 4: read as
+// key presses, whose bytes must add up to the input),
 // a marker byte whose every later occurrence means "the Esc delay ran out",
 // then the bytes as they arrive.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -54,21 +57,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::KeyDecoderState state;
     state.utf8 = (data[0] & 1) != 0;
     if ((data[0] & 2) != 0) AddTerminfoKeys(state);
+    state.cp437 = (data[0] & 4) != 0;
+    state.delIsDelete = (data[0] & 8) != 0;
+    const bool presses = (data[0] & 16) != 0;
     const std::uint8_t timeoutMarker = data[1];
 
     std::vector<std::uint8_t> codes;
+    std::vector<platform::KeyPress> pressed;
+    std::string fed;
+    auto timeout = [&] {
+        if (presses) {
+            platform::DecodeKeyPressTimeout(state, pressed);
+        } else {
+            platform::DecodeKeyTimeout(state, codes);
+        }
+        Require(!platform::DecoderWaiting(state), "after the Esc delay no sequence waits");
+    };
     for (std::size_t i = 2; i < size; ++i) {
         if (data[i] == timeoutMarker) {
-            platform::DecodeKeyTimeout(state, codes);
-            Require(!platform::DecoderWaiting(state), "after the Esc delay no sequence waits");
+            timeout();
+        } else if (presses) {
+            platform::DecodeKeyPress(state, data[i], pressed);
+            fed += static_cast<char>(data[i]);
         } else {
             platform::DecodeKeyByte(state, data[i], codes);
         }
         CheckState(state);
     }
-    platform::DecodeKeyTimeout(state, codes);
-    Require(!platform::DecoderWaiting(state), "after the Esc delay no sequence waits");
+    timeout();
     CheckState(state);
+    if (presses) {
+        std::string bytes;
+        for (const platform::KeyPress& press : pressed) {
+            bytes += press.bytes;
+            codes.insert(codes.end(), press.codes.begin(), press.codes.end());
+        }
+        // A UTF-8 character cut short at the end stays unread.
+        Require(fed.compare(0, bytes.size(), bytes) == 0 && fed.size() - bytes.size() <= 3,
+                "the presses hold the bytes read, in order");
+    }
 
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] != 0) continue;
