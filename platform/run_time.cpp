@@ -19,6 +19,8 @@ void RunExitChain() {
 void Halt(int exitCode) {
     RunExitChain();
     CurrentHost().End(exitCode, std::string());
+    // End never returns, but a virtual call does not carry the promise.
+    __builtin_unreachable();
 }
 
 std::string_view StatusMeaning(int status) {
@@ -42,6 +44,7 @@ void RunError(int status, std::string_view fileName) {
                          std::string(StatusMeaning(status)) + ")";
     if (!fileName.empty()) report += ": " + std::string(fileName);
     CurrentHost().End(status, report);
+    __builtin_unreachable();
 }
 
 }  // namespace platform
