@@ -29,8 +29,6 @@ struct TerminalRow {
     std::vector<std::string> arguments;
 };
 
-void PrintTo(const TerminalRow& row, std::ostream* out) { *out << row.what; }
-
 PtyOptions OptionsFor(const ProgramDirectory& dir, const TerminalRow& row) {
     PtyOptions options = dir.Options(row.arguments);
     options.term = row.term;
@@ -157,7 +155,9 @@ TEST_P(Charsets, FollowTheSelectionRules) {
     ASSERT_TRUE(e2e::SetupScreenShown(pty));
     EXPECT_EQ(static_cast<int>(CharsetOf(pty.Output())), static_cast<int>(row.charset))
         << "0: code page 437, 1: UTF-8, 2: ASCII";
-    if (row.charset != Shown::Ascii) EXPECT_EQ(pty.CellAt(1, 2).glyph, U'░');
+    if (row.charset != Shown::Ascii) {
+        EXPECT_EQ(pty.CellAt(1, 2).glyph, U'░');
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Charsets, ::testing::ValuesIn(CharsetRows),
