@@ -1,11 +1,12 @@
 // The terminal benchmark of lastuser-setup: start-up, bytes on the wire per
 // key, CPU per key and peak memory, measured on a pseudo-terminal of 80x25
-// (xterm-256color) side by side with dialog --menu in the same run and with the
-// fewest bytes a terminal needs. Prints a Markdown table with a budget and
-// PASS/FAIL per figure; exits 1 when a budget fails, 2 when a measurement could
-// not be made.
+// (xterm-256color) side by side in the same run with dialog --menu, with the
+// floor (a static program writing the program's own first frame in one call)
+// and with the fewest bytes a terminal needs. Prints a Markdown table with a
+// budget and PASS/FAIL per figure; exits 1 when a budget fails, 2 when a
+// measurement could not be made.
 //
-//   terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH]
+//   terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH] [--floor PATH]
 #include <stdlib.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -41,16 +42,19 @@ constexpr auto AnswerSettle = 500us;    // within a run of thousands of keys
 constexpr auto Deadline = 5000ms;
 
 // Budgets.
-constexpr double StartRatioBudget = 1.0;
-constexpr double FirstFrameBytesBudget = 1.5;
-constexpr double KeyBytesBudget = 2.0;
-constexpr double KeyCpuRatioBudget = 1.0;
-constexpr long PeakResidentBudgetKiB = 8 * 1024;
+constexpr double StartFloorRatioBudget = 1.5;
+constexpr double StartDialogRatioBudget = 1.0;
+constexpr double FirstFrameBytesBudget = 1.1;
+constexpr double KeyBytesBudget = 1.2;
+constexpr double KeyCpuRatioBudget = 0.2;
+constexpr long PeakResidentBudgetKiB = 2 * 1024;
+constexpr int FewestStartRuns = 15;  // paired runs behind the start-up medians
 
 struct Options {
     std::string program = LASTUSER_SETUP_PATH;
     std::string dialog = "/usr/bin/dialog";
-    int runs = 15;
+    std::string floor = BENCH_FLOOR_PATH;
+    int runs = FewestStartRuns;
     int keys = 5000;
     int cpuRuns = 3;
 };
@@ -139,13 +143,15 @@ struct Subject {
     std::function<bool(const PtySession&)> frameStands;  // the first frame is complete
 };
 
+bool SetupScreenStands(const PtySession& terminal) {
+    return terminal.ShowsText("Press ESC to save") && terminal.CursorX() == 32 && terminal.CursorY() == 4;
+}
+
 Subject Setup(const ProgramDirectory& directory, std::vector<std::string> arguments) {
     Subject subject;
     subject.launch = ProgramOptions(directory.Program(), std::move(arguments), directory.Path());
     if (subject.launch.arguments.empty()) {
-        subject.frameStands = [](const PtySession& terminal) {
-            return terminal.ShowsText("Press ESC to save") && terminal.CursorX() == 32 && terminal.CursorY() == 4;
-        };
+        subject.frameStands = SetupScreenStands;
     } else {
         subject.frameStands = [](const PtySession& terminal) {
             return terminal.ShowsText("Protocol-listing") && terminal.ShowsText("10");
@@ -167,6 +173,14 @@ Subject Dialog(const Options& options, const ProgramDirectory& directory) {
     subject.frameStands = [](const PtySession& terminal) {
         return terminal.ShowsText("Hydra") && terminal.ShowsText("<Cancel>");
     };
+    return subject;
+}
+
+// The floor, writing the bytes of the setup screen's first frame from `framePath`.
+Subject Floor(const Options& options, const ProgramDirectory& directory, const std::string& framePath) {
+    Subject subject;
+    subject.launch = ProgramOptions(options.floor, {framePath}, directory.Path());
+    subject.frameStands = SetupScreenStands;
     return subject;
 }
 
@@ -193,7 +207,7 @@ void TypeSettled(PtySession& terminal, const std::vector<Keystroke>& keys) {
 struct StartUp {
     microseconds wall{0};
     microseconds cpu{0};
-    std::size_t bytes = 0;
+    std::string frame;  // the bytes written up to the first frame
     std::size_t minimum = 0;
 };
 
@@ -203,7 +217,7 @@ StartUp MeasureStartUp(const Subject& subject) {
     AwaitFirstFrame(terminal, subject);
     StartUp result;
     result.wall = std::chrono::duration_cast<microseconds>(terminal.LastOutput() - terminal.Started());
-    result.bytes = terminal.Output().size();
+    result.frame = terminal.Output();
     result.minimum = bench::MinimumBytes(blank, terminal.Picture());
     result.cpu = terminal.Kill().cpu;
     return result;
@@ -349,14 +363,16 @@ Options ParseOptions(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(name));
         const std::string value = argv[++i];
         if (name == "--runs") options.runs = std::stoi(value);
+        else if (name == "--floor") options.floor = value;
         else if (name == "--keys") options.keys = std::stoi(value);
         else if (name == "--cpu-runs") options.cpuRuns = std::stoi(value);
         else if (name == "--program") options.program = value;
         else if (name == "--dialog") options.dialog = value;
         else throw std::invalid_argument("unknown option " + std::string(name));
     }
-    if (options.runs < 1 || options.keys < 2 || options.cpuRuns < 1)
-        throw std::invalid_argument("--runs and --cpu-runs take at least 1, --keys at least 2");
+    if (options.runs < FewestStartRuns || options.keys < 2 || options.cpuRuns < 1)
+        throw std::invalid_argument("--runs takes at least " + std::to_string(FewestStartRuns) +
+                                    ", --cpu-runs at least 1, --keys at least 2");
     return options;
 }
 
@@ -365,23 +381,32 @@ void Run(const Options& options) {
     const Subject program = Setup(directory, {});
     const Subject dialog = Dialog(options, directory);
 
-    std::vector<StartUp> ours, theirs;
+    // A first start, not counted, warms the caches and gives the floor its frame.
+    const StartUp first = MeasureStartUp(program);
+    const std::string framePath = directory.Path() + "/first-frame";
+    std::ofstream(framePath, std::ios::binary) << first.frame;
+    const Subject floor = Floor(options, directory, framePath);
+
+    std::vector<StartUp> ours, floors, theirs;
     for (int i = 0; i < options.runs; ++i) {
         ours.push_back(MeasureStartUp(program));
+        floors.push_back(MeasureStartUp(floor));
         theirs.push_back(MeasureStartUp(dialog));
     }
-    auto wallOf = [](const std::vector<StartUp>& runs) {
+    using Figure = microseconds StartUp::*;
+    auto medianOf = [](const std::vector<StartUp>& runs, Figure figure) {
         std::vector<microseconds> times;
-        for (const StartUp& run : runs) times.push_back(run.wall);
+        for (const StartUp& run : runs) times.push_back(run.*figure);
         return Median(times);
     };
-    auto cpuOf = [](const std::vector<StartUp>& runs) {
-        std::vector<microseconds> times;
-        for (const StartUp& run : runs) times.push_back(run.cpu);
-        return Median(times);
+    // The median of the ratios of runs made one after the other.
+    auto pairedRatio = [&](const std::vector<StartUp>& references, Figure figure) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            ratios.push_back(static_cast<double>((ours[i].*figure).count()) /
+                             static_cast<double>((references[i].*figure).count()));
+        return Median(ratios);
     };
-    const microseconds ourWall = wallOf(ours), theirWall = wallOf(theirs);
-    const microseconds ourCpu = cpuOf(ours), theirCpu = cpuOf(theirs);
 
     std::vector<std::pair<std::string, KeyBytes>> keyBytes;
     for (const KeyCase& keyCase : KeyCases()) keyBytes.emplace_back(keyCase.name, MeasureKey(directory, keyCase));
@@ -392,14 +417,22 @@ void Run(const Options& options) {
 
     std::cout << "| Figure | lastuser-setup | Reference | Ratio | Budget | Result |\n"
               << "|---|---|---|---|---|---|\n";
-    const std::string median = " (median of " + std::to_string(options.runs) + ")";
-    const double startRatio = static_cast<double>(ourWall.count()) / static_cast<double>(theirWall.count());
-    PrintRow({"Start-up to first frame, wall" + median, Millis(ourWall), "dialog " + Millis(theirWall),
-              Fixed(startRatio, 2), "≤ " + Fixed(StartRatioBudget, 1) + "× dialog", startRatio <= StartRatioBudget});
-    PrintRow({"Start-up to first frame, CPU" + median, Millis(ourCpu), "dialog " + Millis(theirCpu),
-              Fixed(static_cast<double>(ourCpu.count()) / static_cast<double>(theirCpu.count()), 2), "—",
+    const std::string median = " (median of " + std::to_string(options.runs) + " paired runs)";
+    const double floorRatio = pairedRatio(floors, &StartUp::wall);
+    const double dialogRatio = pairedRatio(theirs, &StartUp::wall);
+    PrintRow({"Start-up to first frame, wall" + median, Millis(medianOf(ours, &StartUp::wall)),
+              "floor " + Millis(medianOf(floors, &StartUp::wall)), Fixed(floorRatio, 2),
+              "≤ " + Fixed(StartFloorRatioBudget, 1) + "× floor", floorRatio <= StartFloorRatioBudget});
+    PrintRow({"Start-up to first frame, wall, beside dialog", Millis(medianOf(ours, &StartUp::wall)),
+              "dialog " + Millis(medianOf(theirs, &StartUp::wall)), Fixed(dialogRatio, 2),
+              "≤ " + Fixed(StartDialogRatioBudget, 1) + "× dialog", dialogRatio <= StartDialogRatioBudget});
+    PrintRow({"Start-up to first frame, CPU" + median, Millis(medianOf(ours, &StartUp::cpu)),
+              "floor " + Millis(medianOf(floors, &StartUp::cpu)), Fixed(pairedRatio(floors, &StartUp::cpu), 2), "—",
               std::nullopt});
-    PrintRow(BytesRow("Bytes, first frame", ours.front().bytes, ours.front().minimum, FirstFrameBytesBudget));
+    PrintRow({"Start-up to first frame, CPU, beside dialog", Millis(medianOf(ours, &StartUp::cpu)),
+              "dialog " + Millis(medianOf(theirs, &StartUp::cpu)), Fixed(pairedRatio(theirs, &StartUp::cpu), 2), "—",
+              std::nullopt});
+    PrintRow(BytesRow("Bytes, first frame", first.frame.size(), first.minimum, FirstFrameBytesBudget));
     for (const auto& [name, bytes] : keyBytes) PrintRow(BytesRow("Bytes, " + name, bytes.bytes, bytes.minimum, KeyBytesBudget));
     const double cpuRatio = ourKeys.microsPerKey / theirKeys.microsPerKey;
     PrintRow({"CPU per key (" + std::to_string(options.keys) + " keys Down/Up, median of " +
@@ -409,7 +442,7 @@ void Run(const Options& options) {
     auto mebibytes = [](long kib) { return Fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB"; };
     PrintRow({"Peak resident memory (ru_maxrss, key run)", mebibytes(ourKeys.peakResidentKiB),
               "dialog " + mebibytes(theirKeys.peakResidentKiB), "—",
-              "< " + mebibytes(PeakResidentBudgetKiB), ourKeys.peakResidentKiB < PeakResidentBudgetKiB});
+              "≤ " + mebibytes(PeakResidentBudgetKiB), ourKeys.peakResidentKiB <= PeakResidentBudgetKiB});
     std::cout << "\nPeak memory as the kernel kept it for each program itself (VmHWM, read just before the end): "
               << "lastuser-setup " << ourKeys.residentHighWaterKiB << " KiB, dialog " << theirKeys.residentHighWaterKiB
               << " KiB.\n";
@@ -422,7 +455,8 @@ int main(int argc, char** argv) {
         Run(ParseOptions(argc, argv));
     } catch (const std::invalid_argument& error) {
         std::cerr << "terminal_bench: " << error.what()
-                  << "\nusage: terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH]\n";
+                  << "\nusage: terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH]"
+                     " [--floor PATH]\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "terminal_bench: " << error.what() << "\n";
