@@ -30,12 +30,15 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
         "usr/share/doc/lastuser-setup/README.md",
         "usr/share/doc/lastuser-setup/changelog.gz",
         "usr/share/doc/lastuser-setup/copyright",
+        "usr/share/lintian/overrides/lastuser-setup",
         "usr/share/man/man1/lastuser-setup.1.gz",
     };
     EXPECT_EQ(RegularFilesUnder(root), layout);
 
-    e2e::DetachedResult control = e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends"});
-    EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nDepends: libc6 ", 0), 0u) << control.out;
+    // Linked statically: no shared library to depend on, the static ones named.
+    e2e::DetachedResult control =
+        e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends", "Built-Using"});
+    EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nBuilt-Using: glibc (= ", 0), 0u) << control.out;
 
     std::string program = root + "/usr/bin/lastuser-setup";
     e2e::DetachedResult version = e2e::RunWithoutTerminal(program, {"--version"});
