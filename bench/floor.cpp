@@ -1,20 +1,54 @@
-// The floor of a first frame: a static program that writes the bytes of a
-// frame, read from the file named by its argument, to its terminal in one call
-// and then waits to be ended. Nothing a real program does can cost less.
+// The floor of a first frame and of a key: a static program that writes the
+// bytes of a frame, read from the file named by its first argument, to its
+// terminal in one call; then, given more files, answers each read of keys with
+// the next file's bytes in one call, by turns; else it waits to be ended.
+// Nothing a real program does can cost less.
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
+
 std::array<char, 1 << 16> frame;
+
+bool ReadWhole(const char* path, char* into, std::size_t capacity, std::size_t& length) {
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const ssize_t count = ::read(file, into, capacity);
+    ::close(file);
+    if (count <= 0) return false;
+    length = static_cast<std::size_t>(count);
+    return true;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    const int file = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-    if (file < 0) return 1;
-    const ssize_t length = ::read(file, frame.data(), frame.size());
-    if (length <= 0 || ::write(STDOUT_FILENO, frame.data(), static_cast<std::size_t>(length)) != length) return 1;
-    for (;;) ::pause();
+    if (argc < 2) return 2;
+    std::size_t length = 0;
+    if (!ReadWhole(argv[1], frame.data(), frame.size(), length)) return 1;
+    if (::write(STDOUT_FILENO, frame.data(), length) != static_cast<ssize_t>(length)) return 1;
+    if (argc == 2)
+        for (;;) ::pause();
+
+    std::vector<std::string> answers;
+    for (int i = 2; i < argc; ++i) {
+        std::size_t answerLength = 0;
+        if (!ReadWhole(argv[i], frame.data(), frame.size(), answerLength)) return 1;
+        answers.emplace_back(frame.data(), answerLength);
+    }
+    termios modes{};
+    ::tcgetattr(STDIN_FILENO, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    std::array<char, 256> keys;
+    for (std::size_t turn = 0; ::read(STDIN_FILENO, keys.data(), keys.size()) > 0; ++turn) {
+        const std::string& answer = answers[turn % answers.size()];
+        if (::write(STDOUT_FILENO, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return 1;
+    }
+    return 0;
 }

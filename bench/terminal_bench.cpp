@@ -176,10 +176,11 @@ Subject Dialog(const Options& options, const ProgramDirectory& directory) {
     return subject;
 }
 
-// The floor, writing the bytes of the setup screen's first frame from `framePath`.
-Subject Floor(const Options& options, const ProgramDirectory& directory, const std::string& framePath) {
+// The floor, writing the bytes of the setup screen's first frame from the first
+// file, then answering keys with the other files' bytes by turns.
+Subject Floor(const Options& options, const ProgramDirectory& directory, std::vector<std::string> files) {
     Subject subject;
-    subject.launch = ProgramOptions(options.floor, {framePath}, directory.Path());
+    subject.launch = ProgramOptions(options.floor, std::move(files), directory.Path());
     subject.frameStands = SetupScreenStands;
     return subject;
 }
@@ -303,6 +304,23 @@ KeyRun MeasureKeyRun(const Subject& subject, const std::vector<Keystroke>& befor
     return run;
 }
 
+// The program's answers to `keys` typed one by one after `before`, each written
+// to a file of the directory; their paths.
+std::vector<std::string> CaptureAnswers(const Subject& subject, const std::vector<Keystroke>& before,
+                                        const std::vector<Keystroke>& keys, const ProgramDirectory& directory) {
+    PtySession terminal(subject.launch);
+    AwaitFirstFrame(terminal, subject);
+    TypeSettled(terminal, before);
+    std::vector<std::string> paths;
+    for (Keystroke key : keys) {
+        const std::size_t sent = terminal.Output().size();
+        TypeSettled(terminal, {key});
+        paths.push_back(directory.Path() + "/answer-" + std::to_string(paths.size() + 1));
+        std::ofstream(paths.back(), std::ios::binary) << terminal.Output().substr(sent);
+    }
+    return paths;
+}
+
 // CPU per key: a run of `keys` keys less a run of none, the median of `runs`.
 struct KeyCpu {
     double microsPerKey = 0;
@@ -385,7 +403,7 @@ void Run(const Options& options) {
     const StartUp first = MeasureStartUp(program);
     const std::string framePath = directory.Path() + "/first-frame";
     std::ofstream(framePath, std::ios::binary) << first.frame;
-    const Subject floor = Floor(options, directory, framePath);
+    const Subject floor = Floor(options, directory, {framePath});
 
     std::vector<StartUp> ours, floors, theirs;
     for (int i = 0; i < options.runs; ++i) {
@@ -414,6 +432,10 @@ void Run(const Options& options) {
     const std::vector<Keystroke> toColourField = {Enter, Enter};
     const KeyCpu ourKeys = MeasureKeyCpu(program, toColourField, options.keys, options.cpuRuns);
     const KeyCpu theirKeys = MeasureKeyCpu(dialog, {}, options.keys, options.cpuRuns);
+    // The floor of a key: the program's own answers to Down and Up, written back by turns.
+    std::vector<std::string> floorFiles = CaptureAnswers(program, toColourField, {Down, Up}, directory);
+    floorFiles.insert(floorFiles.begin(), framePath);
+    const KeyCpu floorKeys = MeasureKeyCpu(Floor(options, directory, floorFiles), {}, options.keys, options.cpuRuns);
 
     std::cout << "| Figure | lastuser-setup | Reference | Ratio | Budget | Result |\n"
               << "|---|---|---|---|---|---|\n";
@@ -435,10 +457,14 @@ void Run(const Options& options) {
     PrintRow(BytesRow("Bytes, first frame", first.frame.size(), first.minimum, FirstFrameBytesBudget));
     for (const auto& [name, bytes] : keyBytes) PrintRow(BytesRow("Bytes, " + name, bytes.bytes, bytes.minimum, KeyBytesBudget));
     const double cpuRatio = ourKeys.microsPerKey / theirKeys.microsPerKey;
-    PrintRow({"CPU per key (" + std::to_string(options.keys) + " keys Down/Up, median of " +
-                  std::to_string(options.cpuRuns) + ")",
-              Fixed(ourKeys.microsPerKey, 1) + " µs", "dialog " + Fixed(theirKeys.microsPerKey, 1) + " µs",
-              Fixed(cpuRatio, 2), "≤ " + Fixed(KeyCpuRatioBudget, 1) + "× dialog", cpuRatio <= KeyCpuRatioBudget});
+    const std::string keyRun =
+        " (" + std::to_string(options.keys) + " keys Down/Up, median of " + std::to_string(options.cpuRuns) + ")";
+    PrintRow({"CPU per key" + keyRun, Fixed(ourKeys.microsPerKey, 1) + " µs",
+              "dialog " + Fixed(theirKeys.microsPerKey, 1) + " µs", Fixed(cpuRatio, 2),
+              "≤ " + Fixed(KeyCpuRatioBudget, 1) + "× dialog", cpuRatio <= KeyCpuRatioBudget});
+    PrintRow({"CPU per key, beside the floor", Fixed(ourKeys.microsPerKey, 1) + " µs",
+              "floor " + Fixed(floorKeys.microsPerKey, 1) + " µs",
+              Fixed(ourKeys.microsPerKey / floorKeys.microsPerKey, 2), "—", std::nullopt});
     auto mebibytes = [](long kib) { return Fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB"; };
     PrintRow({"Peak resident memory (ru_maxrss, key run)", mebibytes(ourKeys.peakResidentKiB),
               "dialog " + mebibytes(theirKeys.peakResidentKiB), "—",
