@@ -128,7 +128,10 @@ public:
             auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
             if (left <= milliseconds::zero()) return;
             pollfd events{TerminalEventDescriptor(), POLLIN, 0};
-            if (::poll(&events, 1, static_cast<int>(left.count())) > 0) Present();
+            if (::poll(&events, 1, static_cast<int>(left.count())) > 0) {
+                eventsWoken = true;
+                Present();
+            }
         }
     }
 
@@ -176,7 +179,11 @@ private:
         state = TerminalState{};
     }
 
+    // Taken when a wake-up was seen or an event is marked; else nothing is
+    // there, and a key costs no reads of the event descriptor.
     void HandleTerminalEvents() {
+        if (!eventsWoken && !TerminalEventsPending()) return;
+        eventsWoken = false;
         TerminalEvents events = TakeTerminalEvents();
         if (events.continued) TakeTerminal();
         if (events.continued || events.resized) Measure();
@@ -209,7 +216,10 @@ private:
         if (ready == 0) {
             DecodeKeyPressTimeout(decoder, decoded);
         } else {
-            if (waits[0].revents != 0) Present();
+            if (waits[0].revents != 0) {
+                eventsWoken = true;
+                Present();
+            }
             if ((waits[1].revents & POLLNVAL) != 0) EndForLostTerminal();
             if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminalBytes(decoded);
         }
@@ -233,6 +243,7 @@ private:
     TerminalState state;
     FinalScreen lastScreen;
     KeyDecoderState decoder;
+    bool eventsWoken = false;  // the event descriptor was readable: drain it
     std::deque<KeyPress> presses;
     std::size_t codesTaken = 0;  // codes of the first press already read
     Clock::time_point lastByte = Clock::now();

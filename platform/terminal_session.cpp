@@ -295,6 +295,8 @@ std::optional<TerminalSize> MeasureTerminal() {
 
 int TerminalEventDescriptor() { return eventPipe[0]; }
 
+bool TerminalEventsPending() { return resizePending != 0 || continuePending != 0; }
+
 TerminalEvents TakeTerminalEvents() {
     std::array<char, 64> drained;
     while (::read(eventPipe[0], drained.data(), drained.size()) > 0) {

@@ -66,6 +66,9 @@ struct TerminalEvents {
 };
 // The events since the last call; never waits.
 TerminalEvents TakeTerminalEvents();
+// A signal event has come and not been taken. Each handler marks its event
+// before it wakes the descriptor, so a wake-up always follows a mark.
+bool TerminalEventsPending();
 
 // Holds back stops, continues and resizes for the program's own end. Ending
 // signals still end it, so a terminal that takes no output cannot hold it up.
