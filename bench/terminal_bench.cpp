@@ -466,11 +466,13 @@ void Run(const Options& options) {
               "floor " + Fixed(floorKeys.microsPerKey, 1) + " µs",
               Fixed(ourKeys.microsPerKey / floorKeys.microsPerKey, 2), "—", std::nullopt});
     auto mebibytes = [](long kib) { return Fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB"; };
-    PrintRow({"Peak resident memory (ru_maxrss, key run)", mebibytes(ourKeys.peakResidentKiB),
-              "dialog " + mebibytes(theirKeys.peakResidentKiB), "—",
-              "≤ " + mebibytes(PeakResidentBudgetKiB), ourKeys.peakResidentKiB <= PeakResidentBudgetKiB});
-    std::cout << "\nPeak memory as the kernel kept it for each program itself (VmHWM, read just before the end): "
-              << "lastuser-setup " << ourKeys.residentHighWaterKiB << " KiB, dialog " << theirKeys.residentHighWaterKiB
+    // The program's own peak: ru_maxrss also holds what the child had between
+    // fork and exec, a copy of the benchmark's own pages.
+    PrintRow({"Peak resident memory (VmHWM of the program, key run)", mebibytes(ourKeys.residentHighWaterKiB),
+              "dialog " + mebibytes(theirKeys.residentHighWaterKiB), "—", "≤ " + mebibytes(PeakResidentBudgetKiB),
+              ourKeys.residentHighWaterKiB <= PeakResidentBudgetKiB});
+    std::cout << "\nru_maxrss from wait4, which also counts the benchmark's pages the child held until its exec: "
+              << "lastuser-setup " << ourKeys.peakResidentKiB << " KiB, dialog " << theirKeys.peakResidentKiB
               << " KiB.\n";
 }
 
