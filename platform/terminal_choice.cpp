@@ -140,4 +140,12 @@ std::string_view ColourLevelName(ColourLevel colours) {
     return {};
 }
 
+std::string_view CharsetOfLocaleName(std::string_view locale) {
+    std::size_t dot = locale.find('.');
+    std::string_view charset = dot == std::string_view::npos ? locale : locale.substr(dot + 1);
+    charset = charset.substr(0, charset.find('@'));
+    if (dot != std::string_view::npos || NamesUtf8(charset) || NamesCodePage437(charset)) return charset;
+    return {};
+}
+
 }  // namespace platform

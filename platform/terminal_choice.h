@@ -48,6 +48,11 @@ TerminalOutput ChooseTerminalOutput(const TerminalFacts& facts, std::optional<Ch
 // The option values ("cp437", "256", ...), or nothing for any other text.
 std::optional<Charset> CharsetNamed(std::string_view name);
 std::optional<ColourLevel> ColourLevelNamed(std::string_view name);
+// The charset a locale's name gives ("en_US.UTF-8@euro" gives "UTF-8", a bare
+// "UTF-8" itself), for a locale this system does not have: the user's terminal
+// is still what the name says, as over ssh from a machine with other locales.
+std::string_view CharsetOfLocaleName(std::string_view locale);
+
 // How the check screen names a choice.
 std::string_view CharsetName(Charset charset);
 std::string_view ColourLevelName(ColourLevel colours);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,15 @@ TEST(TerminalChoiceNames, TheOptionValuesAndNothingElse) {
     EXPECT_EQ(ColourLevelNamed("8"), ColourLevel::Eight);
     EXPECT_EQ(ColourLevelNamed("none"), std::nullopt);
     EXPECT_EQ(ColourLevelNamed("24"), std::nullopt);
+}
+
+TEST(TerminalChoiceNames, TheCharsetOfALocaleName) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"en_US.UTF-8", "UTF-8"}, {"de_DE.utf8@euro", "utf8"}, {"UTF-8", "UTF-8"},
+        {"xx.IBM437", "IBM437"},  {"C", ""},                  {"en_US", ""},
+        {"POSIX", ""},            {"", ""},
+    };
+    for (auto [locale, charset] : cases) EXPECT_EQ(CharsetOfLocaleName(locale), charset) << locale;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
+#include "platform/terminal_choice.h"
 #include "platform/terminal_profile.h"
 #include "platform/terminal_session.h"
 #include "platform/text_buffer.h"
@@ -61,11 +62,21 @@ milliseconds EscapeDelayFromEnvironment() {
 }
 
 // The charset of the user's locale; the process's own locale is left as it was.
+// A locale this system lacks is taken by its name.
 std::string LocaleCharset() {
     const char* current = ::setlocale(LC_CTYPE, nullptr);
     std::string previous = current == nullptr ? "C" : current;
     std::string charset;
-    if (::setlocale(LC_CTYPE, "") != nullptr) charset = ::nl_langinfo(CODESET);
+    if (::setlocale(LC_CTYPE, "") != nullptr) {
+        charset = ::nl_langinfo(CODESET);
+    } else {
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            std::string name = EnvironmentValue(variable);
+            if (name.empty()) continue;
+            charset = CharsetOfLocaleName(name);
+            break;
+        }
+    }
     ::setlocale(LC_CTYPE, previous.c_str());
     return charset;
 }

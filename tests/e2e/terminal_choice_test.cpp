@@ -130,6 +130,10 @@ const CharsetRow CharsetRows[] = {
     {{"cons25l1 is Latin-1", "cons25l1", {}, {}}, Shown::Utf8},
     {{"xterm", "xterm", {}, {}}, Shown::Utf8},
     {{"locale C", "xterm", {"LC_ALL=C"}, {}}, Shown::Ascii},
+    // Over ssh the client's locale often is not installed here: its name counts.
+    {{"a UTF-8 locale this system lacks", "xterm", {"LC_ALL=xx_XX.UTF-8"}, {}}, Shown::Utf8},
+    {{"a bare UTF-8 in LC_CTYPE", "xterm", {"LC_ALL=", "LC_CTYPE=UTF-8", "LANG=C"}, {}}, Shown::Utf8},
+    {{"a Latin-1 locale this system lacks", "xterm", {"LC_ALL=xx_XX.ISO-8859-1"}, {}}, Shown::Ascii},
     {{"--charset=cp437", "xterm", {}, {"--charset=cp437"}}, Shown::Cp437},
     {{"LASTUSER_CHARSET=cp437", "xterm-256color", {"LASTUSER_CHARSET=cp437"}, {}}, Shown::Cp437},
     {{"--charset=utf-8 on ansi", "ansi", {}, {"--charset=utf-8"}}, Shown::Utf8},
