@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <string>
 
 #include "platform/file_status.h"
 
@@ -52,6 +55,19 @@ bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory, ui
     return link.st_uid == user || link.st_uid == directory.st_uid;
 }
 
+void GiveNewFileToDirectoryOwner(int fd, const std::string& path) {
+    if (::geteuid() != 0) return;
+    // Where the kernel made it: through a link, or unnamed ("/dir/#123 (deleted)").
+    std::string made = path;
+    std::array<char, PATH_MAX + 1> target{};
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = ::readlink(self.c_str(), target.data(), PATH_MAX);
+    if (length > 0 && target[0] == '/') made.assign(target.data(), static_cast<std::size_t>(length));
+    struct stat directory {};
+    if (::stat(DirectoryOf(made).c_str(), &directory) != 0 || directory.st_uid == 0) return;
+    [[maybe_unused]] int ignored = ::fchown(fd, directory.st_uid, directory.st_gid);
+}
+
 std::string DirectoryOf(std::string_view path) {
     auto slash = path.rfind('/');
     if (slash == std::string_view::npos) return ".";
@@ -77,6 +93,7 @@ int OpenFile(const std::string& path, int flags, bool mayCreate, OpenedFile& ope
         fd = OpenGuarded(path, flags | CommonFlags | O_CREAT);
         if (fd < 0) return StatusFromErrno(-fd, FileStep::Create);
         opened.created = true;
+        GiveNewFileToDirectoryOwner(fd, path);
     }
     if (fd < 0) return OpenStatus(path, -fd);
     if (::fstat(fd, &opened.info) != 0) {

@@ -30,6 +30,12 @@ int OpenFile(const std::string& path, int flags, bool mayCreate, OpenedFile& ope
 // to the user or to the directory's owner.
 bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory, uid_t user);
 
+// A file the program has just made, while running as root (sudo), in a
+// directory of another account goes to that account and the directory's group,
+// so the door, which runs as that account, can still read and write it.
+// Otherwise a new file stays the user's, as usual. Best effort: never fails.
+void GiveNewFileToDirectoryOwner(int fd, const std::string& path);
+
 // The directory part of a path ("." without a slash) and the last component.
 std::string DirectoryOf(std::string_view path);
 std::string BaseNameOf(std::string_view path);

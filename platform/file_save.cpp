@@ -270,7 +270,10 @@ int BeginSave(const std::string& name, FileSave& save) {
         save.placePath = name;
         save.way = SaveWay::Create;
         int error = MakeTemp(save, 0666);
-        if (error == 0) return 0;
+        if (error == 0) {
+            GiveNewFileToDirectoryOwner(save.temp, save.placePath);
+            return 0;
+        }
         save = FileSave{};
         return StatusFromErrno(error, FileStep::Create);
     }

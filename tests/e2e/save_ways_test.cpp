@@ -271,4 +271,51 @@ TEST(SaveWays, AKillDuringASaveLeavesTheOldFileWhole) {
     }
 }
 
+// sudo in the BBS account's door directory: what the program makes there is
+// the account's, so the door, running as it, can read and write it. A user
+// other than root makes its own files, as anywhere.
+TEST(SaveWays, NewFilesInAnAccountsDirectoryGoToThatAccount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other accounts can only be made by root";
+    struct Run {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> made;
+    };
+    const Run runs[] = {
+        {"the setup screen with the debug log", {"/debug"}, {"DEBUG001.QXD", ConfigName}},
+        {"the protocol list", {"qzt"}, {ProtocolName}},
+        {"--set of both files", {"--set", "colour.name=3", "--set", "protocol.1.name=Zmodem"},
+         {ConfigName, ProtocolName}},
+    };
+    for (bool asRoot : {true, false}) {
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string(run.what) + (asRoot ? " as root" : " as the account itself"));
+            ProgramDirectory home;
+            std::string door = std::filesystem::path(home.File(ConfigName)).parent_path().string();
+            std::vector<std::string> wrapper;
+            if (asRoot) {
+                ::chown(door.c_str(), BbsUser, BbsGroup);
+            } else {
+                wrapper = AsUser(home, BbsUser, BbsGroup);
+                ::chown(door.c_str(), OtherUser, BbsGroup);
+                ::chmod(door.c_str(), 0777);
+            }
+            PtySession pty(Under(home, wrapper, run.arguments));
+            if (run.arguments.front() == "qzt") {
+                ASSERT_TRUE(ProtocolListStands(pty));
+                pty.Send(Esc);
+            } else if (run.arguments.front() == "/debug") {
+                ASSERT_TRUE(SetupScreenShown(pty));
+                pty.Send(Esc);
+            }
+            EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+            for (const std::string& name : run.made) {
+                struct stat info = StatOf(home.File(name));
+                EXPECT_EQ(info.st_uid, BbsUser) << name;
+                EXPECT_EQ(info.st_gid, BbsGroup) << name;
+            }
+        }
+    }
+}
+
 }  // namespace
