@@ -3,6 +3,7 @@
 // runs from there with --version and, on a pseudo-terminal, with --dir.
 //   package_tests build-package/lastuser-setup_<version>_<arch>.deb
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,29 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
     EXPECT_EQ(e2e::ReadFile(home.Door() + "/lastuser.CFG"), e2e::RaisedHeaderRecord());
     EXPECT_EQ(RegularFilesUnder(root), layout) << "a file beside the unpacked program";
     EXPECT_EQ(home.WorkingFiles(), std::vector<std::string>{});
+}
+
+// Where the package puts it, /usr/bin, the program works on the current
+// directory. A private mount namespace puts the unpacked /usr/bin in place.
+TEST(Package, InstalledInUsrBinItWorksOnTheCurrentDirectory) {
+    if (e2e::RunWithoutTerminal("/usr/bin/unshare", {"--mount", "/bin/true"}).status.code != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare --mount needs root)";
+    ProgramDirectory home;
+    std::string root = home.Root() + "/root";
+    ASSERT_EQ(e2e::RunWithoutTerminal("/usr/bin/dpkg", {"-x", package, root}).status.code, 0);
+    // Only builtins after the mount: /usr/bin then holds the program alone.
+    const std::string script =
+        "mount --bind \"$1/usr/bin\" /usr/bin && cd \"$2\" && /usr/bin/lastuser-setup --set colour.name=3 &&"
+        " exec /usr/bin/lastuser-setup --help";
+    e2e::DetachedResult run = e2e::RunWithoutTerminal(
+        "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh", root, home.Door()});
+    EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_NE(run.out.find("\nThis run's files: " + home.Door() + "/ (the current directory)\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(home.DoorFiles(), std::vector<std::string>{"lastuser.CFG"});
+    std::optional<e2e::Bytes> saved = e2e::ReadFile(home.Door() + "/lastuser.CFG");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)[1], 3);
 }
 
 }  // namespace
