@@ -2,6 +2,7 @@
 #pragma once
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 
@@ -17,6 +18,13 @@ inline constexpr auto CrashSignals = std::to_array({SIGSEGV, SIGABRT, SIGBUS, SI
 // Raised by the program's own write (a file-size limit, a pipe without a
 // reader), which then fails with its status; sent by another process, they end it.
 inline constexpr auto WriteSignals = std::to_array({SIGXFSZ, SIGPIPE});
+
+// A write signal that the program's own write raised: the kernel names the
+// process itself as its sender, and the write then fails with its status.
+// Async-signal-safe.
+inline bool RaisedByOwnWrite(const siginfo_t* info) {
+    return info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid();
+}
 
 template <class Action>
 void ForEachEndingSignal(Action each) {

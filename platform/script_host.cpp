@@ -40,10 +40,7 @@ void OnEndingSignal(int signal) {
 }
 
 void OnWriteSignal(int signal, siginfo_t* info, void*) {
-    // The kernel names the process itself as the sender of what its write raises:
-    // the write then fails with its status.
-    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
-    OnEndingSignal(signal);
+    if (!RaisedByOwnWrite(info)) OnEndingSignal(signal);
 }
 
 void OnCrashSignal(int signal) {
