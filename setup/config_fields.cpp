@@ -12,7 +12,7 @@
 
 namespace {
 
-struct RecordFieldSpec {
+struct RecordFieldRow {
     std::string_view name;
     FieldKind kind;
     std::size_t offset;
@@ -22,35 +22,35 @@ struct RecordFieldSpec {
 // The setup screen's fields in its order, named after their labels, then the
 // bytes the screen never shows.
 constexpr std::array RecordFields{
-    RecordFieldSpec{"header.length", FieldKind::HeaderLength, offsetof(LastUserConfigRecord, HeaderAnsiLength), 0},
-    RecordFieldSpec{"colour.number", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorNumber), 0},
-    RecordFieldSpec{"colour.name", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorName), 0},
-    RecordFieldSpec{"colour.place", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorPlace), 0},
-    RecordFieldSpec{"colour.stats", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorStats), 0},
-    RecordFieldSpec{"colour.total-caller", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCallerTotal), 0},
-    RecordFieldSpec{"colour.login", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogin), 0},
-    RecordFieldSpec{"colour.logoff", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogoff), 0},
-    RecordFieldSpec{"colour.total-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledText), 0},
-    RecordFieldSpec{"colour.number-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledNumber), 0},
-    RecordFieldSpec{"colour.bottom", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorBottom), 0},
-    RecordFieldSpec{"switch.local-logons", FieldKind::Switch, offsetof(LastUserConfigRecord, LocalLogons), 0},
-    RecordFieldSpec{"switch.more-prompting", FieldKind::Switch, offsetof(LastUserConfigRecord, MorePrompting), 0},
-    RecordFieldSpec{"switch.use-handles", FieldKind::Switch, offsetof(LastUserConfigRecord, UseHandles), 0},
-    RecordFieldSpec{"prompt.column", FieldKind::PromptColumn, offsetof(LastUserConfigRecord, PromptColumnBytes), 0},
-    RecordFieldSpec{"reserved", FieldKind::Hex, offsetof(LastUserConfigRecord, Reserved),
+    RecordFieldRow{"header.length", FieldKind::HeaderLength, offsetof(LastUserConfigRecord, HeaderAnsiLength), 0},
+    RecordFieldRow{"colour.number", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorNumber), 0},
+    RecordFieldRow{"colour.name", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorName), 0},
+    RecordFieldRow{"colour.place", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorPlace), 0},
+    RecordFieldRow{"colour.stats", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorStats), 0},
+    RecordFieldRow{"colour.total-caller", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCallerTotal), 0},
+    RecordFieldRow{"colour.login", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogin), 0},
+    RecordFieldRow{"colour.logoff", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogoff), 0},
+    RecordFieldRow{"colour.total-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledText), 0},
+    RecordFieldRow{"colour.number-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledNumber), 0},
+    RecordFieldRow{"colour.bottom", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorBottom), 0},
+    RecordFieldRow{"switch.local-logons", FieldKind::Switch, offsetof(LastUserConfigRecord, LocalLogons), 0},
+    RecordFieldRow{"switch.more-prompting", FieldKind::Switch, offsetof(LastUserConfigRecord, MorePrompting), 0},
+    RecordFieldRow{"switch.use-handles", FieldKind::Switch, offsetof(LastUserConfigRecord, UseHandles), 0},
+    RecordFieldRow{"prompt.column", FieldKind::PromptColumn, offsetof(LastUserConfigRecord, PromptColumnBytes), 0},
+    RecordFieldRow{"reserved", FieldKind::Hex, offsetof(LastUserConfigRecord, Reserved),
                     sizeof(LastUserConfigRecord::Reserved)},
 };
 
-struct ProtocolTextSpec {
+struct ProtocolTextRow {
     std::string_view name;
     ProtocolTextId text;
     std::size_t width;
 };
 
 constexpr std::array ProtocolTexts{
-    ProtocolTextSpec{"name", ProtocolTextId::Name, ProtocolNameWidth},
-    ProtocolTextSpec{"download", ProtocolTextId::Download, ProtocolCommandWidth},
-    ProtocolTextSpec{"upload", ProtocolTextId::Upload, ProtocolCommandWidth},
+    ProtocolTextRow{"name", ProtocolTextId::Name, ProtocolNameWidth},
+    ProtocolTextRow{"download", ProtocolTextId::Download, ProtocolCommandWidth},
+    ProtocolTextRow{"upload", ProtocolTextId::Upload, ProtocolCommandWidth},
 };
 
 // The 16 text-mode colours.
@@ -69,13 +69,13 @@ constexpr std::array<std::string_view, 4> SwitchOff = {"off", "no", "0", "false"
 
 std::vector<ConfigField> BuildFields() {
     std::vector<ConfigField> fields;
-    for (const RecordFieldSpec& spec : RecordFields)
-        fields.push_back({std::string(spec.name), spec.kind, ConfigFileId::Record, spec.offset, 0,
-                          ProtocolTextId::Name, spec.width});
+    for (const RecordFieldRow& row : RecordFields)
+        fields.push_back({std::string(row.name), row.kind, ConfigFileId::Record, row.offset, 0,
+                          ProtocolTextId::Name, row.width});
     for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n)
-        for (const ProtocolTextSpec& spec : ProtocolTexts)
-            fields.push_back({"protocol." + std::to_string(n) + "." + std::string(spec.name), FieldKind::ProtocolText,
-                              ConfigFileId::Protocols, 0, n, spec.text, spec.width});
+        for (const ProtocolTextRow& row : ProtocolTexts)
+            fields.push_back({"protocol." + std::to_string(n) + "." + std::string(row.name), FieldKind::ProtocolText,
+                              ConfigFileId::Protocols, 0, n, row.text, row.width});
     constexpr int Eleventh = static_cast<int>(ProtocolRecordCount);
     fields.push_back({"protocol." + std::to_string(Eleventh), FieldKind::Hex, ConfigFileId::Protocols,
                       (ProtocolRecordCount - 1) * sizeof(ProtocolEntry), Eleventh, ProtocolTextId::Name,
