@@ -12,7 +12,8 @@ namespace platform {
 
 namespace {
 
-std::optional<std::string> chosenDirectory;
+std::optional<std::string> chosenDirectory;  // as the user wrote it, for messages
+std::optional<std::string> chosenPath;       // made absolute, for the files
 
 std::string WithSeparator(std::string directory) {
     if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -55,17 +56,24 @@ DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen
     return {programDirectory, DataDirectoryRule::BesideProgram};
 }
 
-void SetChosenDataDirectory(std::optional<std::string> directory) { chosenDirectory = std::move(directory); }
+// A relative --dir is taken from the directory the program started in, so
+// reports name the file by its whole path whatever the program does later.
+void SetChosenDataDirectory(std::optional<std::string> directory) {
+    chosenDirectory = std::move(directory);
+    chosenPath = chosenDirectory;
+    if (!chosenPath || chosenPath->empty() || chosenPath->front() == '/') return;
+    if (std::optional<std::string> current = GetCurrentDirectory()) chosenPath = WithSeparator(*current) + *chosenPath;
+}
 
 DataDirectoryChoice FindDataDirectory() {
-    return ChooseDataDirectory(chosenDirectory, ProgramPath(), InstalledProgramDirectory());
+    return ChooseDataDirectory(chosenPath, ProgramPath(), InstalledProgramDirectory());
 }
 
 std::string DataDirectory() { return FindDataDirectory().directory; }
 
 std::optional<DataDirectoryProblem> CheckDataDirectory() {
     if (chosenDirectory) {
-        int error = DirectoryError(*chosenDirectory);
+        int error = DirectoryError(*chosenPath);
         if (error == 0) return std::nullopt;
         return DataDirectoryProblem{UnusableDirectoryExitCode,
                                     "cannot use directory '" + *chosenDirectory + "': " + std::strerror(error)};

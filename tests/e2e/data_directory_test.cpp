@@ -205,6 +205,35 @@ TEST(ArgumentZero, DecidesTheDirectoryOnlyWhenItNamesTheRunningProgram) {
     }
 }
 
+// A relative --dir is taken from where the program started; a report names the
+// file by its whole path, as a cron mail or a log should.
+TEST(DirectoryOption, ARelativeDirectoryIsTheStartingDirectorysAndReportedWhole) {
+    ProgramDirectory home;
+    fs::path door = home.Door();
+    std::ofstream(door / "lastuser.CFG", std::ios::binary) << std::string(25, '\1');
+    fs::permissions(door / "lastuser.CFG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string relative = "cd \"$1\" && exec \"$0\" -C " + door.filename().string();
+    struct Case {
+        std::string command;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {relative + " --set colour.number=2", 5,
+         "lastuser-setup: runtime error 5 (access denied): " + door.string() + "/lastuser.CFG\n"},
+        {relative + "/missing --show", 66,
+         "lastuser-setup: cannot use directory '" + door.filename().string() + "/missing': No such file or directory\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.command);
+        e2e::DetachedResult result =
+            e2e::RunWithoutTerminal("/bin/sh", {"-c", test.command, home.Program(), door.parent_path().string()});
+        EXPECT_TRUE(result.status.exited);
+        EXPECT_EQ(result.status.code, test.code);
+        EXPECT_EQ(result.err, test.err);
+    }
+}
+
 TEST(DirectoryOption, HelpSaysWhichDirectoryARunWouldUse) {
     ProgramDirectory home;
     std::string programDirectory = fs::path(home.Program()).parent_path().string();
