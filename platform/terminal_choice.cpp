@@ -63,8 +63,11 @@ Charset ChooseCharset(const TerminalFacts& facts, bool pcAnsi) {
 ColourLevel ChooseColours(const TerminalFacts& facts, Charset charset) {
     // Terminals that show code page 437 are BBS terminals: 16 colours through bold.
     if (charset == Charset::Cp437) return ColourLevel::Eight;
-    if (facts.colourTerm == "truecolor" || facts.colourTerm == "24bit" || facts.directColour ||
-        facts.colours >= DirectColourCount)
+    // GNU screen passes the outer terminal's COLORTERM on but draws 38;2 as
+    // other colours unless its terminfo entry says it takes them.
+    bool colourTermHolds = !(facts.insideGnuScreen && StartsWith(facts.term, "screen"));
+    bool colourTermDirect = facts.colourTerm == "truecolor" || facts.colourTerm == "24bit";
+    if ((colourTermDirect && colourTermHolds) || facts.directColour || facts.colours >= DirectColourCount)
         return ColourLevel::Direct;
     if (facts.colours >= 256 || facts.term.find("256color") != std::string_view::npos) return ColourLevel::TwoFiftySix;
     // rxvt-unicode's 88 colours are no xterm-256 palette: its 16 ANSI colours.

@@ -31,6 +31,7 @@ struct TerminalFacts {
     bool directColour = false;          // terminfo's RGB or Tc
     std::string_view lineDrawingChars;  // terminfo's acsc
     std::string_view localeCharset;     // nl_langinfo(CODESET) of the user's locale
+    bool insideGnuScreen = false;       // STY is set
 };
 
 struct TerminalOutput {

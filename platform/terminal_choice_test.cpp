@@ -30,13 +30,19 @@ constexpr auto None = std::nullopt;
 using C = ColourLevel;
 using S = Charset;
 
-// term, COLORTERM, has terminfo, colors, RGB/Tc, acsc, locale charset.
+// term, COLORTERM, has terminfo, colors, RGB/Tc, acsc, locale charset, inside GNU screen.
 const ChoiceCase ChoiceCases[] = {
     // Direct colour where the terminal says so.
     {"COLORTERM=truecolor", {"xterm", "truecolor", true, 8, false, VtLines, "UTF-8"}, None, None, C::Direct, S::Utf8},
     {"COLORTERM=24bit", {"xterm-256color", "24bit", true, 256, false, VtLines, "UTF-8"}, None, None, C::Direct, S::Utf8},
     {"terminfo RGB or Tc", {"tmux-256color", "", true, 256, true, VtLines, "UTF-8"}, None, None, C::Direct, S::Utf8},
     {"colors of 2^24", {"xterm-direct", "", true, 1 << 24, false, VtLines, "UTF-8"}, None, None, C::Direct, S::Utf8},
+    {"COLORTERM passed on into GNU screen", {"screen-256color", "truecolor", true, 256, false, VtLines, "UTF-8", true},
+     None, None, C::TwoFiftySix, S::Utf8},
+    {"GNU screen whose terminfo says RGB", {"screen-256color", "truecolor", true, 256, true, VtLines, "UTF-8", true},
+     None, None, C::Direct, S::Utf8},
+    {"tmux inside GNU screen", {"tmux-256color", "truecolor", true, 256, false, VtLines, "UTF-8", true}, None, None,
+     C::Direct, S::Utf8},
     {"other COLORTERM words", {"xterm", "yes", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
     // 256 colours for the xterm family even where terminfo says 8 or 16.
     {"xterm", {"xterm", "", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},

@@ -340,7 +340,7 @@ bool StartTerminalHost(const TerminalChoices& choices, std::string& error) {
     std::string colourTerm = EnvironmentValue("COLORTERM");
     std::string localeCharset = LocaleCharset();
     TerminalFacts facts{term, colourTerm, hasTerminfo, capabilities.colours, capabilities.directColour,
-                        capabilities.lineDrawingChars, localeCharset};
+                        capabilities.lineDrawingChars, localeCharset, !EnvironmentValue("STY").empty()};
     TerminalOutput output = ChooseTerminalOutput(facts, charset, colours);
     setup.profile = BuildTerminalProfile(capabilities, term, output);
     setup.description = Description(term, hasTerminfo, output);

@@ -91,7 +91,7 @@ public:
         options.arguments = std::move(arguments);
         options.workingDirectory = WorkingDirectory();
         options.environment = {"LC_ALL=C.UTF-8"};
-        options.unset = {"COLORTERM", "ESCDELAY", "QX_DEBUG", "RASEM"};
+        options.unset = {"COLORTERM", "ESCDELAY", "QX_DEBUG", "RASEM", "STY"};
         return options;
     }
 

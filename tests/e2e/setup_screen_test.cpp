@@ -283,7 +283,9 @@ TEST(SetupScreen, CodePage437TerminalsShowEveryCellFromSingleBytes) {
                 << cell.what;
         for (int byte = 1; byte < 256; ++byte) {
             std::string utf8 = e2e::Utf8(platform::Cp437Glyph[static_cast<std::size_t>(byte)]);
-            if (utf8.size() > 1) EXPECT_EQ(pty.Output().find(utf8), std::string::npos) << "UTF-8 of byte " << byte;
+            if (utf8.size() > 1) {
+                EXPECT_EQ(pty.Output().find(utf8), std::string::npos) << "UTF-8 of byte " << byte;
+            }
         }
         EXPECT_TRUE(EndedWritingRecord(e2e::LeaveWithEsc(pty), dir, DefaultRecord()));
     }

@@ -64,6 +64,8 @@ const ColourRow ColourRows[] = {
     {{"xterm-256color", "xterm-256color", {}, {}}, Level::TwoFiftySix, Xterm256Label},
     {{"putty", "putty", {}, {}}, Level::TwoFiftySix, Xterm256Label},
     {{"screen", "screen", {}, {}}, Level::TwoFiftySix, Xterm256Label},
+    {{"COLORTERM passed on into GNU screen", "screen-256color", {"COLORTERM=truecolor", "STY=4242.pts-1.bbs"}, {}},
+     Level::TwoFiftySix, Xterm256Label},
     {{"tmux", "tmux", {}, {}}, Level::TwoFiftySix, Xterm256Label},
     {{"rxvt", "rxvt", {}, {}}, Level::TwoFiftySix, Xterm256Label},
     {{"konsole", "konsole", {}, {}}, Level::TwoFiftySix, Xterm256Label},
