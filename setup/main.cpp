@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: lastuser-setup [OPTION]... [qzt] [/N<node>] [/debug]\n"
-    "       lastuser-setup [-C DIR] --show | --get NAME | --set NAME=VALUE ...\n"
+    "       lastuser-setup [-C DIR] --show [--json]\n"
+    "       lastuser-setup [-C DIR] --get NAME [--get NAME]... [--json]\n"
+    "       lastuser-setup [-C DIR] --set NAME=VALUE [--set NAME=VALUE]...\n"
     "\n"
     "Chooses the colours and switches of the last-callers door, kept in\n"
     "lastuser.CFG in the door's directory. Keys: Enter next field, Up/Down or\n"
@@ -75,8 +77,11 @@ std::string DirectoryOfThisRun() {
     switch (choice.rule) {
         case platform::DataDirectoryRule::Chosen:
             return line + choice.directory + " (--dir)\n";
-        case platform::DataDirectoryRule::InstalledProgram:
-            return line + platform::GetCurrentDirectory().value_or(".") + "/ (the current directory)\n";
+        case platform::DataDirectoryRule::InstalledProgram: {
+            std::string current = platform::GetCurrentDirectory().value_or(".");
+            if (current.back() != '/') current += '/';  // the root is "/" already
+            return line + current + " (the current directory)\n";
+        }
         case platform::DataDirectoryRule::BesideProgram:
             break;
     }

@@ -71,12 +71,13 @@ TEST(Package, InstalledInUsrBinItWorksOnTheCurrentDirectory) {
     // Only builtins after the mount: /usr/bin then holds the program alone.
     const std::string script =
         "mount --bind \"$1/usr/bin\" /usr/bin && cd \"$2\" && /usr/bin/lastuser-setup --set colour.name=3 &&"
-        " exec /usr/bin/lastuser-setup --help";
+        " /usr/bin/lastuser-setup --help && cd / && exec /usr/bin/lastuser-setup --help";
     e2e::DetachedResult run = e2e::RunWithoutTerminal(
         "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh", root, home.Door()});
     EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
     EXPECT_NE(run.out.find("\nThis run's files: " + home.Door() + "/ (the current directory)\n"), std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("\nThis run's files: / (the current directory)\n"), std::string::npos) << run.out;
     EXPECT_EQ(home.DoorFiles(), std::vector<std::string>{"lastuser.CFG"});
     std::optional<e2e::Bytes> saved = e2e::ReadFile(home.Door() + "/lastuser.CFG");
     ASSERT_TRUE(saved);
