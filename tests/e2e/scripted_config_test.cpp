@@ -218,6 +218,19 @@ TEST(ScriptedConfig, BadNamesAndAnUnwritableOutputFailWithTheirCodes) {
     DetachedResult full = Shell(home, "\"$0\" --show >/dev/full");
     EXPECT_EQ(full.status.code, 1);
     EXPECT_EQ(full.err, "lastuser-setup: write error: No space left on device\n");
+
+    // A reader that went away ends the answer quietly, as it ends the standard tools.
+    const std::string closedPipe =
+        "import os, subprocess, sys\n"
+        "r, w = os.pipe()\n"
+        "os.close(r)\n"
+        "print(subprocess.run(sys.argv[1:], stdout=w).returncode)";
+    for (std::string command : {"--show", "--get colour.name"}) {
+        SCOPED_TRACE(command);
+        DetachedResult gone = Shell(home, "python3 -c '" + closedPipe + "' \"$0\" " + command);
+        EXPECT_EQ(gone.out, "141\n");
+        EXPECT_EQ(gone.err, "");
+    }
     EXPECT_TRUE(home.Files().empty());
 }
 
