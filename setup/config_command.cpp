@@ -6,6 +6,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
+#include "platform/run_time.h"
 #include "setup/config_fields.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
+constexpr int FileNotFoundStatus = 2;
 
 // Looking never changes a file: a file without write permission reads as it
 // is, and a missing FLGPROT.CFG is not created.
@@ -24,6 +26,21 @@ void ReadFiles(bool record, bool protocols) {
     SetConfigPath();
     if (record) ReadConfig();
     if (protocols) ReadProtocols();
+}
+
+// A file that is there but cannot be read would be saved as the defaults and
+// the new values, losing the rest: --set stops before anything is written.
+void RequireReadable(const std::string& path) {
+    platform::DosFile file;
+    platform::Assign(file, path);
+    platform::Reset(file);
+    int status = platform::IOResult();
+    if (status == 0) {
+        platform::Close(file);
+        platform::IoCheck();
+    } else if (status != FileNotFoundStatus) {
+        platform::RunError(status, path);
+    }
 }
 
 bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
@@ -127,6 +144,8 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
     for (const Change& change : changes) fields.push_back(change.field);
     bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
     ReadFiles(record, protocols);
+    if (record) RequireReadable(ConfigPath);
+    if (protocols) RequireReadable(ProtocolPath());
     std::array<std::uint8_t, ConfigRecordSize> recordBefore;
     std::copy(ConfigBytes().begin(), ConfigBytes().end(), recordBefore.begin());
     std::vector<std::uint8_t> protocolsBefore(ProtocolBytes().begin(), ProtocolBytes().end());

@@ -3,6 +3,7 @@
 // standard output a pipe), the files beside the program.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -102,6 +103,23 @@ print("parsed")
 
 // The same stops as the screens' saves: the status is the exit code, the
 // report the same line, and the directory stays as it was.
+constexpr uid_t Account = 12345;
+constexpr gid_t AccountGroup = 12346;
+const std::vector<std::string> AccountWrapper = {"/usr/bin/setpriv", "--reuid=" + std::to_string(Account),
+                                                 "--regid=" + std::to_string(AccountGroup), "--clear-groups", "--"};
+
+// The door's directory and files belong to the account; the program is a copy it can run.
+void RunAsTheAccount(const ProgramDirectory& home) {
+    std::filesystem::path program = home.Program();
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(LASTUSER_SETUP_PATH, program);
+    ::chmod(program.c_str(), 0755);
+    ::chmod(program.parent_path().parent_path().c_str(), 0755);
+    ::chown(program.parent_path().c_str(), Account, AccountGroup);
+    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path()))
+        if (entry.path() != program) ::chown(entry.path().c_str(), Account, AccountGroup);
+}
+
 TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
     struct Fault {
         const char* name;
@@ -124,12 +142,29 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
              std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
          },
          {}, "protocol.1.name=x", ProtocolName, 3, "path not found"},
+        // Saved, it would lose every byte the call did not set.
+        {"a lastuser.CFG its account may write but not read",
+         [](const ProgramDirectory& home) {
+             home.Write(ConfigName, RandomBytes(ConfigSize, 5));
+             RunAsTheAccount(home);
+             ::chmod(home.File(ConfigName).c_str(), 0200);
+         },
+         AccountWrapper, "colour.number=2", ConfigName, 5, "access denied"},
+        {"an FLGPROT.CFG its account may write but not read",
+         [](const ProgramDirectory& home) {
+             home.Write(ProtocolName, RandomBytes(ProtocolFileSize, 6));
+             RunAsTheAccount(home);
+             ::chmod(home.File(ProtocolName).c_str(), 0200);
+         },
+         AccountWrapper, "protocol.1.name=x", ProtocolName, 5, "access denied"},
         {"lastuser.CFG over a file-size limit",
          [](const ProgramDirectory& home) { home.Write(ConfigName, RandomBytes(ConfigSize, 4)); },
          {"/usr/bin/prlimit", "--fsize=10:10"}, "switch.local-logons=yes", ConfigName, 101, "disk write error"},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
+        // Files of another account can only be made by root.
+        if (fault.wrapper == AccountWrapper && ::geteuid() != 0) continue;
         ProgramDirectory home;
         fault.prepare(home);
         std::vector<Entry> before = Entries(home);
