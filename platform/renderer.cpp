@@ -390,8 +390,9 @@ bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProf
     for (int y = 1; y <= rows; ++y) {
         std::string_view row = kept.rows[static_cast<std::size_t>(y - 1)];
         // A terminal that wraps at once stands on the next row after column 80
-        // already; one that wraps late goes there with the next character.
-        if (profile.lastCellScrolls && y < rows) row.remove_suffix(2);
+        // already, the last row's too; one that wraps late goes there with the
+        // next character.
+        if (profile.lastCellScrolls) row.remove_suffix(2);
         kept.bytes += row;
     }
     return true;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -543,9 +545,9 @@ TEST(RenderFrame, ATerminalThatWrapsAtOnceNeverGetsTheLastCellButShowsItsColours
     EXPECT_EQ(terminal.lastCellWrites, 0);
     EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
 
-    // The closing lines: one row runs into the next, no line break after a full row.
+    // The closing lines: each full row takes the terminal to the next by itself.
     const std::string lines = RenderFinalScreen(frame, profile);
-    EXPECT_EQ(lines.find("\r\n"), lines.size() - 2);
+    EXPECT_EQ(lines.find("\r\n"), std::string::npos);
 }
 
 // --- Colours ---
@@ -767,7 +769,13 @@ Frame ClosingLikeFrame() {
     return frame;
 }
 
-TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
+struct PromptCase {
+    const char* name;
+    Frame frame;
+    int lines;  // the prompt comes at the start of the row below them
+};
+
+std::vector<PromptCase> PromptCases() {
     auto twoLines = [](int cursorX, int cursorY) {
         Frame frame = BlankFrame(0x07);
         Put(frame, 1, 1, "A Directory Change error has occured", 0x0F);
@@ -787,11 +795,7 @@ TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
     Put(blanks, 40, 3, "x", 0x07);
     blanks.cursorX = 1;
     blanks.cursorY = 5;
-    const struct {
-        const char* name;
-        Frame frame;
-        int lines;
-    } cases[] = {
+    return {
         {"closing screen: the empty line, then the cursor's row", ClosingLikeFrame(), 6},
         {"cursor at the start of the row below the text", twoLines(1, 3), 2},
         {"cursor in the middle of the last written row", twoLines(9, 2), 2},
@@ -803,12 +807,17 @@ TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
         {"blank screen", BlankFrame(0x07), 0},
         {"spaces of any colour, NUL and 255 are blanks", blanks, 4},
     };
+}
+
+TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
     const TerminalProfile profile = XtermProfile(ColourLevel::TwoFiftySix, Charset::Utf8);
-    for (const auto& c : cases) {
+    for (const PromptCase& c : PromptCases()) {
         SCOPED_TRACE(c.name);
         const std::string bytes = RenderFinalScreen(c.frame, profile);
         EXPECT_EQ(LineCount(bytes), c.lines);
-        if (c.lines > 0) EXPECT_TRUE(bytes.ends_with("\x1b[0m\r\n"));
+        if (c.lines > 0) {
+            EXPECT_TRUE(bytes.ends_with("\x1b[0m\r\n"));
+        }
         // Each line holds its row whole, colours and all.
         FakeTerminal lines;
         std::size_t start = 0;
@@ -821,6 +830,49 @@ TEST(RenderFinalScreen, EndsWhereTheShellPromptFollowsTheDosCursor) {
                 ASSERT_EQ(lines.At(x, y).glyph, Cp437GlyphUtf8(c.frame.cells[CellOffset(x, y)])) << x << "," << y;
         }
         EXPECT_TRUE(lines.faults.empty());
+    }
+}
+
+// Where a terminal that wraps as soon as column 80 is written (ANSI.SYS and
+// the PC ANSI terminals after it) has its cursor after the bytes, from the top
+// left of a screen tall enough never to scroll.
+std::pair<int, int> CursorAfterWrappingAtOnce(std::string_view bytes, Charset charset) {
+    int x = 1, y = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0x1B) {
+            if (bytes.substr(i + 1, 1) == "(") {
+                i += 2;
+                continue;
+            }
+            while (i + 1 < bytes.size() && (bytes[i + 1] < 0x40 || bytes[i + 1] > 0x7E || bytes[i + 1] == '[')) ++i;
+            ++i;
+        } else if (b == '\r') {
+            x = 1;
+        } else if (b == '\n') {
+            ++y;
+        } else if (charset != Charset::Utf8 || (b & 0xC0) != 0x80) {
+            if (x == ScreenColumns) {
+                x = 1;
+                ++y;
+            } else {
+                ++x;
+            }
+        }
+    }
+    return {x, y};
+}
+
+TEST(RenderFinalScreen, OnATerminalThatWrapsAtOnceThePromptFollowsTheDosCursorToo) {
+    for (Charset charset : {Charset::Cp437, Charset::Utf8, Charset::Ascii}) {
+        TerminalProfile profile = XtermProfile(ColourLevel::Eight, charset);
+        profile.lastCellScrolls = true;
+        SCOPED_TRACE(Describe(profile));
+        for (const PromptCase& c : PromptCases()) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(CursorAfterWrappingAtOnce(RenderFinalScreen(c.frame, profile), charset),
+                      std::make_pair(1, c.lines + 1));
+        }
     }
 }
 
