@@ -382,9 +382,10 @@ bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProf
         changed = true;
     }
     const int rows = FinalRowCount(frame);
-    changed = changed || rows != FinalRowCount(kept.frame);
+    changed = changed || rows != FinalRowCount(kept.frame) || kept.rowsRunOn != profile.lastCellScrolls;
     kept.known = true;
     kept.frame = frame;
+    kept.rowsRunOn = profile.lastCellScrolls;
     if (!changed) return false;
     kept.bytes.clear();
     for (int y = 1; y <= rows; ++y) {

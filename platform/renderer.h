@@ -73,7 +73,8 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
 // shell's prompt comes where the DOS cursor stood: the rows down to the last
 // one holding anything but blanks (of any colour), or down to the cursor's row
 // when that is lower, each in its colours and ending in a colour reset and
-// CR LF. A cursor standing in the middle of its row, or above the last row
+// CR LF (without the CR LF where the terminal wraps at once: its own wrap
+// after column 80 takes it to the next line). A cursor standing in the middle of its row, or above the last row
 // printed, gives the start of the next line.
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
 
@@ -83,7 +84,8 @@ struct FinalScreen {
     bool known = false;
     Frame frame;
     std::array<std::string, ScreenRows> rows;
-    std::string bytes;  // RenderFinalScreen of `frame`
+    bool rowsRunOn = false;  // the profile's lastCellScrolls the bytes were joined for
+    std::string bytes;       // RenderFinalScreen of `frame`
 };
 
 // Brings `kept` to `frame`; true when its bytes changed.

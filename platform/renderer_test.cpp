@@ -899,6 +899,14 @@ TEST(UpdateFinalScreen, KeepsTheBytesOfAFreshRenderFrameAfterFrame) {
         frame.cursorY = 10;
         EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile)) << "the cursor went further down";
         EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
+
+        // A terminal that wraps at once, made wider or 80 columns again.
+        TerminalProfile wrapsAtOnce = profile;
+        wrapsAtOnce.lastCellScrolls = true;
+        EXPECT_TRUE(UpdateFinalScreen(kept, frame, wrapsAtOnce));
+        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, wrapsAtOnce));
+        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
+        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
     }
 }
 

@@ -175,7 +175,7 @@ private:
     // Without an alternate screen the last frame is still there: it is printed
     // again from the top rather than below itself.
     void StageLastScreen(const Frame& frame) {
-        if (!UpdateFinalScreen(lastScreen, frame, setup.profile)) return;
+        if (!UpdateFinalScreen(lastScreen, frame, finalProfile)) return;
         if (setup.hasFullScreen) {
             StageEndingScreen(lastScreen.bytes);
         } else {
@@ -186,6 +186,9 @@ private:
     void Measure() {
         size = MeasureTerminal().value_or(setup.fallbackSize);
         fits = size.columns >= ScreenColumns && size.rows >= ScreenRows;
+        // A terminal that wraps at once does so after column 80 only when it
+        // is 80 columns wide; a wider one needs the line breaks.
+        finalProfile.lastCellScrolls = setup.profile.lastCellScrolls && size.columns == ScreenColumns;
         noticeShown = false;
         state = TerminalState{};
     }
@@ -252,6 +255,7 @@ private:
     TerminalSetup setup;
     milliseconds escapeDelay;
     TerminalState state;
+    TerminalProfile finalProfile = setup.profile;  // the last screen's, for the terminal's width
     FinalScreen lastScreen;
     KeyDecoderState decoder;
     bool eventsWoken = false;  // the event descriptor was readable: drain it

@@ -92,6 +92,28 @@ TEST(EndScreen, TheClosingScreenStaysAndThePromptFollowsItsLastLine) {
     EXPECT_EQ(home.Read(ConfigName), DefaultConfig());
 }
 
+// A PC ANSI terminal has no alternate screen, so the last screen is printed
+// again from the top; it wraps by itself at column 80 only when it is 80 wide.
+TEST(EndScreen, OnAPcAnsiTerminalOfAnyWidthTheClosingLinesKeepTheirRows) {
+    for (int columns : {80, 100}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        ProgramDirectory home;
+        PtyOptions options = UnderShell(home);
+        options.term = "ansi-bbs";
+        options.codePage437 = true;
+        options.columns = columns;
+        PtySession pty(options);
+        ASSERT_TRUE(SetupScreenShown(pty));
+        pty.Send(Esc);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(4s), 0));
+        EXPECT_EQ(pty.RowText(3).rfind("■ Dial ", 0), 0u);
+        EXPECT_TRUE(ShowsAbovePrompt(pty, 1,
+                                     {"■ Thanx for using...", "", pty.RowText(3),
+                                      "■ This bbs is online from 20:30 until 07:00",
+                                      "  PLEASE REPORT ANY ERRORS AT THAT BBS!!", ""}));
+    }
+}
+
 TEST(EndScreen, TheReportOfAStopWithCode6StaysAndTheDebugLogHasItsLines) {
     ProgramDirectory home;
     PtyOptions options = UnderShell(home);
