@@ -298,6 +298,7 @@ TerminalModeStrings ModeStrings(const TerminalCapabilities& capabilities, const 
     modes.enter = capabilities.enterFullScreen + capabilities.enterKeypad;
     modes.leave = capabilities.resetAttributes + profile.storedShapeOff + profile.cursorNormal +
                   capabilities.exitKeypad + capabilities.exitFullScreen;
+    modes.stopShowsLastScreen = capabilities.enterFullScreen.empty();
     return modes;
 }
 

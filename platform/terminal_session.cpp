@@ -28,6 +28,7 @@ termios rawModes{};
 std::array<char, 1024> leaveBytes{};
 std::size_t leaveLength = 0;
 std::string enterBytes;
+bool stopShowsLastScreen = false;  // set before the handlers are installed
 volatile sig_atomic_t terminalTaken = 0;
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t continuePending = 0;
@@ -63,6 +64,13 @@ void WakeEventLoop() {
     [[maybe_unused]] ssize_t ignored = ::write(eventPipe[1], &wake, 1);
 }
 
+void WriteEndingScreen() {
+    const int current = endingScreen.load();
+    if (current < 0) return;
+    const std::string& bytes = endingScreens[static_cast<std::size_t>(current)];
+    WriteWhatCan(outputFd, bytes.data(), bytes.size());
+}
+
 void OnEndingSignal(int signal) {
     ReleaseTerminal();
     ShowEndingScreen();
@@ -87,6 +95,7 @@ void OnCrashSignal(int signal) {
 void OnStopSignal(int) {
     int savedErrno = errno;
     ReleaseTerminal();
+    if (stopShowsLastScreen) WriteEndingScreen();
     struct sigaction stop {};
     struct sigaction ours {};
     stop.sa_handler = SIG_DFL;
@@ -209,6 +218,7 @@ bool BeginTerminalSession(const TerminalDevice& device, const TerminalModeString
     std::memcpy(leaveBytes.data(), leave.data(), leave.size());
     leaveLength = leave.size();
     enterBytes = modes.enter;
+    stopShowsLastScreen = modes.stopShowsLastScreen;
 
     rawModes = savedModes;
     rawModes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -256,10 +266,8 @@ void StageEndingScreen(std::string_view bytes) {
 }
 
 void ShowEndingScreen() {
-    const int current = endingScreen.load();
-    if (current < 0 || endingScreenShown.exchange(true)) return;
-    const std::string& bytes = endingScreens[static_cast<std::size_t>(current)];
-    WriteWhatCan(outputFd, bytes.data(), bytes.size());
+    if (endingScreenShown.exchange(true)) return;
+    WriteEndingScreen();
 }
 
 bool WriteToTerminal(std::string_view bytes) {

@@ -28,6 +28,9 @@ void CloseTerminalDevice(TerminalDevice& device);
 struct TerminalModeStrings {
     std::string enter;  // alternate screen, keypad transmit
     std::string leave;  // colours, cursor and screen back as they were
+    // No alternate screen: the shell writes on the program's own screen, so a
+    // stop prints the last screen again first and the shell's lines come below.
+    bool stopShowsLastScreen = false;
 };
 
 // Saves the terminal's modes and installs the signal handlers; the terminal is

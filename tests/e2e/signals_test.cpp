@@ -223,4 +223,37 @@ TEST(SetupSignals, StopGivesTheTerminalBackAndContinueRedrawsTheWholeScreen) {
     EXPECT_EQ(home.Read(ConfigName), want);
 }
 
+// Without an alternate screen (the Linux console, PC ANSI terminals) the shell
+// writes on the program's own screen: the stop prints it again first, so the
+// shell's lines come below it and the screen stays whole above them.
+TEST(SetupSignals, AStopWithoutAnAlternateScreenLeavesTheScreenWholeAboveTheShell) {
+    ProgramDirectory home;
+    const std::string script = "\"$0\"; printf 'shell after the stop'; read -r line; fg";
+    PtyOptions options = Under(home, {"/bin/bash", "-m", "-c", script});
+    options.term = "linux";
+    PtySession pty(options);
+    ASSERT_TRUE(SetupScreenShown(pty));
+    pty.Pump(100ms);
+    std::vector<std::string> rows;
+    for (int y = 1; y <= 25; ++y) rows.push_back(pty.RowText(y));
+
+    int job = pty.ForegroundProcessGroup();
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, pty.Pid()) << "the shell did not start the program as a job";
+    ::kill(-job, SIGTSTP);
+    ASSERT_TRUE(pty.WaitUntil([&] { return e2e::ProcessState(job) == 'T'; })) << "the program did not stop";
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.RowText(25) == "shell after the stop"; })) << pty.ScreenText();
+    // The screen's rows, moved up as a block by the rows the shell wrote below.
+    int up = 0;
+    while (up < 25 && pty.RowText(25 - up) != rows[24]) ++up;
+    ASSERT_LT(up, 25) << "the screen's last row is gone:\n" << pty.ScreenText();
+    for (int y = 25 - up; y >= 1 && y + up - 1 >= 0; --y)
+        EXPECT_EQ(pty.RowText(y), rows[static_cast<std::size_t>(y + up - 1)]) << "row " << y;
+
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitForText(1, rows[0])) << "the screen was not drawn again";
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+}
+
 }  // namespace
