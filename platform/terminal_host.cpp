@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds DefaultEscapeDelay{50};
 constexpr std::size_t ReadChunk = 256;
+const std::vector<std::uint8_t> CtrlC{3};
 
 // What the host needs besides the session: the terminal's picture and strings.
 struct TerminalSetup {
@@ -237,9 +239,14 @@ private:
             if ((waits[1].revents & POLLNVAL) != 0) EndForLostTerminal();
             if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminalBytes(decoded);
         }
-        // Keys typed while the notice stands are dropped, not kept for later.
-        if (fits)
+        if (fits) {
             for (KeyPress& press : decoded) presses.push_back(std::move(press));
+            return;
+        }
+        // Keys typed while the notice stands are dropped, not kept for later.
+        // Ctrl-C there is the way out by key: it ends the program as SIGINT does.
+        if (std::any_of(decoded.begin(), decoded.end(), [](const KeyPress& press) { return press.codes == CtrlC; }))
+            ::raise(SIGINT);
     }
 
     void ReadTerminalBytes(std::vector<KeyPress>& decoded) {

@@ -112,6 +112,32 @@ TEST(SetupSizes, KeysTypedBeforeTheScreenFirstFitsAreDroppedAndSignalsStillEnd) 
     EXPECT_EQ(home.Files(), std::vector<std::string>{});
 }
 
+// At 80x24, the size xterm and PuTTY open with, Ctrl-C is the one key that
+// leaves: it ends the program as SIGINT does, writing nothing. On the screen
+// itself it stays the key code 3, which no field takes.
+TEST(SetupSizes, CtrlCWhileTheNoticeStandsEndsAsAnInterrupt) {
+    for (bool protocols : {false, true}) {
+        SCOPED_TRACE(protocols ? "protocol list" : "setup screen");
+        ProgramDirectory home;
+        if (protocols) home.Write(ProtocolName, Bytes(1793, 0));
+        PtyOptions options = Sized(home, 80, 24);
+        if (protocols) options.arguments.push_back("qzt");
+        PtySession pty(options);
+        ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 80x24"));
+        pty.Send("\x03");
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 130));
+        EXPECT_EQ(home.Files(), protocols ? std::vector<std::string>{ProtocolName} : std::vector<std::string>{});
+        EXPECT_FALSE(pty.AlternateScreen());
+    }
+    ProgramDirectory home;
+    PtySession fits(home.Options());
+    ASSERT_TRUE(SetupScreenShown(fits));
+    fits.Send("\x03");
+    fits.Pump(300ms);
+    EXPECT_FALSE(fits.WaitForExit(0ms)) << "Ctrl-C ended the program while the screen stood";
+    EXPECT_TRUE(ExitedWith(LeaveWithEsc(fits), 0));
+}
+
 TEST(SetupSizes, ALargerTerminalShowsTheScreenAtTheTopLeftAndNothingBesideIt) {
     ProgramDirectory home;
     PtySession pty(Sized(home, 120, 40));
