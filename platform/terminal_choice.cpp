@@ -63,11 +63,9 @@ Charset ChooseCharset(const TerminalFacts& facts, bool pcAnsi) {
 ColourLevel ChooseColours(const TerminalFacts& facts, Charset charset) {
     // Terminals that show code page 437 are BBS terminals: 16 colours through bold.
     if (charset == Charset::Cp437) return ColourLevel::Eight;
-    // GNU screen passes the outer terminal's COLORTERM on but draws 38;2 as
-    // other colours unless its terminfo entry says it takes them.
-    bool colourTermHolds = !(facts.insideGnuScreen && StartsWith(facts.term, "screen"));
+    // GNU screen draws 38;2 as other colours unless its terminfo entry says it takes them.
     bool colourTermDirect = facts.colourTerm == "truecolor" || facts.colourTerm == "24bit";
-    if ((colourTermDirect && colourTermHolds) || facts.directColour || facts.colours >= DirectColourCount)
+    if ((colourTermDirect && !RunsInGnuScreen(facts)) || facts.directColour || facts.colours >= DirectColourCount)
         return ColourLevel::Direct;
     if (facts.colours >= 256 || facts.term.find("256color") != std::string_view::npos) return ColourLevel::TwoFiftySix;
     // rxvt-unicode's 88 colours are no xterm-256 palette: its 16 ANSI colours.
@@ -79,6 +77,8 @@ ColourLevel ChooseColours(const TerminalFacts& facts, Charset charset) {
 }
 
 }  // namespace
+
+bool RunsInGnuScreen(const TerminalFacts& facts) { return facts.insideGnuScreen && StartsWith(facts.term, "screen"); }
 
 bool IsPcAnsiTerminal(std::string_view term, bool hasTerminfo, std::string_view lineDrawingChars) {
     if (std::find(PcAnsiNames.begin(), PcAnsiNames.end(), term) != PcAnsiNames.end()) return true;

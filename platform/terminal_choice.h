@@ -43,6 +43,11 @@ struct TerminalOutput {
 // itself, 8 colours with bold for bright, DEL as its Delete key.
 bool IsPcAnsiTerminal(std::string_view term, bool hasTerminfo, std::string_view lineDrawingChars);
 
+// Inside GNU screen (STY set, TERM screen*): it passes the outer terminal's
+// COLORTERM on without taking direct colour, and its alternate screen, though
+// its terminfo entry names one, is off unless the user turns it on.
+bool RunsInGnuScreen(const TerminalFacts& facts);
+
 TerminalOutput ChooseTerminalOutput(const TerminalFacts& facts, std::optional<Charset> charset,
                                     std::optional<ColourLevel> colours);
 

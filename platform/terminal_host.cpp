@@ -354,6 +354,11 @@ bool StartTerminalHost(const TerminalChoices& choices, std::string& error) {
     TerminalFacts facts{term, colourTerm, hasTerminfo, capabilities.colours, capabilities.directColour,
                         capabilities.lineDrawingChars, localeCharset, !EnvironmentValue("STY").empty()};
     TerminalOutput output = ChooseTerminalOutput(facts, charset, colours);
+    // Drawn on the normal screen there, the end prints the last screen once, over it.
+    if (RunsInGnuScreen(facts)) {
+        capabilities.enterFullScreen.clear();
+        capabilities.exitFullScreen.clear();
+    }
     setup.profile = BuildTerminalProfile(capabilities, term, output);
     setup.description = Description(term, hasTerminfo, output);
     setup.pcAnsiKeys = IsPcAnsiTerminal(term, hasTerminfo, capabilities.lineDrawingChars);

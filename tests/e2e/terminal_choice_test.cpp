@@ -201,4 +201,25 @@ TEST(TerminalChoiceVariables, ABadValueIsRefusedBeforeTheTerminalIsTouched) {
     }
 }
 
+// GNU screen's terminfo names an alternate screen that screen leaves off
+// unless the user turns it on: there the program draws on the normal screen,
+// so the end's last screen stands once, at the top, whichever way screen is set.
+TEST(GnuScreen, TheNormalScreenIsDrawnOnAndTheLastScreenStandsOnce) {
+    for (bool insideScreen : {false, true}) {
+        SCOPED_TRACE(insideScreen ? "STY set" : "STY not set");
+        ProgramDirectory dir;
+        PtyOptions options = OptionsFor(dir, {"", "screen", {}, {}});
+        if (insideScreen) options.environment.push_back("STY=4242.pts-1.bbs");
+        PtySession pty(options);
+        ASSERT_TRUE(e2e::SetupScreenShown(pty));
+        EXPECT_EQ(pty.AlternateScreen(), !insideScreen);
+        EXPECT_EQ(pty.Output().find("\x1b[?1049h") == std::string::npos, insideScreen);
+        std::optional<e2e::ExitStatus> status = e2e::LeaveWithEsc(pty);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited && status->code == 0);
+        EXPECT_EQ(pty.RowText(1), "■ Thanx for using...");
+        EXPECT_EQ(pty.RowText(8), "");
+    }
+}
+
 }  // namespace
