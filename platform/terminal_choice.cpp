@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace platform {
 namespace {
@@ -129,6 +130,19 @@ std::optional<ColourLevel> ColourLevelNamed(std::string_view name) {
     for (const ColourSpelling& spelling : ColourSpellings)
         if (spelling.name == name) return spelling.colours;
     return std::nullopt;
+}
+
+std::string CharsetNames() {
+    std::string names;
+    for (const CharsetSpelling& spelling : CharsetSpellings) names += (names.empty() ? "" : ", ") + std::string(spelling.name);
+    return names;
+}
+
+std::string ColourLevelNames() {
+    std::string names;
+    for (const ColourSpelling& spelling : ColourSpellings)
+        if (ColourLevelNamed(spelling.name)) names += (names.empty() ? "" : ", ") + std::string(spelling.name);
+    return names;
 }
 
 std::string_view CharsetName(Charset charset) {

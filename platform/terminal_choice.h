@@ -59,6 +59,11 @@ std::optional<ColourLevel> ColourLevelNamed(std::string_view name);
 // is still what the name says, as over ssh from a machine with other locales.
 std::string_view CharsetOfLocaleName(std::string_view locale);
 
+// The option values for messages, in the tables' order: "cp437, utf-8, ascii"
+// and "direct, 256, 16, 8".
+std::string CharsetNames();
+std::string ColourLevelNames();
+
 // How the check screen names a choice.
 std::string_view CharsetName(Charset charset);
 std::string_view ColourLevelName(ColourLevel colours);

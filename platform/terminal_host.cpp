@@ -313,12 +313,12 @@ TerminalModeStrings ModeStrings(const TerminalCapabilities& capabilities, const 
 // variable holds no known value.
 template <typename Value>
 bool ChosenValue(const std::string& given, const char* variable, std::optional<Value> (*named)(std::string_view),
-                 std::string_view values, std::optional<Value>& chosen, std::string& error) {
+                 const std::string& values, std::optional<Value>& chosen, std::string& error) {
     std::string text = given.empty() ? EnvironmentValue(variable) : given;
     if (text.empty()) return true;
     chosen = named(text);
     if (chosen) return true;
-    error = std::string(variable) + ": invalid value '" + text + "': one of " + std::string(values);
+    error = std::string(variable) + ": invalid value '" + text + "': one of " + values;
     return false;
 }
 
@@ -332,8 +332,8 @@ std::string Description(const std::string& term, bool hasTerminfo, const Termina
 bool StartTerminalHost(const TerminalChoices& choices, std::string& error) {
     std::optional<Charset> charset;
     std::optional<ColourLevel> colours;
-    if (!ChosenValue(choices.charset, CharsetVariable, CharsetNamed, "cp437, utf-8, ascii", charset, error) ||
-        !ChosenValue(choices.colours, ColoursVariable, ColourLevelNamed, "direct, 256, 16, 8", colours, error))
+    if (!ChosenValue(choices.charset, CharsetVariable, CharsetNamed, CharsetNames(), charset, error) ||
+        !ChosenValue(choices.colours, ColoursVariable, ColourLevelNamed, ColourLevelNames(), colours, error))
         return false;
     TerminalDevice device;
     if (!OpenTerminalDevice(device)) {

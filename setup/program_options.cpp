@@ -1,8 +1,9 @@
 #include "setup/program_options.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "platform/terminal_choice.h"
 
 namespace {
 
@@ -30,20 +31,11 @@ constexpr std::array Options{
     OptionSpelling{"version", 'V', OptionName::Version, false},
 };
 
-constexpr std::array CharsetValues{std::string_view("cp437"), std::string_view("utf-8"), std::string_view("ascii")};
-constexpr std::array ColourValues{std::string_view("direct"), std::string_view("256"), std::string_view("16"),
-                                  std::string_view("8")};
-
-template <std::size_t N>
-bool OneOf(const std::array<std::string_view, N>& values, std::string_view value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-template <std::size_t N>
-std::string Listed(const std::array<std::string_view, N>& values) {
-    std::string text;
-    for (std::string_view value : values) text += (text.empty() ? "" : ", ") + std::string(value);
-    return text;
+// A value the platform knows by name, or the message that lists the names.
+bool Named(bool known, std::string_view option, const std::string& value, const std::string& names,
+           std::string& error) {
+    if (!known) error = "invalid value '" + value + "' for '" + std::string(option) + "': one of " + names;
+    return known;
 }
 
 const OptionSpelling* FindLong(std::string_view name) {
@@ -86,19 +78,12 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
             options.directory = value;
             return true;
         case OptionName::Charset:
-            if (!OneOf(CharsetValues, value)) {
-                error = "invalid value '" + value + "' for '--charset': one of " + Listed(CharsetValues);
-                return false;
-            }
             options.charset = value;
-            return true;
+            return Named(platform::CharsetNamed(value).has_value(), "--charset", value, platform::CharsetNames(), error);
         case OptionName::Colours:
-            if (!OneOf(ColourValues, value)) {
-                error = "invalid value '" + value + "' for '--colours': one of " + Listed(ColourValues);
-                return false;
-            }
             options.colours = value;
-            return true;
+            return Named(platform::ColourLevelNamed(value).has_value(), "--colours", value, platform::ColourLevelNames(),
+                         error);
         case OptionName::Json:
             options.json = true;
             return true;

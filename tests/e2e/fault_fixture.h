@@ -28,6 +28,28 @@
 
 namespace e2e::faults {
 
+// The BBS account of runs as another user (root makes its files with chown).
+inline constexpr uid_t BbsUser = 12345;
+inline constexpr gid_t BbsGroup = 12346;
+
+// The wrapper that runs the program as another account.
+inline std::vector<std::string> AsAccount(uid_t user, gid_t group) {
+    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(group),
+            "--clear-groups", "--"};
+}
+
+// The program as another user: a copy that account can run, in directories it
+// can enter (the test's own build tree and temporary directory may be closed to
+// it); returns the wrapper.
+inline std::vector<std::string> AsUser(const ProgramDirectory& home, uid_t user, gid_t group) {
+    std::filesystem::path program = home.Program();
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(LASTUSER_SETUP_PATH, program);
+    ::chmod(program.c_str(), 0755);
+    ::chmod(program.parent_path().parent_path().c_str(), 0755);
+    return AsAccount(user, group);
+}
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 // For the tests, which take this namespace whole.

@@ -25,8 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace e2e::faults;
 
-constexpr uid_t BbsUser = 12345;
-constexpr gid_t BbsGroup = 12346;
 constexpr uid_t OtherUser = 12347;
 
 struct stat StatOf(const std::string& path) {
@@ -52,18 +50,6 @@ void PrintTo(const Keeping& keeping, std::ostream* out) {
 void Own(const ProgramDirectory& home, const std::string& name, uid_t owner, gid_t group, mode_t mode) {
     ::chown(home.File(name).c_str(), owner, group);
     ::chmod(home.File(name).c_str(), mode);
-}
-
-// The program as another user: a copy that account can run, in directories it
-// can enter (the test's own build tree and temporary directory may be closed to it).
-std::vector<std::string> AsUser(const ProgramDirectory& home, uid_t user, gid_t group) {
-    std::filesystem::path program = home.Program();
-    std::filesystem::remove(program);
-    std::filesystem::copy_file(LASTUSER_SETUP_PATH, program);
-    ::chmod(program.c_str(), 0755);
-    ::chmod(program.parent_path().parent_path().c_str(), 0755);
-    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(group),
-            "--clear-groups", "--"};
 }
 
 enum class Way { Renamed, InPlace };

@@ -101,25 +101,19 @@ print("parsed")
     EXPECT_EQ(shown.out, "parsed\n");
 }
 
-// The same stops as the screens' saves: the status is the exit code, the
-// report the same line, and the directory stays as it was.
-constexpr uid_t Account = 12345;
-constexpr gid_t AccountGroup = 12346;
-const std::vector<std::string> AccountWrapper = {"/usr/bin/setpriv", "--reuid=" + std::to_string(Account),
-                                                 "--regid=" + std::to_string(AccountGroup), "--clear-groups", "--"};
+const std::vector<std::string> AccountWrapper = AsAccount(BbsUser, BbsGroup);
 
 // The door's directory and files belong to the account; the program is a copy it can run.
 void RunAsTheAccount(const ProgramDirectory& home) {
-    std::filesystem::path program = home.Program();
-    std::filesystem::remove(program);
-    std::filesystem::copy_file(LASTUSER_SETUP_PATH, program);
-    ::chmod(program.c_str(), 0755);
-    ::chmod(program.parent_path().parent_path().c_str(), 0755);
-    ::chown(program.parent_path().c_str(), Account, AccountGroup);
-    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path()))
-        if (entry.path() != program) ::chown(entry.path().c_str(), Account, AccountGroup);
+    std::filesystem::path door = std::filesystem::path(home.Program()).parent_path();
+    AsUser(home, BbsUser, BbsGroup);
+    ::chown(door.c_str(), BbsUser, BbsGroup);
+    for (const auto& entry : std::filesystem::directory_iterator(door))
+        if (entry.path() != home.Program()) ::chown(entry.path().c_str(), BbsUser, BbsGroup);
 }
 
+// The same stops as the screens' saves: the status is the exit code, the
+// report the same line, and the directory stays as it was.
 TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
     struct Fault {
         const char* name;
