@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/message_quote.h"
+
 namespace platform {
 
 // The IBM PC character set as the display adapter drew it: the bytes below 32
@@ -169,7 +171,7 @@ bool Utf8ToCp437(std::string_view text, std::string& bytes, std::string& failure
         }
         std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
         if (!byte) {
-            failure = std::string(hex) + " '" + std::string(character) + "' has no code page 437 form";
+            failure = std::string(hex) + " " + Quoted(character) + " has no code page 437 form";
             return false;
         }
         bytes += static_cast<char>(*byte);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos_services.h"
+#include "platform/message_quote.h"
 
 namespace platform {
 
@@ -76,7 +77,7 @@ std::optional<DataDirectoryProblem> CheckDataDirectory() {
         int error = DirectoryError(*chosenPath);
         if (error == 0) return std::nullopt;
         return DataDirectoryProblem{UnusableDirectoryExitCode,
-                                    "cannot use directory '" + *chosenDirectory + "': " + std::strerror(error)};
+                                    "cannot use directory " + Quoted(*chosenDirectory) + ": " + std::strerror(error)};
     }
     if (ProgramPath().empty())
         return DataDirectoryProblem{UnknownDirectoryExitCode,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/message_quote.h"
 
 namespace platform {
 
@@ -42,7 +43,7 @@ void RunError(int status, std::string_view fileName) {
     RunExitChain();
     std::string report = "lastuser-setup: runtime error " + std::to_string(status) + " (" +
                          std::string(StatusMeaning(status)) + ")";
-    if (!fileName.empty()) report += ": " + std::string(fileName);
+    if (!fileName.empty()) report += ": " + QuotedIfNeeded(fileName);
     CurrentHost().End(status, report);
     __builtin_unreachable();
 }

@@ -19,6 +19,7 @@
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/key_decoder.h"
+#include "platform/message_quote.h"
 #include "platform/renderer.h"
 #include "platform/terminal_choice.h"
 #include "platform/terminal_profile.h"
@@ -295,7 +296,7 @@ bool LoadUsableTerminfo(const std::string& term, int fd, TerminalCapabilities& c
     capabilities = ReadTerminalCapabilities();
     keys = TerminfoKeySequences();
     if (!capabilities.cursorAddress.empty()) return true;
-    error = "terminal type '" + term + "' cannot position the cursor";
+    error = "terminal type " + Quoted(term) + " cannot position the cursor";
     UnloadTerminfo();
     return false;
 }
@@ -318,7 +319,7 @@ bool ChosenValue(const std::string& given, const char* variable, std::optional<V
     if (text.empty()) return true;
     chosen = named(text);
     if (chosen) return true;
-    error = std::string(variable) + ": invalid value '" + text + "': one of " + values;
+    error = std::string(variable) + ": invalid value " + Quoted(text) + ": one of " + values;
     return false;
 }
 

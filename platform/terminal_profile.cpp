@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/message_quote.h"
+
 // Last: term.h defines capability names such as `lines` and `columns` as macros.
 #include <term.h>
 
@@ -120,7 +122,7 @@ bool LoadTerminfo(const std::string& term, int fd, std::string& error) {
     int status = 0;
     if (::setupterm(term.c_str(), fd, &status) == 0) return true;  // OK
     error = status == -1 ? "the terminfo database cannot be found"
-                         : "terminal type '" + term + "' is not known to terminfo";
+                         : "terminal type " + Quoted(term) + " is not known to terminfo";
     return false;
 }
 

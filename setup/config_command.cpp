@@ -6,6 +6,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
+#include "platform/message_quote.h"
 #include "platform/run_time.h"
 #include "setup/config_fields.h"
 #include "setup/config_record.h"
@@ -49,7 +50,7 @@ bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
 
 std::string UnknownName(std::string_view name) {
     std::vector<std::string> close = CloseFieldNames(name);
-    std::string line = "unknown name '" + std::string(name) + "'";
+    std::string line = "unknown name " + platform::Quoted(name);
     if (close.empty()) return line + "; --show lists every name";
     line += "; close names: ";
     for (std::size_t i = 0; i < close.size() && i < MostCloseNames; ++i) line += (i == 0 ? "" : ", ") + close[i];
@@ -121,7 +122,7 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
     for (const std::string& assignment : assignments) {
         std::size_t equals = assignment.find('=');
         if (equals == std::string::npos) {
-            complaints.push_back("'--set " + assignment + "' needs NAME=VALUE");
+            complaints.push_back(platform::Quoted("--set " + assignment) + " needs NAME=VALUE");
             continue;
         }
         std::string name = assignment.substr(0, equals);
@@ -131,11 +132,11 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
         if (field == nullptr) {
             complaints.push_back(UnknownName(name));
         } else if (ReadOnlyField(*field)) {
-            complaints.push_back("'" + name + "' is read-only");
+            complaints.push_back(platform::Quoted(name) + " is read-only");
         } else if (std::optional<FieldValue> value = ParseFieldValue(*field, input, reason)) {
             changes.push_back({field, *value});
         } else {
-            complaints.push_back("invalid value '" + std::string(input) + "' for '" + name + "': " + reason);
+            complaints.push_back("invalid value " + platform::Quoted(input) + " for " + platform::Quoted(name) + ": " + reason);
         }
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
@@ -159,7 +160,7 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
 CommandResult RunConfigurationCommand(const ProgramOptions& options) {
     // The door's own arguments choose a screen; a command has none.
     if (platform::ParamCount() > 0)
-        return Refused({"unexpected argument '" + platform::ParamStr(1) + "' with --show, --get or --set"});
+        return Refused({"unexpected argument " + platform::Quoted(platform::ParamStr(1)) + " with --show, --get or --set"});
     switch (options.action) {
     case ProgramAction::Show: return ShowConfiguration(options.json);
     case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);

@@ -6,6 +6,7 @@
 
 #include "platform/data_directory.h"
 #include "platform/dos_services.h"
+#include "platform/message_quote.h"
 #include "platform/script_host.h"
 #include "platform/standard_output.h"
 #include "platform/terminal_host.h"
@@ -78,7 +79,7 @@ std::string DirectoryOfThisRun() {
     platform::DataDirectoryChoice choice = platform::FindDataDirectory();
     switch (choice.rule) {
         case platform::DataDirectoryRule::Chosen:
-            return line + choice.directory + " (--dir)\n";
+            return line + platform::QuotedIfNeeded(choice.directory) + " (--dir)\n";
         case platform::DataDirectoryRule::InstalledProgram: {
             std::string current = platform::GetCurrentDirectory().value_or(".");
             if (current.back() != '/') current += '/';  // the root is "/" already

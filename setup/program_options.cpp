@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/message_quote.h"
 #include "platform/terminal_choice.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr std::array Options{
 // A value the platform knows by name, or the message that lists the names.
 bool Named(bool known, std::string_view option, const std::string& value, const std::string& names,
            std::string& error) {
-    if (!known) error = "invalid value '" + value + "' for '" + std::string(option) + "': one of " + names;
+    if (!known) error = "invalid value " + platform::Quoted(value) + " for " + platform::Quoted(option) + ": one of " + names;
     return known;
 }
 
@@ -60,7 +61,7 @@ bool SetAction(ProgramOptions& options, ProgramAction action, std::string_view s
     }
     if (options.action == ProgramAction::Help || options.action == ProgramAction::Version) return true;
     if (!compatible) {
-        error = "option '" + std::string(spelling) + "' cannot be combined with the options before it";
+        error = "option " + platform::Quoted(spelling) + " cannot be combined with the options before it";
         return false;
     }
     options.action = action;
@@ -72,7 +73,7 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
     switch (option.name) {
         case OptionName::Dir:
             if (value.empty()) {
-                error = "option '" + std::string(spelling) + "' needs a directory";
+                error = "option " + platform::Quoted(spelling) + " needs a directory";
                 return false;
             }
             options.directory = value;
@@ -137,7 +138,7 @@ std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> a
             if (argument.size() > 2) attached = argument.substr(2);
         }
         if (option == nullptr) {
-            error = "unrecognized option '" + spelling + "'";
+            error = "unrecognized option " + platform::Quoted(spelling);
             return std::nullopt;
         }
         std::string value;
@@ -147,11 +148,11 @@ std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> a
             } else if (i + 1 < argv.size()) {
                 value = argv[++i];
             } else {
-                error = "option '" + spelling + "' requires an argument";
+                error = "option " + platform::Quoted(spelling) + " requires an argument";
                 return std::nullopt;
             }
         } else if (attached) {
-            error = "option '" + spelling + "' takes no argument";
+            error = "option " + platform::Quoted(spelling) + " takes no argument";
             return std::nullopt;
         }
         if (!ApplyOption(options, *option, spelling, value, error)) return std::nullopt;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,80 @@ struct Started {
     std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
     std::unique_ptr<PtySession> pty;
 };
+
+// ---------------------------------------------------------------------------
+// Text from outside echoed in messages
+
+// Nothing on standard error that a terminal would act on: no C0 control but the
+// line ends, no DEL, no byte of a C1 control or of invalid UTF-8.
+::testing::AssertionResult ShowsNoControls(const std::string& err) {
+    for (std::size_t i = 0; i < err.size();) {
+        const auto lead = static_cast<unsigned char>(err[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+        bool shown = length != 0 && i + length <= err.size() && (lead >= 0x20 || lead == '\n') && lead != 0x7F;
+        for (std::size_t k = 1; shown && k < length; ++k) shown = (static_cast<unsigned char>(err[i + k]) & 0xC0) == 0x80;
+        if (shown && lead == 0xC2) shown = static_cast<unsigned char>(err[i + 1]) >= 0xA0;  // C1 as UTF-8
+        if (!shown) return ::testing::AssertionFailure() << "byte " << int(lead) << " at " << i << " in: " << err;
+        i += length;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(HostileInput, TextEchoedInAMessageShowsItsControlCharactersAsEscapes) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        const char* term;  // nullptr: no terminal at all
+        int exitCode;
+        std::string shown;
+    };
+    ProgramDirectory home;
+    const std::string door = home.Root() + "/door\x1b[2J";
+    std::filesystem::create_directories(door + "/" + ConfigName);  // a directory is no file to save
+    const std::vector<Row> rows = {
+        {"a name that retitles the window", {"--get", "\x1b]0;T\a"}, {}, nullptr, 2, "unknown name '\\033]0;T\\a'"},
+        {"a --set value", {"--set", "colour.name=\x1b[2J"}, {}, nullptr, 2,
+         "invalid value '\\033[2J' for 'colour.name'"},
+        {"a --set without a value", {"--set", "\x9b" "2J"}, {}, nullptr, 2, "'--set \\233" "2J' needs NAME=VALUE"},
+        {"a value with no code page 437 form", {"--set", "protocol.1.name=\xC2\x9B"}, {}, nullptr, 2,
+         "U+009B '\\302\\233' has no code page 437 form"},
+        {"valid UTF-8 stays", {"--set", "colour.name=caf\xC3\xA9"}, {}, nullptr, 2, "invalid value 'caf\xC3\xA9'"},
+        {"a bad option", {"--\x1b[1m"}, {}, nullptr, 2, "unrecognized option '--\\033[1m'"},
+        {"a bad --charset", {"--charset=\x1b" "c"}, {}, nullptr, 2, "invalid value '\\033c' for '--charset'"},
+        {"a --dir that cannot be used", {"--dir", "/no/such\x1b]2;x\a", "--show"}, {}, nullptr, 66,
+         "cannot use directory '/no/such\\033]2;x\\a'"},
+        {"a file path in a runtime error", {"--dir", door, "--set", "switch.use-handles=on"}, {}, nullptr, 5,
+         "/door\\033[2J/lastuser.CFG'"},
+        {"a bad LASTUSER_CHARSET", {}, {"LASTUSER_CHARSET=\x1b]0;T\a"}, "xterm", 1,
+         "LASTUSER_CHARSET: invalid value '\\033]0;T\\a'"},
+        {"a bad LASTUSER_COLOURS", {}, {"LASTUSER_COLOURS=\xFF"}, "xterm", 1, "LASTUSER_COLOURS: invalid value '\\377'"},
+        {"a bad TERM", {}, {}, "\x1b]0;T\a", 1, "terminal type '\\033]0;T\\a'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<e2e::ExitStatus> status;
+        std::string err;
+        if (row.term == nullptr) {
+            e2e::DetachedResult result = e2e::RunWithoutTerminal(home.Program(), row.arguments, row.environment);
+            status = result.status;
+            err = result.err;
+        } else {
+            PtyOptions options = home.Options(row.arguments);
+            options.term = row.term;
+            options.environment.insert(options.environment.end(), row.environment.begin(), row.environment.end());
+            options.unset = {"LASTUSER_CHARSET", "LASTUSER_COLOURS"};
+            options.captureStderr = true;
+            PtySession pty(options);
+            status = pty.WaitForExit();
+            err = pty.Stderr();
+        }
+        EXPECT_TRUE(ExitedWith(status, row.exitCode));
+        EXPECT_NE(err.find(row.shown), std::string::npos) << err;
+        EXPECT_TRUE(ShowsNoControls(err));
+    }
+}
 
 // ---------------------------------------------------------------------------
 // lastuser.CFG of any length
