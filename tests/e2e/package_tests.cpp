@@ -31,15 +31,17 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
         "usr/share/doc/lastuser-setup/README.md",
         "usr/share/doc/lastuser-setup/changelog.gz",
         "usr/share/doc/lastuser-setup/copyright",
-        "usr/share/lintian/overrides/lastuser-setup",
         "usr/share/man/man1/lastuser-setup.1.gz",
     };
     EXPECT_EQ(RegularFilesUnder(root), layout);
 
-    // Linked statically: no shared library to depend on, the static ones named.
+    // Linked with the shared C library and terminfo: dpkg-shlibdeps names
+    // their packages, and no static library is built in.
     e2e::DetachedResult control =
         e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends", "Built-Using"});
-    EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nBuilt-Using: glibc (= ", 0), 0u) << control.out;
+    EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nDepends: libc6 (>= ", 0), 0u) << control.out;
+    EXPECT_NE(control.out.find(", libtinfo6 (>= "), std::string::npos) << control.out;
+    EXPECT_EQ(control.out.find("Built-Using:"), std::string::npos) << control.out;
 
     std::string program = root + "/usr/bin/lastuser-setup";
     e2e::DetachedResult version = e2e::RunWithoutTerminal(program, {"--version"});
