@@ -187,9 +187,10 @@ char AsciiStandIn(std::uint8_t byte) {
     return StandInsAbove127[byte - 128];
 }
 
-std::uint8_t Cp437SafeByte(std::uint8_t byte) {
+std::uint8_t Cp437SafeByte(std::uint8_t byte, bool c1AsLookAlikes) {
     if (byte < 32) return Cp437StandInsBelow32[byte];
     if (byte == 127) return static_cast<std::uint8_t>(StandIn127);
+    if (c1AsLookAlikes && byte < 160) return static_cast<std::uint8_t>(AsciiStandIn(byte));
     return byte == 255 ? ' ' : byte;
 }
 

@@ -35,8 +35,10 @@ char AsciiStandIn(std::uint8_t byte);
 // For a terminal that shows code page 437 itself: the byte to send for a cell.
 // 32-126 and 128-254 are themselves; the bytes such terminals take as controls
 // (0-31, 127) become the nearest picture they do show; 0 and 255 (telnet's IAC
-// byte, which a BBS line may take as a command) are blanks, as they look.
-std::uint8_t Cp437SafeByte(std::uint8_t byte);
+// byte, which a BBS line may take as a command) are blanks, as they look. With
+// c1AsLookAlikes, 128-159 (C1 controls to an 8-bit terminal that is no PC ANSI
+// one) become their ASCII look-alikes too (Ç is C).
+std::uint8_t Cp437SafeByte(std::uint8_t byte, bool c1AsLookAlikes);
 
 // The VT100 line-drawing character (the acsc name: q, x, l, k, m, j, t, u, v, w, n)
 // that draws a box piece, bytes 179-218; double lines become single ones.

@@ -159,19 +159,39 @@ namespace platform {
 namespace {
 
 // What a code page 437 terminal gets: its own bytes, and for the bytes it takes
-// as controls a picture it shows.
+// as controls a picture it shows; 128-159 too where they may be C1 controls.
 TEST(Cp437SafeByte, KeepsPrintableBytesAndReplacesControls) {
-    for (int b = 0; b < 256; ++b) {
-        const std::uint8_t sent = Cp437SafeByte(static_cast<std::uint8_t>(b));
-        EXPECT_TRUE(sent >= 32 && sent != 127) << "byte " << b << " goes out as control " << int(sent);
-        if ((b >= 32 && b < 127) || (b >= 128 && b < 255)) EXPECT_EQ(sent, b);
+    for (bool c1AsLookAlikes : {false, true}) {
+        SCOPED_TRACE(c1AsLookAlikes ? "128-159 as look-alikes" : "128-159 raw");
+        for (int b = 0; b < 256; ++b) {
+            const std::uint8_t sent = Cp437SafeByte(static_cast<std::uint8_t>(b), c1AsLookAlikes);
+            EXPECT_TRUE(sent >= 32 && sent != 127) << "byte " << b << " goes out as control " << int(sent);
+            const bool c1 = b >= 128 && b < 160;
+            if (c1AsLookAlikes && c1) {
+                EXPECT_LT(sent, 127) << "byte " << b;
+            } else if ((b >= 32 && b < 127) || (b >= 128 && b < 255)) {
+                EXPECT_EQ(sent, b);
+            }
+        }
+        EXPECT_EQ(Cp437SafeByte(0, c1AsLookAlikes), ' ');
+        EXPECT_EQ(Cp437SafeByte(255, c1AsLookAlikes), ' ');
+        EXPECT_EQ(Cp437SafeByte(7, c1AsLookAlikes), 249);   // • as ∙
+        EXPECT_EQ(Cp437SafeByte(16, c1AsLookAlikes), '>');  // ►
+        EXPECT_EQ(Cp437SafeByte(27, c1AsLookAlikes), '<');  // ←
+        EXPECT_EQ(Cp437SafeByte(127, c1AsLookAlikes), '^');  // ⌂
+        EXPECT_EQ(Cp437SafeByte(0xA0, c1AsLookAlikes), 0xA0);  // á, no control anywhere
     }
-    EXPECT_EQ(Cp437SafeByte(0), ' ');
-    EXPECT_EQ(Cp437SafeByte(255), ' ');
-    EXPECT_EQ(Cp437SafeByte(7), 249);   // • as ∙
-    EXPECT_EQ(Cp437SafeByte(16), '>');  // ►
-    EXPECT_EQ(Cp437SafeByte(27), '<');  // ←
-    EXPECT_EQ(Cp437SafeByte(127), '^');  // ⌂
+    struct Case {
+        std::uint8_t byte;
+        char lookAlike;
+    };
+    // NEL, DCS, CSI, ST, OSC and the ends of the range.
+    const Case cases[] = {{0x80, 'C'}, {0x85, 'a'}, {0x90, 'E'}, {0x9B, 'c'}, {0x9C, 'L'}, {0x9D, 'Y'}, {0x9F, 'f'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("byte " + std::to_string(c.byte));
+        EXPECT_EQ(Cp437SafeByte(c.byte, true), c.lookAlike);
+        EXPECT_EQ(Cp437SafeByte(c.byte, false), c.byte);
+    }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalPr
         return;
     }
     if (profile.charset == Charset::Cp437) {
-        out += static_cast<char>(Cp437SafeByte(byte));
+        out += static_cast<char>(Cp437SafeByte(byte, profile.c1AsLookAlikes));
         return;
     }
     if (const std::optional<char> lineDrawing = TerminalLineDrawingChar(byte, profile)) {

@@ -35,6 +35,10 @@ struct TerminalProfile {
     // Auto margins without the late wrap (PC ANSI terminals): writing row 25
     // column 80 would scroll the screen, so that cell is left to the clear.
     bool lastCellScrolls = false;
+    // Code page 437 taken from the locale on a terminal that is no PC ANSI one
+    // (Linux console, xterm): it may take bytes 128-159 as C1 controls (CSI,
+    // OSC), so those glyphs are sent as ASCII look-alikes.
+    bool c1AsLookAlikes = false;
 };
 
 // One picture of the DOS screen: cells, cursor position (1-based) and look.

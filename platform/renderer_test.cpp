@@ -30,6 +30,7 @@ struct ShownCell {
 // terminal of 80x25 that would wrap, and at the bottom right scroll).
 struct FakeTerminal {
     Charset charset = Charset::Utf8;
+    bool c1Controls = false;  // takes bytes 128-159 as C1 controls (an 8-bit xterm)
     std::vector<ShownCell> cells = std::vector<ShownCell>(ScreenColumns * ScreenRows, ShownCell{"?", "junk"});
     int x = 1;
     int y = 1;
@@ -65,6 +66,7 @@ struct FakeTerminal {
         std::size_t size = 1;
         if (lead >= 0x80) {
             if (charset == Charset::Ascii) Fault("byte above 127");
+            if (c1Controls && lead < 0xA0) Fault("C1 control " + std::to_string(lead));
             size = charset != Charset::Utf8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
             if (size == 0 || i + size > bytes.size()) {
                 Fault("bad UTF-8");
@@ -159,20 +161,25 @@ constexpr ColourLevel AllLevels[] = {ColourLevel::Monochrome, ColourLevel::Eight
 
 std::vector<TerminalProfile> AllProfiles() {
     std::vector<TerminalProfile> profiles;
-    for (ColourLevel level : AllLevels)
+    for (ColourLevel level : AllLevels) {
         for (Charset charset : {Charset::Utf8, Charset::Cp437, Charset::Ascii})
             profiles.push_back(XtermProfile(level, charset));
+        profiles.push_back(XtermProfile(level, Charset::Cp437));
+        profiles.back().c1AsLookAlikes = true;
+    }
     return profiles;
 }
 
 std::string Describe(const TerminalProfile& profile) {
     const char* charset = profile.charset == Charset::Utf8 ? "UTF-8" : profile.charset == Charset::Cp437 ? "CP437" : "ASCII";
-    return "colour level " + std::to_string(static_cast<int>(profile.colours)) + ", " + charset;
+    return "colour level " + std::to_string(static_cast<int>(profile.colours)) + ", " + charset +
+           (profile.c1AsLookAlikes ? ", 128-159 as look-alikes" : "");
 }
 
-// The glyph a terminal of the charset shows for a byte (not for ASCII mode).
-std::string GlyphBytes(std::uint8_t ch, Charset charset) {
-    if (charset == Charset::Cp437) return std::string(1, static_cast<char>(Cp437SafeByte(ch)));
+// The glyph a terminal of the profile shows for a byte (not for ASCII mode).
+std::string GlyphBytes(std::uint8_t ch, const TerminalProfile& profile) {
+    if (profile.charset == Charset::Cp437)
+        return std::string(1, static_cast<char>(Cp437SafeByte(ch, profile.c1AsLookAlikes)));
     return std::string(Cp437GlyphUtf8(ch));
 }
 
@@ -278,7 +285,7 @@ void ExpectShows(const FakeTerminal& terminal, const Frame& frame, const Termina
             const std::uint8_t ch = frame.cells[CellOffset(x, y)];
             const std::uint8_t attr = frame.cells[CellOffset(x, y) + 1];
             const ShownCell& cell = terminal.At(x, y);
-            if (cell.glyph == GlyphBytes(ch, profile.charset) && cell.sgr == AttributeSgr(attr, profile.colours) &&
+            if (cell.glyph == GlyphBytes(ch, profile) && cell.sgr == AttributeSgr(attr, profile.colours) &&
                 !cell.lineDrawing)
                 continue;
             ++wrong;
@@ -325,6 +332,7 @@ TEST(RenderFrame, NoScreenByteReachesTheTerminalAsAControl) {
         EXPECT_EQ(controls, escapes) << "a control byte other than ESC";
         FakeTerminal terminal;
         terminal.charset = profile.charset;
+        terminal.c1Controls = profile.c1AsLookAlikes;
         terminal.Feed(bytes);
         EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
     }

@@ -91,9 +91,13 @@ bool IsPcAnsiTerminal(std::string_view term, bool hasTerminfo, std::string_view 
 TerminalOutput ChooseTerminalOutput(const TerminalFacts& facts, std::optional<Charset> charset,
                                     std::optional<ColourLevel> colours) {
     TerminalOutput output;
-    output.charset =
-        charset.value_or(ChooseCharset(facts, IsPcAnsiTerminal(facts.term, facts.hasTerminfo, facts.lineDrawingChars)));
+    const bool pcAnsi = IsPcAnsiTerminal(facts.term, facts.hasTerminfo, facts.lineDrawingChars);
+    output.charset = charset.value_or(ChooseCharset(facts, pcAnsi));
     output.colours = colours.value_or(ChooseColours(facts, output.charset));
+    // A PC ANSI terminal, or the user's own cp437 (a door bridging to a
+    // caller's BBS terminal), shows 128-159 as glyphs; anything else may
+    // take them as C1 controls.
+    output.c1AsLookAlikes = output.charset == Charset::Cp437 && !charset && !pcAnsi;
     return output;
 }
 

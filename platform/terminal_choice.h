@@ -37,6 +37,9 @@ struct TerminalFacts {
 struct TerminalOutput {
     ColourLevel colours = ColourLevel::Eight;
     Charset charset = Charset::Ascii;
+    // Code page 437 from the locale on a terminal that is no PC ANSI one: the
+    // glyphs of bytes 128-159 go as look-alikes (TerminalProfile).
+    bool c1AsLookAlikes = false;
 };
 
 // A PC ANSI terminal (BBS terminals and their TERM names): shows code page 437

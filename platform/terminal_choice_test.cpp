@@ -104,6 +104,32 @@ TEST_P(TerminalChoice, FollowsItsRule) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, TerminalChoice, ::testing::ValuesIn(ChoiceCases));
 
+// Bytes 128-159 are C1 controls to an 8-bit terminal that is no PC ANSI one:
+// raw only where the terminal shows them as glyphs or the user said it does.
+TEST(TerminalChoice, CodePage437FromTheLocaleOnAnotherTerminalDrawsC1BytesAsLookAlikes) {
+    struct Case {
+        const char* rule;
+        TerminalFacts facts;
+        std::optional<Charset> charsetOverride;
+        bool lookAlikes;
+    };
+    const Case cases[] = {
+        {"xterm, locale IBM437", {"xterm", "", true, 8, false, VtLines, "IBM437"}, None, true},
+        {"Linux console, locale CP437", {"linux", "", true, 8, false, VtLines, "CP437"}, None, true},
+        {"ansi, locale IBM437", {"ansi", "", true, 8, false, Cp437Lines, "IBM437"}, None, false},
+        {"ansi, locale UTF-8", {"ansi", "", true, 8, false, Cp437Lines, "UTF-8"}, None, false},
+        {"syncterm", {"syncterm", "", false, 8, false, "", "UTF-8"}, None, false},
+        {"cons25", {"cons25", "", true, 8, false, Cp437Lines, "IBM437"}, None, false},
+        {"--charset=cp437 on xterm", {"xterm", "", true, 8, false, VtLines, "IBM437"}, S::Cp437, false},
+        {"UTF-8", {"xterm", "", true, 8, false, VtLines, "UTF-8"}, None, false},
+        {"ASCII", {"linux", "", true, 8, false, VtLines, "ANSI_X3.4-1968"}, None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(ChooseTerminalOutput(c.facts, c.charsetOverride, None).c1AsLookAlikes, c.lookAlikes);
+    }
+}
+
 TEST(TerminalChoiceNames, TheOptionValuesAndNothingElse) {
     EXPECT_EQ(CharsetNamed("cp437"), Charset::Cp437);
     EXPECT_EQ(CharsetNamed("utf-8"), Charset::Utf8);

@@ -177,6 +177,7 @@ TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, s
     TerminalProfile profile;
     profile.colours = output.colours;
     profile.charset = output.charset;
+    profile.c1AsLookAlikes = output.c1AsLookAlikes;
     // Entries without cnorm/civis (vt100) keep the DEC private mode 25 defaults.
     if (!capabilities.cursorNormal.empty()) profile.cursorNormal = capabilities.cursorNormal;
     if (!capabilities.cursorInvisible.empty()) profile.cursorInvisible = capabilities.cursorInvisible;

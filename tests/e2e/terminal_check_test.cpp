@@ -43,7 +43,7 @@ TEST(TerminalCheckScreen, ShowsEveryGlyphInPlaceAndTheColours) {
         for (int byte = 0; byte < 256; ++byte) {
             // A code page 437 terminal takes 0-31 and 127 as controls: they come as stand-ins.
             auto shown = static_cast<std::uint8_t>(byte);
-            if (std::string(term) == "ansi-bbs") shown = platform::Cp437SafeByte(shown);
+            if (std::string(term) == "ansi-bbs") shown = platform::Cp437SafeByte(shown, false);
             char32_t glyph = shown == 0 ? U' ' : platform::Cp437Glyph[shown];
             ASSERT_EQ(pty.CellAt(GlyphTableLeft + 2 * (byte % 16), GlyphTableTop + byte / 16).glyph, glyph)
                 << "byte " << byte << "\n" << pty.ScreenText();

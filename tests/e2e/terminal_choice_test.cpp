@@ -1,6 +1,7 @@
 // The colours and the charset lastuser-setup chooses for each kind of terminal,
 // as the first frame of the setup screen shows them: the SGR it sends for the
 // labels, the colours read back from the terminal, and the glyph bytes.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -169,19 +170,68 @@ TEST_P(Charsets, FollowTheSelectionRules) {
 INSTANTIATE_TEST_SUITE_P(Terminals, Charsets, ::testing::ValuesIn(CharsetRows),
                          [](const auto& info) { return "row" + std::to_string(info.index); });
 
-// A locale whose charset is code page 437 (built here: no system ships one).
-TEST(CharsetOfTheLocale, CodePage437ChoosesIt) {
-    ProgramDirectory dir;
+// A locale whose charset is code page 437 (built here: no system ships one);
+// the variables that choose it.
+std::vector<std::string> Ibm437Locale(const ProgramDirectory& dir) {
     std::string locales = dir.File("locales");
     std::string build = "localedef -f IBM437 -i en_US '" + locales + "/en_US.IBM437' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(("mkdir -p '" + locales + "' && " + build).c_str()), 0) << "localedef (package locales)";
-    PtyOptions options = OptionsFor(dir, {"", "xterm-256color", {"LOCPATH=" + locales, "LC_ALL=en_US.IBM437"}, {}});
+    EXPECT_EQ(std::system(("mkdir -p '" + locales + "' && " + build).c_str()), 0) << "localedef (package locales)";
+    return {"LOCPATH=" + locales, "LC_ALL=en_US.IBM437"};
+}
+
+TEST(CharsetOfTheLocale, CodePage437ChoosesIt) {
+    ProgramDirectory dir;
+    PtyOptions options = OptionsFor(dir, {"", "xterm-256color", Ibm437Locale(dir), {}});
     options.codePage437 = true;
     PtySession pty(options);
     ASSERT_TRUE(e2e::SetupScreenShown(pty));
     EXPECT_EQ(static_cast<int>(CharsetOf(pty.Output())), static_cast<int>(Shown::Cp437));
     EXPECT_EQ(pty.CellAt(1, 2).glyph, U'░');
     EXPECT_NE(pty.Output().find(EightLabel), std::string::npos) << "code page 437 goes with 8 colours and bold";
+}
+
+// Bytes 128-159 of the files are C1 controls to an 8-bit terminal (CSI, OSC,
+// DCS, ST, NEL): sent raw only where the terminal is a PC ANSI one or the user
+// chose cp437, else as look-alikes.
+TEST(CharsetOfTheLocale, C1BytesOfTheFilesReachOnlyTerminalsThatShowThem) {
+    const std::string name = "A\x9b" "31mB\x90q\x9d\x85\x9c";  // ¢31mBÉq¥à£
+    const std::string lookAlikes = "Ac31mBEqYaL";
+    struct Row {
+        const char* what;
+        const char* term;
+        bool ibm437Locale;
+        std::vector<std::string> arguments;
+        bool raw;
+    };
+    const Row rows[] = {
+        {"xterm, locale IBM437", "xterm-256color", true, {}, false},
+        {"Linux console, locale IBM437", "linux", true, {}, false},
+        {"ansi, locale IBM437", "ansi", true, {}, true},
+        {"ansi-bbs", "ansi-bbs", false, {}, true},
+        {"--charset=cp437 on xterm, locale IBM437", "xterm-256color", true, {"--charset=cp437"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProgramDirectory dir;
+        std::string file(11 * 163, '\0');
+        file[0] = static_cast<char>(name.size());
+        std::copy(name.begin(), name.end(), file.begin() + 1);
+        dir.Write("FLGPROT.CFG", e2e::Bytes(file.begin(), file.end()));
+        std::vector<std::string> arguments = row.arguments;
+        arguments.push_back("qzt");
+        std::vector<std::string> locale;
+        if (row.ibm437Locale) locale = Ibm437Locale(dir);
+        PtyOptions options = OptionsFor(dir, {"", row.term, locale, arguments});
+        options.codePage437 = true;
+        PtySession pty(options);
+        EXPECT_TRUE(pty.WaitForText(4, row.raw ? e2e::Cp437AsUtf8(name) : lookAlikes));
+        const bool anyC1 = std::any_of(pty.Output().begin(), pty.Output().end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0;
+        });
+        EXPECT_EQ(anyC1, row.raw);
+        pty.Send("\x1b");
+        EXPECT_TRUE(pty.WaitForExit());
+    }
 }
 
 TEST(TerminalChoiceVariables, ABadValueIsRefusedBeforeTheTerminalIsTouched) {
