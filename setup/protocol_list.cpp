@@ -61,6 +61,15 @@ void EditFormField(ProtocolEntry& entry, int field) {
     }
 }
 
+// Every stored text as a passed field shows it (black on light grey, cut to
+// its field), so that a field not reached yet does not read as empty.
+void DrawStoredTexts(const ProtocolEntry& entry) {
+    ConsoleColours(0, ListBackground);
+    WriteAt(FieldColumn, NameRow, FitText(entry.Name.view(), ProtocolNameWidth, ' '));
+    WriteAt(FieldColumn, DownloadRow, FitText(entry.DownloadCmd.view(), ProtocolCommandWidth, ' '));
+    WriteAt(FieldColumn, UploadRow, FitText(entry.UploadCmd.view(), ProtocolCommandWidth, ' '));
+}
+
 // Fields 1 to 3, wrapping at both ends; F1 and F2 (3 and 4) stay on the field.
 int NextField(int field, std::uint8_t key) {
     if (key == KeyEnter || key == FieldDown) ++field;
@@ -95,6 +104,7 @@ void EditProtocol(std::uint8_t n) {
     WriteAt(6, UploadRow, "Comline(upload):");
 
     ProtocolEntry& entry = ProtocolEntryAt(n);
+    DrawStoredTexts(entry);
     int field = 1;
     FieldNavKeys = 1;
     do {

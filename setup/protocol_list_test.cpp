@@ -231,6 +231,24 @@ TEST_F(ProtocolForm, ScreenComesBackAsItWas) {
     EXPECT_EQ(ProtocolEntryAt(4).DownloadCmd.str(), "yD");
 }
 
+// Fields not reached yet show what is stored, as passed fields do: black on
+// light grey, cut to the field.
+TEST_F(ProtocolForm, OpensWithEveryStoredTextShownAsAPassedField) {
+    const std::string longLine = "dsz port 1 ha slow sz @C:\\RA\\FILESDWN.LST and more.....";
+    ASSERT_EQ(longLine.size(), 55u);
+    ProtocolEntryAt(4).DownloadCmd = longLine;
+    ProtocolEntryAt(4).UploadCmd = "rz -y";
+
+    EXPECT_THROW(EditProtocol(4), platform::KeysExhausted);
+    EXPECT_EQ(CellsAt(25, 9, 40), FitText("N", 40, ' '));
+    EXPECT_TRUE(RowInAttr(25, 64, 9, 0x1F)) << "the name field being edited";
+    EXPECT_EQ(CellsAt(25, 10, 52), longLine.substr(0, 50) + "  ") << "cut to the field, inside the box";
+    EXPECT_TRUE(RowInAttr(25, 74, 10, 0x70));
+    EXPECT_EQ(CellsAt(25, 11, 50), FitText("rz -y", 50, ' '));
+    EXPECT_TRUE(RowInAttr(25, 74, 11, 0x70));
+    EXPECT_EQ(ProtocolEntryAt(4).DownloadCmd.str(), longLine) << "drawing changes nothing stored";
+}
+
 TEST_F(ProtocolForm, LongCommandLineShowsWholeAndIsCutTo50WhenPassed) {
     const std::string longLine = "dsz port 1 ha slow sz @C:\\RA\\FILESDWN.LST and more.....";
     ASSERT_EQ(longLine.size(), 55u);

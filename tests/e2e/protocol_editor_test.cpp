@@ -345,6 +345,41 @@ TEST(ProtocolForm, AStoredCommandLineOf55CharactersShowsWholeAndEnterCutsItTo50)
     EXPECT_EQ(Differences(dir.Read("FLGPROT.CFG"), want), "");
 }
 
+// Enter on a filled entry shows all three stored texts at once, as passed
+// fields (black on light grey, cut to the field), not only the one edited.
+TEST(ProtocolForm, OpensWithEveryStoredTextShown) {
+    ProgramDirectory dir;
+    std::string command;
+    for (int i = 0; i < 55; ++i) command += static_cast<char>('a' + i % 26);
+    Bytes original(FileSize, 0);
+    PutCounted(original, EntryOffset(2), "Zmodem");
+    PutCounted(original, EntryOffset(2) + DownloadOffset, command);
+    PutCounted(original, EntryOffset(2) + UploadOffset, "rz -y");
+    dir.Write("FLGPROT.CFG", original);
+    PtySession pty(dir.Options({"qzt"}));
+    ASSERT_TRUE(ListShown(pty));
+
+    pty.Send("p\r");
+    ASSERT_TRUE(pty.WaitForText(8, "Current protocol (nr 2)"));
+    ASSERT_TRUE(pty.WaitForText(11, "rz -y"));
+    EXPECT_EQ(TextAt(pty, 25, 9, 40), "Zmodem" + std::string(34, ' '));
+    EXPECT_EQ(AttributeAt(pty, 25, 9), 0x1F) << "the name is being edited";
+    EXPECT_EQ(TextAt(pty, 25, 10, 52), command.substr(0, 50) + "  ");
+    EXPECT_EQ(TextAt(pty, 25, 11, 50), "rz -y" + std::string(45, ' '));
+    for (int x : {25, 74}) {
+        EXPECT_EQ(AttributeAt(pty, x, 10), 0x70) << "column " << x;
+        EXPECT_EQ(AttributeAt(pty, x, 11), 0x70) << "column " << x;
+    }
+    EXPECT_EQ(pty.CursorY(), 9);
+
+    pty.Send("\x1b");
+    ASSERT_TRUE(FormClosed(pty));
+    auto status = e2e::LeaveWithEsc(pty);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(Differences(dir.Read("FLGPROT.CFG"), original), "") << "opening the form changes nothing";
+}
+
 // Code points of the UTF-8 text; a byte that is not part of a valid sequence gives -1.
 std::vector<long> CodePoints(std::string_view text) {
     std::vector<long> points;
