@@ -1,6 +1,8 @@
 #include "platform/run_time.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/message_quote.h"
@@ -8,6 +10,24 @@
 namespace platform {
 
 ExitProcedure ExitProc = nullptr;
+
+namespace {
+
+std::vector<std::string> endNotes;
+
+// The notes, then the report; the host ends the last line.
+std::string EndReport(std::string_view report) {
+    std::string text;
+    for (const std::string& note : TakeEndNotes()) text += "lastuser-setup: " + note + "\n";
+    if (report.empty() && !text.empty()) text.pop_back();
+    return text + std::string(report);
+}
+
+}  // namespace
+
+void NoteForTheEnd(std::string_view line) { endNotes.emplace_back(line); }
+
+std::vector<std::string> TakeEndNotes() { return std::exchange(endNotes, {}); }
 
 void RunExitChain() {
     while (ExitProc != nullptr) {
@@ -19,7 +39,7 @@ void RunExitChain() {
 
 void Halt(int exitCode) {
     RunExitChain();
-    CurrentHost().End(exitCode, std::string());
+    CurrentHost().End(exitCode, EndReport({}));
     // End never returns, but a virtual call does not carry the promise.
     __builtin_unreachable();
 }
@@ -44,7 +64,7 @@ void RunError(int status, std::string_view fileName) {
     std::string report = "lastuser-setup: runtime error " + std::to_string(status) + " (" +
                          std::string(StatusMeaning(status)) + ")";
     if (!fileName.empty()) report += ": " + QuotedIfNeeded(fileName);
-    CurrentHost().End(status, report);
+    CurrentHost().End(status, EndReport(report));
     __builtin_unreachable();
 }
 

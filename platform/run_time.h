@@ -2,7 +2,9 @@
 // with an exit code and the stop on an I/O status.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +21,13 @@ extern ExitProcedure ExitProc;
 // "lastuser-setup: runtime error 5 (access denied): lastuser.CFG" goes to
 // stderr, and the status is the exit code.
 [[noreturn]] void RunError(int status, std::string_view fileName);
+
+// A line that goes to stderr, after "lastuser-setup: ", at the end of the run:
+// after the terminal is restored and the last screen printed, before a stop's
+// report.
+void NoteForTheEnd(std::string_view line);
+// The notes so far, for an end that prints them itself; they are not printed again.
+std::vector<std::string> TakeEndNotes();
 
 // Meaning of a DOS status in the report ("access denied").
 std::string_view StatusMeaning(int status);

@@ -10,6 +10,7 @@
 #include "platform/run_time.h"
 #include "setup/config_fields.h"
 #include "setup/config_record.h"
+#include "setup/file_notes.h"
 #include "setup/protocol_table.h"
 
 namespace {
@@ -27,6 +28,14 @@ void ReadFiles(bool record, bool protocols) {
     SetConfigPath();
     if (record) ReadConfig();
     if (protocols) ReadProtocols();
+}
+
+// The files whose values are printed and that are not there: shown as defaults.
+std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
+    std::vector<std::string> notes;
+    if (record && FileMissing(ConfigPath)) notes.push_back(MissingFileNote(ConfigPath));
+    if (protocols && FileMissing(ProtocolPath())) notes.push_back(MissingFileNote(ProtocolPath()));
+    return notes;
 }
 
 // A file that is there but cannot be read would be saved as the defaults and
@@ -97,7 +106,7 @@ CommandResult ShowConfiguration(bool json) {
     std::vector<const ConfigField*> fields;
     for (const ConfigField& field : ConfigFields()) fields.push_back(&field);
     ReadFiles(true, true);
-    return CommandResult{0, Output(fields, json, true), {}};
+    return CommandResult{0, Output(fields, json, true), MissingFileNotes(true, true)};
 }
 
 CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
@@ -112,8 +121,9 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
         }
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
-    ReadFiles(Holds(fields, ConfigFileId::Record), Holds(fields, ConfigFileId::Protocols));
-    return CommandResult{0, Output(fields, json, false), {}};
+    const bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
+    ReadFiles(record, protocols);
+    return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
 }
 
 CommandResult SetConfiguration(std::span<const std::string> assignments) {
@@ -151,10 +161,11 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
     std::copy(ConfigBytes().begin(), ConfigBytes().end(), recordBefore.begin());
     std::vector<std::uint8_t> protocolsBefore(ProtocolBytes().begin(), ProtocolBytes().end());
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
-    if (record && !std::equal(recordBefore.begin(), recordBefore.end(), ConfigBytes().begin())) WriteConfig();
+    if (record && !std::equal(recordBefore.begin(), recordBefore.end(), ConfigBytes().begin()))
+        NotingCreation(WriteConfig, ConfigPath);
     if (protocols && !std::equal(protocolsBefore.begin(), protocolsBefore.end(), ProtocolBytes().begin()))
-        SaveProtocols();
-    return {};
+        NotingCreation(SaveProtocols, ProtocolPath());
+    return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 
 CommandResult RunConfigurationCommand(const ProgramOptions& options) {

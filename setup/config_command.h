@@ -11,7 +11,7 @@
 struct CommandResult {
     int exitCode = 0;
     std::string output;                   // for standard output
-    std::vector<std::string> complaints;  // lines for standard error
+    std::vector<std::string> complaints;  // lines for standard error (notes too, with exit 0)
 };
 
 // Pre: the program path is known and a host is installed. A file that cannot

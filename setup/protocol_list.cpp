@@ -10,6 +10,7 @@
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
+#include "setup/file_notes.h"
 #include "setup/protocol_table.h"
 
 namespace {
@@ -126,7 +127,7 @@ void RunProtocolList() {
     ShadowBox(8, 3, 73, 14);
     WriteAt(9, 3, " Protocol-listing ");
 
-    LoadProtocols();
+    NotingCreation(LoadProtocols, ProtocolPath());
 
     int selected = 1;
     do {
@@ -139,7 +140,7 @@ void RunProtocolList() {
     } while (LastKey != KeyEsc);
 
     CursorOn();
-    SaveProtocols();
+    NotingCreation(SaveProtocols, ProtocolPath());
     platform::GotoXY(1, 1);
     platform::Halt(0);
 }

@@ -9,6 +9,7 @@
 #include "screen/video_output.h"
 #include "setup/config_record.h"
 #include "setup/field_editors.h"
+#include "setup/file_notes.h"
 #include "setup/protocol_list.h"
 #include "setup/setup_screen.h"
 
@@ -30,6 +31,6 @@ void RunSetupProgram() {
     DrawSetupScreen();
     RunFieldLoop();
     ShowExitScreen();
-    WriteConfig();
+    NotingCreation(WriteConfig, ConfigPath);
     platform::Halt(0);
 }

@@ -78,11 +78,13 @@ TEST(EndScreen, TheClosingScreenStaysAndThePromptFollowsItsLastLine) {
     pty.Send(Esc);
     EXPECT_TRUE(ExitedWith(pty.WaitForExit(4s), 0));
 
-    // Five lines and the empty one behind them; the prompt where the cursor stood.
-    const int first = Rows - 6;
+    // Five lines and the empty one behind them; where the cursor stood the
+    // line that names the new file, then the prompt.
+    const int first = Rows - 7;
     std::vector<std::string> lines = {"■ Thanx for using...", "", pty.RowText(first + 2),
                                       "■ This bbs is online from 20:30 until 07:00",
-                                      "  PLEASE REPORT ANY ERRORS AT THAT BBS!!", ""};
+                                      "  PLEASE REPORT ANY ERRORS AT THAT BBS!!", "",
+                                      "lastuser-setup: created " + home.File(ConfigName)};
     EXPECT_EQ(pty.RowText(first + 2).rfind("■ Dial ", 0), 0u);
     EXPECT_TRUE(ShowsAbovePrompt(pty, first, lines));
     // In its colours: light cyan on the black of a colour field.
@@ -98,6 +100,7 @@ TEST(EndScreen, OnAPcAnsiTerminalOfAnyWidthTheClosingLinesKeepTheirRows) {
     for (int columns : {80, 100}) {
         SCOPED_TRACE(std::to_string(columns) + " columns");
         ProgramDirectory home;
+        home.Write(ConfigName, DefaultConfig());  // nothing created, nothing to say below
         PtyOptions options = UnderShell(home);
         options.term = "ansi-bbs";
         options.codePage437 = true;
@@ -156,6 +159,7 @@ TEST(EndScreen, ASignalLeavesTheWholeSetupScreenAboveThePrompt) {
 
 TEST(EndScreen, TheProtocolListStaysWholeAfterEsc) {
     ProgramDirectory home;
+    home.Write(ProtocolName, Bytes(ProtocolFileSize, 0));  // nothing created, nothing to say below
     PtySession pty(UnderShell(home, {"qzt"}));
     ASSERT_TRUE(ProtocolListStands(pty));
     pty.Pump(100ms);

@@ -77,6 +77,7 @@ TEST(Package, InstalledInUsrBinItWorksOnTheCurrentDirectory) {
     e2e::DetachedResult run = e2e::RunWithoutTerminal(
         "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh", root, home.Door()});
     EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+    EXPECT_EQ(run.err, "lastuser-setup: created " + home.Door() + "/lastuser.CFG\n") << "named by its whole path";
     EXPECT_NE(run.out.find("\nThis run's files: " + home.Door() + "/ (the current directory)\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\nThis run's files: / (the current directory)\n"), std::string::npos) << run.out;

@@ -140,7 +140,9 @@ const std::vector<ListCell> ListCells = {
 
 TEST(ProtocolList, StartsInAnEmptyDirectoryWithANewFileAndMovesTheBarWithoutWrapping) {
     ProgramDirectory dir;
-    PtySession pty(dir.Options({"qzt"}));
+    e2e::PtyOptions options = dir.Options({"qzt"});
+    options.captureStderr = true;
+    PtySession pty(options);
     ASSERT_TRUE(ListShown(pty));
     EXPECT_EQ(dir.Read("FLGPROT.CFG"), Bytes(FileSize, 0)) << "not created at once with zero bytes";
 
@@ -193,6 +195,7 @@ TEST(ProtocolList, StartsInAnEmptyDirectoryWithANewFileAndMovesTheBarWithoutWrap
     EXPECT_EQ(dir.Read("FLGPROT.CFG"), Bytes(FileSize, 0));
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"FLGPROT.CFG"}) << "lastuser.CFG written in this mode";
     EXPECT_EQ(dir.WorkingFiles(), std::vector<std::string>{});
+    EXPECT_EQ(pty.Stderr(), "lastuser-setup: created " + dir.File("FLGPROT.CFG") + "\n") << "once, at the end";
 }
 
 TEST(ProtocolList, OpensOnQztInAnyLetterCaseAndLeavesLastuserCfgAlone) {

@@ -48,7 +48,9 @@ TEST(ScriptedConfig, ValuesSetWithoutATerminalAreWhatTheScreensShow) {
     DetachedResult set = RunProgram(home, {"--set", "colour.number=14", "--set=colour.name=light red", "--set",
                                     "switch.use-handles=on", "--set", "prompt.column=40", "--set",
                                     "protocol.3.name=Zm\u00f6dem \u2591"});
-    ASSERT_TRUE(Succeeded(set));
+    ASSERT_TRUE(set.status.exited && set.status.code == 0) << set.err;
+    EXPECT_EQ(set.err, "lastuser-setup: created " + home.File(ConfigName) + "\nlastuser-setup: created " +
+                           home.File(ProtocolName) + "\n");
     EXPECT_EQ(set.out, "");
     Bytes record = DefaultConfig();
     record[0] = 14, record[1] = 12, record[22] = 1, record[23] = 40;
@@ -81,6 +83,7 @@ TEST(ScriptedConfig, ShowJsonIsOneObjectARealJsonParserReads) {
     Bytes record = DefaultConfig();
     record[2] = 200, record[21] = 1, record[23] = 0x2C, record[24] = 0x01;  // colour 200, column 300
     home.Write(ConfigName, record);
+    home.Write(ProtocolName, Bytes(ProtocolFileSize, 0));
     ASSERT_TRUE(Succeeded(RunProgram(home, {"--set", "protocol.10.download=dsz \"port\" 1 \\ sz", "--set",
                                     "protocol.1.name=\u03b1\u03b2"})));
     const std::string check = R"(
@@ -198,8 +201,11 @@ TEST(ScriptedConfig, DirChoosesTheFilesAsForTheScreens) {
     Bytes beside = DefaultConfig();
     beside[0] = 9;
     home.Write(ConfigName, beside);  // the program's own directory is not used
-    ASSERT_TRUE(Succeeded(RunProgram(home, {"--dir", home.Door(), "--set", "colour.number=cyan", "--set",
-                                            "protocol.2.upload=rz *U"})));
+    DetachedResult set = RunProgram(home, {"--dir", home.Door(), "--set", "colour.number=cyan", "--set",
+                                           "protocol.2.upload=rz *U"});
+    EXPECT_EQ(set.status.code, 0);
+    EXPECT_EQ(set.err, "lastuser-setup: created " + home.Door() + "/" + ConfigName + "\nlastuser-setup: created " +
+                           home.Door() + "/" + ProtocolName + "\n");
     EXPECT_EQ(home.DoorFiles(), (std::vector<std::string>{ProtocolName, ConfigName}));
     EXPECT_EQ(home.Read(ConfigName), beside);
     EXPECT_TRUE(home.WorkingFiles().empty());
@@ -222,6 +228,7 @@ TEST(ScriptedConfig, DirChoosesTheFilesAsForTheScreens) {
 
 TEST(ScriptedConfig, OnATerminalNothingButTheAnswerReachesIt) {
     ProgramDirectory home;
+    home.Write(ConfigName, DefaultConfig());
     for (std::string term : {"xterm-256color", ""}) {
         SCOPED_TRACE("TERM=" + term);
         PtyOptions options = home.Options({"--get", "colour.bottom", "--get", "switch.use-handles"});
@@ -230,11 +237,13 @@ TEST(ScriptedConfig, OnATerminalNothingButTheAnswerReachesIt) {
         EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
         EXPECT_EQ(pty.Output(), "1 blue\r\noff\r\n") << "no mode change, no screen";
     }
-    EXPECT_TRUE(home.Files().empty());
+    EXPECT_EQ(home.Files(), std::vector<std::string>{ConfigName});
 }
 
 TEST(ScriptedConfig, BadNamesAndAnUnwritableOutputFailWithTheirCodes) {
     ProgramDirectory home;
+    home.Write(ConfigName, DefaultConfig());
+    home.Write(ProtocolName, Bytes(ProtocolFileSize, 0));
     DetachedResult unknown = RunProgram(home, {"--get", "colour.nmber"});
     EXPECT_EQ(unknown.status.code, 2);
     EXPECT_EQ(unknown.out, "");
@@ -260,7 +269,42 @@ TEST(ScriptedConfig, BadNamesAndAnUnwritableOutputFailWithTheirCodes) {
         EXPECT_EQ(gone.out, "141\n");
         EXPECT_EQ(gone.err, "");
     }
-    EXPECT_TRUE(home.Files().empty());
+    EXPECT_EQ(home.Files(), (std::vector<std::string>{ProtocolName, ConfigName})) << "a file was created";
+}
+
+// Run in the wrong directory, --show and --get say which of the files they
+// print is not there, by its whole path; the answer and the status stay.
+TEST(ScriptedConfig, AMissingFileIsNamedAndItsDefaultsShown) {
+    ProgramDirectory home;
+    const std::string recordMissing =
+        "lastuser-setup: " + home.File(ConfigName) + ": no such file; its defaults are shown\n";
+    const std::string protocolsMissing =
+        "lastuser-setup: " + home.File(ProtocolName) + ": no such file; its defaults are shown\n";
+    struct Row {
+        const char* what;
+        bool recordThere;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"--show, neither file", false, {"--show"}, recordMissing + protocolsMissing},
+        {"--show --json, neither file", false, {"--show", "--json"}, recordMissing + protocolsMissing},
+        {"--get of the record", false, {"--get", "colour.name"}, recordMissing},
+        {"--get of a protocol", false, {"--get", "protocol.1.name"}, protocolsMissing},
+        {"--get of both", false, {"--get", "protocol.1.name", "--get", "header.length"},
+         recordMissing + protocolsMissing},
+        {"--show, lastuser.CFG there", true, {"--show"}, protocolsMissing},
+        {"--get, lastuser.CFG there", true, {"--get", "colour.name"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.recordThere) home.Write(ConfigName, DefaultConfig());
+        DetachedResult result = RunProgram(home, row.arguments);
+        EXPECT_EQ(result.status.code, 0);
+        EXPECT_EQ(result.err, row.err);
+        EXPECT_FALSE(result.out.empty());
+        EXPECT_EQ(home.Files().size(), row.recordThere ? 1u : 0u) << "a file was created";
+    }
 }
 
 }  // namespace

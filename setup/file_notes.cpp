@@ -1,0 +1,50 @@
+#include "setup/file_notes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/dos_services.h"
+#include "platform/message_quote.h"
+#include "platform/run_time.h"
+
+namespace {
+
+constexpr int FileNotFoundStatus = 2;
+
+std::vector<std::string> createdFiles;
+
+// The door's files are named from the current directory when the installed
+// program runs there.
+std::string WholePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string current = platform::GetCurrentDirectory().value_or(".");
+    if (current.back() != '/') current += '/';
+    return current + path;
+}
+
+}  // namespace
+
+bool FileMissing(const std::string& path) {
+    platform::DosFile file;
+    platform::Assign(file, path);
+    platform::Reset(file);
+    const int status = platform::IOResult();
+    if (status == 0) {
+        platform::Close(file);
+        platform::IoCheck();
+    }
+    return status == FileNotFoundStatus;
+}
+
+std::string MissingFileNote(const std::string& path) {
+    return platform::QuotedIfNeeded(WholePath(path)) + ": no such file; its defaults are shown";
+}
+
+void NotingCreation(void (*step)(), const std::string& path) {
+    const bool missing = FileMissing(path);
+    step();
+    if (!missing || std::find(createdFiles.begin(), createdFiles.end(), path) != createdFiles.end()) return;
+    createdFiles.push_back(path);
+    platform::NoteForTheEnd("created " + platform::QuotedIfNeeded(WholePath(path)));
+}

@@ -1,0 +1,17 @@
+// What the sysop is told about the door's files besides the screens: a file
+// shown as its defaults because it is not there, a file a run has made. Each
+// names the file by its whole path, so a run in the wrong directory shows.
+#pragma once
+
+#include <string>
+
+// The file is not there (opening it finds no such file).
+bool FileMissing(const std::string& path);
+
+// "<whole path>: no such file; its defaults are shown", for --show and --get.
+std::string MissingFileNote(const std::string& path);
+
+// Runs a step that may make the file (a save, the protocol list's load) and,
+// when the file was not there before it, notes "created <whole path>" for the
+// end of the run, once per file.
+void NotingCreation(void (*step)(), const std::string& path);
