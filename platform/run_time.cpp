@@ -44,6 +44,12 @@ void Halt(int exitCode) {
     __builtin_unreachable();
 }
 
+void StopWithReport(int exitCode, std::string_view report) {
+    RunExitChain();
+    CurrentHost().End(exitCode, EndReport(report));
+    __builtin_unreachable();
+}
+
 std::string_view StatusMeaning(int status) {
     switch (status) {
     case 2: return "file not found";

@@ -22,6 +22,10 @@ extern ExitProcedure ExitProc;
 // stderr, and the status is the exit code.
 [[noreturn]] void RunError(int status, std::string_view fileName);
 
+// A stop of the program's own, not an I/O status: the chain runs, the
+// terminal is restored, the report goes to stderr, the code is the exit code.
+[[noreturn]] void StopWithReport(int exitCode, std::string_view report);
+
 // A line that goes to stderr, after "lastuser-setup: ", at the end of the run:
 // after the terminal is restored and the last screen printed, before a stop's
 // report.

@@ -1,13 +1,13 @@
 #include "setup/config_command.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
 #include "platform/message_quote.h"
 #include "platform/run_time.h"
+#include "platform/save_lock.h"
 #include "setup/config_fields.h"
 #include "setup/config_record.h"
 #include "setup/file_notes.h"
@@ -21,11 +21,14 @@ constexpr int FileNotFoundStatus = 2;
 
 // Looking never changes a file: a file without write permission reads as it
 // is, and a missing FLGPROT.CFG is not created.
-void ReadFiles(bool record, bool protocols) {
+void FindFiles() {
     platform::FileMode = platform::OpenModeReadOnly;
     SetConfigDefaults();
     GetSetupDir();
     SetConfigPath();
+}
+
+void ReadFiles(bool record, bool protocols) {
     if (record) ReadConfig();
     if (protocols) ReadProtocols();
 }
@@ -105,6 +108,7 @@ struct Change {
 CommandResult ShowConfiguration(bool json) {
     std::vector<const ConfigField*> fields;
     for (const ConfigField& field : ConfigFields()) fields.push_back(&field);
+    FindFiles();
     ReadFiles(true, true);
     return CommandResult{0, Output(fields, json, true), MissingFileNotes(true, true)};
 }
@@ -122,6 +126,7 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
     const bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
+    FindFiles();
     ReadFiles(record, protocols);
     return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
 }
@@ -154,17 +159,19 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
     std::vector<const ConfigField*> fields;
     for (const Change& change : changes) fields.push_back(change.field);
     bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
+    // Read, changed and saved as one step between runs: no other run's save
+    // comes between this read and this save.
+    FindFiles();
+    std::vector<std::string> saved;
+    if (record) saved.push_back(ConfigPath);
+    if (protocols) saved.push_back(ProtocolPath());
+    platform::SaveLock lock(saved);
     ReadFiles(record, protocols);
     if (record) RequireReadable(ConfigPath);
     if (protocols) RequireReadable(ProtocolPath());
-    std::array<std::uint8_t, ConfigRecordSize> recordBefore;
-    std::copy(ConfigBytes().begin(), ConfigBytes().end(), recordBefore.begin());
-    std::vector<std::uint8_t> protocolsBefore(ProtocolBytes().begin(), ProtocolBytes().end());
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
-    if (record && !std::equal(recordBefore.begin(), recordBefore.end(), ConfigBytes().begin()))
-        NotingCreation(WriteConfig, ConfigPath);
-    if (protocols && !std::equal(protocolsBefore.begin(), protocolsBefore.end(), ProtocolBytes().begin()))
-        NotingCreation(SaveProtocols, ProtocolPath());
+    if (record && ConfigChanged()) NotingCreation(WriteConfig, ConfigPath);
+    if (protocols && ProtocolsChanged()) NotingCreation(SaveProtocols, ProtocolPath());
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 

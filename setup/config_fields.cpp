@@ -229,6 +229,24 @@ std::vector<std::string> CloseFieldNames(std::string_view name) {
 
 bool ReadOnlyField(const ConfigField& field) { return field.kind == FieldKind::Hex; }
 
+FieldBytes StoredBytes(const ConfigField& field) {
+    switch (field.kind) {
+    case FieldKind::Colour:
+    case FieldKind::HeaderLength:
+    case FieldKind::Switch: return {field.offset, 1};
+    case FieldKind::PromptColumn: return {field.offset, sizeof(LastUserConfigRecord::PromptColumnBytes)};
+    case FieldKind::Hex: return {field.offset, field.width};
+    case FieldKind::ProtocolText: break;
+    }
+    std::size_t entry = static_cast<std::size_t>(field.protocol - 1) * sizeof(ProtocolEntry);
+    switch (field.text) {
+    case ProtocolTextId::Name: return {entry + offsetof(ProtocolEntry, Name), sizeof(ProtocolEntry::Name)};
+    case ProtocolTextId::Download: return {entry + offsetof(ProtocolEntry, DownloadCmd), sizeof(ProtocolEntry::DownloadCmd)};
+    case ProtocolTextId::Upload: return {entry + offsetof(ProtocolEntry, UploadCmd), sizeof(ProtocolEntry::UploadCmd)};
+    }
+    return {entry, 0};
+}
+
 std::string FieldText(const ConfigField& field) {
     switch (field.kind) {
     case FieldKind::Colour: {

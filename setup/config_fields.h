@@ -43,6 +43,14 @@ std::vector<std::string> CloseFieldNames(std::string_view name);
 
 bool ReadOnlyField(const ConfigField& field);
 
+// Where a field lies in its file's image: a protocol text with its whole room,
+// the bytes behind its characters too. The fields of a file cover it exactly.
+struct FieldBytes {
+    std::size_t offset;
+    std::size_t size;
+};
+FieldBytes StoredBytes(const ConfigField& field);
+
 // The value as --show prints it: "14 yellow", "on", a text as UTF-8, bytes in
 // hex; a value only a file can bring ("200", a switch of 2) as its number.
 std::string FieldText(const ConfigField& field);

@@ -1,10 +1,16 @@
 #include "setup/config_record.h"
 
 #include <algorithm>
-#include "platform/dos_files.h"
+#include <cstring>
+
 #include "platform/data_directory.h"
+#include "platform/dos_files.h"
+#include "platform/run_time.h"
+#include "platform/save_lock.h"
+#include "setup/save_merge.h"
 
 LastUserConfigRecord LastUserConfig{};
+LastUserConfigRecord LastUserConfigRead{};
 std::string SetupDir;
 std::string ConfigPath;
 
@@ -12,14 +18,35 @@ namespace {
 
 constexpr std::size_t ColourBytes = 11;  // the ten colours and the header length
 
-void ColoursToOne() { std::fill_n(ConfigBytes().begin(), ColourBytes, std::uint8_t{1}); }
+using RecordBytes = std::span<std::uint8_t, ConfigRecordSize>;
+
+RecordBytes BytesOf(LastUserConfigRecord& record) {
+    return RecordBytes(reinterpret_cast<std::uint8_t*>(&record), ConfigRecordSize);
+}
+
+void ColoursToOne(RecordBytes record) { std::fill_n(record.begin(), ColourBytes, std::uint8_t{1}); }
+
+void DefaultsInto(RecordBytes record) {
+    std::fill(record.begin(), record.end(), std::uint8_t{0});
+    ColoursToOne(record);
+}
+
+// The file on top of what the record holds: a short file sets the colours to
+// 1 again, an unopenable one leaves the record as it is.
+void ReadRecordFile(RecordBytes record) {
+    platform::DosFile file;
+    platform::Assign(file, ConfigPath);
+    platform::Reset(file);
+    if (platform::IOResult() != 0) return;
+    platform::BlockRead(file, record);
+    if (platform::IOResult() != 0) ColoursToOne(record);
+    platform::Close(file);
+    platform::IoCheck();
+}
 
 }  // namespace
 
-std::span<std::uint8_t, ConfigRecordSize> ConfigBytes() {
-    return std::span<std::uint8_t, ConfigRecordSize>(reinterpret_cast<std::uint8_t*>(&LastUserConfig),
-                                                     ConfigRecordSize);
-}
+std::span<std::uint8_t, ConfigRecordSize> ConfigBytes() { return BytesOf(LastUserConfig); }
 
 std::int16_t PromptColumn() {
     auto low = LastUserConfig.PromptColumnBytes[0];
@@ -34,8 +61,8 @@ void SetPromptColumn(std::int16_t column) {
 }
 
 void SetConfigDefaults() {
-    std::fill(ConfigBytes().begin(), ConfigBytes().end(), std::uint8_t{0});
-    ColoursToOne();
+    DefaultsInto(ConfigBytes());
+    LastUserConfigRead = LastUserConfig;
 }
 
 void GetSetupDir() { SetupDir = platform::DataDirectory(); }
@@ -43,14 +70,22 @@ void GetSetupDir() { SetupDir = platform::DataDirectory(); }
 void SetConfigPath() { ConfigPath = SetupDir + "lastuser.CFG"; }
 
 void ReadConfig() {
-    platform::DosFile file;
-    platform::Assign(file, ConfigPath);
-    platform::Reset(file);
-    if (platform::IOResult() != 0) return;
-    platform::BlockRead(file, ConfigBytes());
-    if (platform::IOResult() != 0) ColoursToOne();
-    platform::Close(file);
-    platform::IoCheck();
+    ReadRecordFile(ConfigBytes());
+    LastUserConfigRead = LastUserConfig;
 }
 
-void WriteConfig() { platform::WriteFileImage(ConfigPath, ConfigBytes()); }
+bool ConfigChanged() { return std::memcmp(&LastUserConfig, &LastUserConfigRead, ConfigRecordSize) != 0; }
+
+// A file removed meanwhile reads as the defaults, one cut short as ReadConfig
+// reads it, so the fields this run did not change are what a new run would see.
+void WriteConfig() {
+    platform::SaveLock lock({ConfigPath});
+    LastUserConfigRecord now{};
+    DefaultsInto(BytesOf(now));
+    ReadRecordFile(BytesOf(now));
+    MergedSave merged = MergeChanges(ConfigFileId::Record, BytesOf(LastUserConfigRead), ConfigBytes(), BytesOf(now));
+    std::copy(merged.image.begin(), merged.image.end(), ConfigBytes().begin());
+    platform::WriteFileImage(ConfigPath, ConfigBytes());
+    LastUserConfigRead = LastUserConfig;
+    if (std::string notice = MergeNotice(ConfigPath, merged); !notice.empty()) platform::NoteForTheEnd(notice);
+}

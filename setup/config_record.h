@@ -34,6 +34,9 @@ static_assert(offsetof(LastUserConfigRecord, PromptColumnBytes) == 23);
 inline constexpr std::size_t ConfigRecordSize = sizeof(LastUserConfigRecord);
 
 extern LastUserConfigRecord LastUserConfig;
+// The record as this run read it (the defaults before the read), beside what
+// it has now: a save writes the fields that differ onto the file as it is then.
+extern LastUserConfigRecord LastUserConfigRead;
 
 // The directory of the door's files, ending with its separator (empty: the
 // current directory). Paths are kept whole: a cut one would name another file.
@@ -45,11 +48,17 @@ std::span<std::uint8_t, ConfigRecordSize> ConfigBytes();
 std::int16_t PromptColumn();
 void SetPromptColumn(std::int16_t column);
 
-// Bytes 0-10 := 1, bytes 11-24 := 0.
+// Bytes 0-10 := 1, bytes 11-24 := 0, in the record and its read copy.
 void SetConfigDefaults();
 void GetSetupDir();
 void SetConfigPath();
-// Fills the record from ConfigPath on top of the defaults; never fails.
+// Fills the record and its read copy from ConfigPath on top of the defaults;
+// never fails.
 void ReadConfig();
-// Writes the 25 bytes to ConfigPath; any failure stops the program.
+// The record differs from what this run read.
+bool ConfigChanged();
+// Under the save lock, reads ConfigPath again as ReadConfig does, lays the
+// fields this run changed over it and writes the 25 bytes; the record and its
+// read copy are then what the file holds. Another program's changes meanwhile
+// leave a note for the end. Any failure stops the program.
 void WriteConfig();

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
 #include "platform/memory_host.h"
+#include "platform/run_time.h"
 #include "platform/temp_directory.h"
 
 namespace {
@@ -174,6 +177,58 @@ TEST_F(ConfigFile, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
     struct stat info {};
     ::stat(dir.File("real/lastuser.CFG").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Another program saved the file between this run's read and its save.
+TEST_F(ConfigFile, WriteConfigLaysThisRunsChangesOverTheFileAsItIsNow) {
+    struct Row {
+        const char* name;
+        std::optional<Bytes> meanwhile;  // the file another program left; nothing: removed
+        Bytes saved;
+        std::string notice;
+    };
+    const Bytes read = Sequence(25, 2);
+    Bytes changed = read;
+    changed[2] = 14, changed[12] = 0x55;  // colour.place and a reserved byte
+    Bytes changedSaved = changed;
+    changedSaved[1] = 9;
+    Bytes removedSaved = Defaults();
+    removedSaved[1] = 9;
+    Bytes cut = Sequence(15, 2);
+    Bytes cutSaved = Defaults();
+    std::copy(cut.begin() + 11, cut.end(), cutSaved.begin() + 11);
+    cutSaved[1] = 9;
+    const std::string changedBy = " was changed by another program meanwhile: ";
+    const Row rows[] = {
+        {"unchanged", read, [&] { Bytes b = read; b[1] = 9; return b; }(), ""},
+        {"changed", changed, changedSaved, changedBy + "kept colour.place, reserved"},
+        {"removed", std::nullopt, removedSaved, changedBy + "kept header.length, colour.number, colour.place, "
+                                                            "colour.stats, colour.total-caller, colour.login, colour.logoff, "
+                                                            "colour.total-called, colour.number-called, colour.bottom, "
+                                                            "switch.local-logons, switch.more-prompting, switch.use-handles, "
+                                                            "prompt.column, reserved; overridden colour.name"},
+        {"cut short", cut, cutSaved, changedBy + "kept header.length, colour.number, colour.place, colour.stats, "
+                                                 "colour.total-caller, colour.login, colour.logoff, colour.total-called, "
+                                                 "colour.number-called, colour.bottom, switch.local-logons, "
+                                                 "switch.more-prompting, switch.use-handles, prompt.column, reserved; "
+                                                 "overridden colour.name"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.Write("lastuser.CFG", read);
+        SetConfigDefaults();
+        ReadConfig();
+        LastUserConfig.ColorName = 9;
+        std::filesystem::remove(ConfigPath);
+        if (row.meanwhile) dir.Write("lastuser.CFG", *row.meanwhile);
+        platform::TakeEndNotes();
+        WriteConfig();
+        EXPECT_EQ(dir.Read("lastuser.CFG"), row.saved);
+        EXPECT_EQ(Record(), row.saved) << "the record is what the file holds";
+        EXPECT_FALSE(ConfigChanged()) << "and counts as read";
+        std::vector<std::string> notes = platform::TakeEndNotes();
+        EXPECT_EQ(notes, row.notice.empty() ? std::vector<std::string>{} : std::vector{ConfigPath + row.notice});
+    }
 }
 
 TEST(ConfigRecord, PromptColumnIsLittleEndianSigned) {

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/run_time.h"
+#include "platform/save_lock.h"
 #include "platform/text_buffer.h"
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
@@ -140,7 +141,10 @@ void RunProtocolList() {
     } while (LastKey != KeyEsc);
 
     CursorOn();
-    NotingCreation(SaveProtocols, ProtocolPath());
+    {
+        platform::SaveLock lock({ProtocolPath()});  // no other run's save between "missing" and the save
+        NotingCreation(SaveProtocols, ProtocolPath());
+    }
     platform::GotoXY(1, 1);
     platform::Halt(0);
 }

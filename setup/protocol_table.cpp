@@ -1,16 +1,28 @@
 #include "setup/protocol_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos_files.h"
+#include "platform/run_time.h"
+#include "platform/save_lock.h"
 #include "setup/config_record.h"
+#include "setup/save_merge.h"
 
 ProtocolRecords ProtocolTable{};
+ProtocolRecords ProtocolTableRead{};
 
-std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes() {
-    return std::span<std::uint8_t, ProtocolFileSize>(reinterpret_cast<std::uint8_t*>(ProtocolTable.data()),
-                                                     ProtocolFileSize);
+namespace {
+
+using TableBytes = std::span<std::uint8_t, ProtocolFileSize>;
+
+TableBytes BytesOf(ProtocolRecords& table) {
+    return TableBytes(reinterpret_cast<std::uint8_t*>(table.data()), ProtocolFileSize);
 }
+
+}  // namespace
+
+std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes() { return BytesOf(ProtocolTable); }
 
 ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
 
@@ -19,14 +31,16 @@ std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 namespace {
 
 // Zeroes the table and reads the file into it; false (the status cleared) when
-// the file cannot be opened. A short file stops with 100.
-bool ReadProtocolFile() {
-    std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0});
+// the file cannot be opened. A short file stops with 100, or with `shortStops`
+// false leaves the table zeroed.
+bool ReadProtocolFile(TableBytes table, bool shortStops = true) {
+    std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::DosFile file;
     platform::Assign(file, ProtocolPath());
     platform::Reset(file);
     if (platform::IOResult() != 0) return false;
-    platform::BlockRead(file, ProtocolBytes());
+    platform::BlockRead(file, table);
+    if (!shortStops && platform::IOResult() != 0) std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::IoCheck();
     platform::Close(file);
     platform::IoCheck();
@@ -35,11 +49,30 @@ bool ReadProtocolFile() {
 
 }  // namespace
 
-// Creating the missing file is the save of the zeroed table.
+// Another run may create the missing file at the same moment: the lock
+// decides which one does, and the other reads it.
 void LoadProtocols() {
-    if (!ReadProtocolFile()) SaveProtocols();
+    if (!ReadProtocolFile(ProtocolBytes())) {
+        platform::SaveLock lock({ProtocolPath()});
+        if (!ReadProtocolFile(ProtocolBytes())) platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
+    }
+    ProtocolTableRead = ProtocolTable;
 }
 
-void ReadProtocols() { ReadProtocolFile(); }
+void ReadProtocols() {
+    ReadProtocolFile(ProtocolBytes());
+    ProtocolTableRead = ProtocolTable;
+}
 
-void SaveProtocols() { platform::WriteFileImage(ProtocolPath(), ProtocolBytes()); }
+bool ProtocolsChanged() { return std::memcmp(&ProtocolTable, &ProtocolTableRead, ProtocolFileSize) != 0; }
+
+void SaveProtocols() {
+    platform::SaveLock lock({ProtocolPath()});
+    ProtocolRecords now{};
+    ReadProtocolFile(BytesOf(now), false);
+    MergedSave merged = MergeChanges(ConfigFileId::Protocols, BytesOf(ProtocolTableRead), ProtocolBytes(), BytesOf(now));
+    std::copy(merged.image.begin(), merged.image.end(), ProtocolBytes().begin());
+    platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
+    ProtocolTableRead = ProtocolTable;
+    if (std::string notice = MergeNotice(ProtocolPath(), merged); !notice.empty()) platform::NoteForTheEnd(notice);
+}

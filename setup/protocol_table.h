@@ -35,6 +35,9 @@ static_assert(sizeof(ProtocolRecords) == 1793);
 inline constexpr std::size_t ProtocolFileSize = sizeof(ProtocolRecords);
 
 extern ProtocolRecords ProtocolTable;
+// The table as this run read it, beside what it has now: a save writes the
+// texts that differ onto the file as it is then.
+extern ProtocolRecords ProtocolTableRead;
 
 std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes();
 // List entry n, 1 to 10.
@@ -43,11 +46,18 @@ ProtocolEntry& ProtocolEntryAt(int n);
 // SetupDir + "FLGPROT.CFG", whole.
 std::string ProtocolPath();
 
-// Zeroes the table and reads the whole file into it; a missing or unopenable
-// file is created at once with 1793 zero bytes. A short file stops with 100.
+// Zeroes the table and reads the whole file into it and its read copy; a
+// missing or unopenable file is created at once with 1793 zero bytes, under
+// the save lock. A short file stops with 100.
 void LoadProtocols();
 // The same read for looking only: a missing or unopenable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();
-// Writes the 1793 bytes to ProtocolPath; any failure stops the program.
+// The table differs from what this run read.
+bool ProtocolsChanged();
+// Under the save lock, reads ProtocolPath again, lays the texts this run
+// changed over it and writes the 1793 bytes; the table and its read copy are
+// then what the file holds. A file missing, unopenable or short at that moment
+// counts as zeros. Another program's changes meanwhile leave a note for the
+// end. Any failure stops the program.
 void SaveProtocols();

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/run_time.h"
 #include "setup/protocol_test_fixture.h"
 
 namespace {
@@ -46,6 +49,48 @@ TEST_F(ProtocolFile, WholeFileGoesBackByteForByte) {
     EXPECT_EQ(TableBytes(), file);
     SaveProtocols();
     EXPECT_EQ(FileBytes(), file);
+}
+
+// Another program saved, cut or removed the file between this run's read and
+// its save: this run's text goes onto what is there, zeros where nothing is.
+TEST_F(ProtocolFile, SaveLaysThisRunsChangesOverTheFileAsItIsNow) {
+    struct Row {
+        const char* name;
+        std::optional<Bytes> meanwhile;
+        std::string kept;
+    };
+    const Bytes read = PatternBytes(1793);
+    Bytes changed = read;
+    PutText(changed, 163 + 41, "sz");    // entry 2's download command
+    changed[1700] ^= 0xFF;               // the eleventh record
+    const Row rows[] = {
+        {"changed", changed, "protocol.2.download, protocol.11"},
+        {"cut short", PatternBytes(900), ""},
+        {"removed", std::nullopt, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.Write(FileName, read);
+        LoadProtocols();
+        ProtocolEntryAt(1).Name = "Zmodem";
+        std::filesystem::remove(dir.File(FileName));
+        if (row.meanwhile) dir.Write(FileName, *row.meanwhile);
+        platform::TakeEndNotes();
+        SaveProtocols();
+
+        Bytes want = row.name == std::string("changed") ? changed : Bytes(1793, 0);
+        std::copy(read.begin(), read.begin() + 41, want.begin());
+        PutText(want, 0, "Zmodem");
+        EXPECT_EQ(FileBytes(), want);
+        EXPECT_EQ(TableBytes(), want);
+        EXPECT_FALSE(ProtocolsChanged());
+        std::vector<std::string> notes = platform::TakeEndNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        if (!row.kept.empty())
+            EXPECT_EQ(notes[0], ProtocolPath() + " was changed by another program meanwhile: kept " + row.kept);
+        else
+            EXPECT_TRUE(notes[0].ends_with("; overridden protocol.1.name")) << notes[0];
+    }
 }
 
 TEST_F(ProtocolFile, ShortFileStopsWithReadFailureAndStaysAsItWas) {

@@ -4,6 +4,7 @@
 #include "door/startup/door_start.h"
 #include "platform/dos_services.h"
 #include "platform/run_time.h"
+#include "platform/save_lock.h"
 #include "screen/cursor_unit.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
@@ -31,6 +32,9 @@ void RunSetupProgram() {
     DrawSetupScreen();
     RunFieldLoop();
     ShowExitScreen();
-    NotingCreation(WriteConfig, ConfigPath);
+    {
+        platform::SaveLock lock({ConfigPath});  // no other run's save between "missing" and the save
+        NotingCreation(WriteConfig, ConfigPath);
+    }
     platform::Halt(0);
 }

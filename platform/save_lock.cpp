@@ -1,0 +1,150 @@
+#include "platform/save_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "platform/file_open.h"
+#include "platform/message_quote.h"
+#include "platform/run_time.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// As the kernel gives up on a chain of links.
+constexpr int MostLinks = 40;
+
+// A directory this run holds the lock of, and how many holds share it.
+struct HeldDirectory {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    int holds;
+};
+
+std::vector<HeldDirectory> held;
+
+std::vector<HeldDirectory>::iterator HeldEntry(int fd) {
+    return std::find_if(held.begin(), held.end(), [fd](const HeldDirectory& entry) { return entry.fd == fd; });
+}
+
+void Release(int fd) {
+    auto entry = HeldEntry(fd);
+    if (entry == held.end()) return;
+    if (--entry->holds > 0) return;
+    ::close(entry->fd);
+    held.erase(entry);
+}
+
+std::string WithoutTrailingSlash(std::string directory) {
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    return directory;
+}
+
+}  // namespace
+
+LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& error) {
+    Clock::time_point deadline = Clock::now() + wait;
+    for (;;) {
+        if (::flock(directory, LOCK_EX | LOCK_NB) == 0) return LockOutcome::Taken;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            error = errno;
+            return LockOutcome::Unsupported;
+        }
+        if (Clock::now() >= deadline) return LockOutcome::Busy;
+        std::this_thread::sleep_for(SaveLockPoll);
+    }
+}
+
+std::string SaveDirectoryOf(const std::string& path) {
+    std::string place = path;
+    for (int link = 0; link < MostLinks; ++link) {
+        struct stat info {};
+        if (::lstat(place.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::array<char, PATH_MAX + 1> target{};
+        ssize_t length = ::readlink(place.c_str(), target.data(), PATH_MAX);
+        if (length <= 0) break;
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        place = next.front() == '/' ? next : DirectoryOf(place) + "/" + next;
+    }
+    return DirectoryOf(place);
+}
+
+SaveLock::SaveLock(const std::vector<std::string>& paths) {
+    struct Wanted {
+        std::string directory;
+        int fd;
+        struct stat info;
+    };
+    std::vector<Wanted> wanted;
+    for (const std::string& path : paths) {
+        std::string directory = WithoutTrailingSlash(SaveDirectoryOf(path));
+        int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            // A missing directory: the save itself reports it.
+            if (errno != ENOENT && errno != ENOTDIR)
+                NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + std::strerror(errno) +
+                              "): saved without the lock between runs");
+            continue;
+        }
+        struct stat info {};
+        ::fstat(fd, &info);
+        auto same = [&info](auto& other) {
+            return other.device == info.st_dev && other.inode == info.st_ino;
+        };
+        if (auto entry = std::find_if(held.begin(), held.end(), same); entry != held.end()) {
+            ++entry->holds;
+            taken.push_back(entry->fd);
+            ::close(fd);
+        } else if (std::any_of(wanted.begin(), wanted.end(), [&info](const Wanted& other) {
+                       return other.info.st_dev == info.st_dev && other.info.st_ino == info.st_ino;
+                   })) {
+            ::close(fd);
+        } else {
+            wanted.push_back({directory, fd, info});
+        }
+    }
+    // Always in the same order, so two runs that want the same two never hold one each.
+    std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+        return a.info.st_dev != b.info.st_dev ? a.info.st_dev < b.info.st_dev : a.info.st_ino < b.info.st_ino;
+    });
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        Wanted& want = wanted[i];
+        int error = 0;
+        LockOutcome outcome = LockDirectory(want.fd, SaveLockWait, error);
+        if (outcome == LockOutcome::Taken) {
+            held.push_back({want.info.st_dev, want.info.st_ino, want.fd, 1});
+            taken.push_back(want.fd);
+            continue;
+        }
+        if (outcome == LockOutcome::Unsupported) {
+            NoteForTheEnd("cannot lock " + QuotedIfNeeded(want.directory) + " (" + std::strerror(error) +
+                          "): saved without the lock between runs");
+            ::close(want.fd);
+            continue;
+        }
+        for (std::size_t rest = i; rest < wanted.size(); ++rest) ::close(wanted[rest].fd);
+        for (int fd : taken) Release(fd);
+        taken.clear();
+        StopWithReport(SaveLockExitCode, "lastuser-setup: " + QuotedIfNeeded(want.directory) +
+                                             " is locked by another run; gave up after " +
+                                             std::to_string(SaveLockWait.count()) + " seconds, nothing written");
+    }
+}
+
+SaveLock::~SaveLock() {
+    for (int fd : taken) Release(fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#include "setup/save_merge.h"
+
+#include <algorithm>
+
+#include "platform/message_quote.h"
+
+namespace {
+
+std::span<const std::uint8_t> Part(std::span<const std::uint8_t> image, FieldBytes bytes) {
+    return image.subspan(bytes.offset, bytes.size);
+}
+
+bool Same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+}  // namespace
+
+MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, std::span<const std::uint8_t> mine,
+                        std::span<const std::uint8_t> now) {
+    MergedSave merged{std::vector<std::uint8_t>(now.begin(), now.end()), {}, {}};
+    for (const ConfigField& field : ConfigFields()) {
+        if (field.file != file) continue;
+        FieldBytes bytes = StoredBytes(field);
+        bool changedHere = !Same(Part(mine, bytes), Part(read, bytes));
+        bool changedThere = !Same(Part(now, bytes), Part(read, bytes));
+        if (changedHere) {
+            auto from = mine.begin() + static_cast<std::ptrdiff_t>(bytes.offset);
+            std::copy(from, from + static_cast<std::ptrdiff_t>(bytes.size),
+                      merged.image.begin() + static_cast<std::ptrdiff_t>(bytes.offset));
+        }
+        if (!changedThere) continue;
+        if (changedHere && !Same(Part(mine, bytes), Part(now, bytes)))
+            merged.overridden.push_back(field.name);
+        else
+            merged.kept.push_back(field.name);
+    }
+    return merged;
+}
+
+std::string MergeNotice(std::string_view path, const MergedSave& merged) {
+    if (merged.kept.empty() && merged.overridden.empty()) return {};
+    std::string line = platform::QuotedIfNeeded(path) + " was changed by another program meanwhile: ";
+    if (!merged.kept.empty()) line += "kept " + NameList(merged.kept);
+    if (!merged.kept.empty() && !merged.overridden.empty()) line += "; ";
+    if (!merged.overridden.empty()) line += "overridden " + NameList(merged.overridden);
+    return line;
+}

@@ -1,0 +1,416 @@
+// Two runs on one door directory at once: a screen left open while a script
+// changes the file, two scripts whose saves meet, a run that cannot have the
+// save lock. Every change a run reported as done is in the file at the end.
+//
+// The second writer acts at a known point: while the screen stands, or while
+// the first run is held inside its lock — strace stops it with SIGSTOP right
+// after its flock on the door directory, and the other run's own flock is
+// seen failing in its strace log before the first goes on.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace e2e::faults;
+using e2e::TextAt;
+
+const std::string ChangedBy = " was changed by another program meanwhile: ";
+
+void Put(Bytes& file, std::size_t offset, std::string_view text) {
+    file[offset] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), file.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+}
+
+std::size_t EntryAt(int n) { return static_cast<std::size_t>(n - 1) * 163; }
+constexpr std::size_t Download = 41, Upload = 102;
+
+std::string DoorDirectory(const ProgramDirectory& home) {
+    return std::filesystem::canonical(std::filesystem::path(home.Program()).parent_path()).string();
+}
+
+e2e::DetachedResult Set(const ProgramDirectory& home, std::vector<std::string> assignments) {
+    std::vector<std::string> arguments;
+    for (std::string& assignment : assignments) arguments.insert(arguments.end(), {"--set", std::move(assignment)});
+    return e2e::RunWithoutTerminal(home.Program(), arguments);
+}
+
+PtyOptions SetOptions(const ProgramDirectory& home, const std::vector<std::string>& assignments,
+                      std::vector<std::string> wrapper) {
+    std::vector<std::string> arguments;
+    for (const std::string& assignment : assignments) arguments.insert(arguments.end(), {"--set", assignment});
+    PtyOptions options = Under(home, std::move(wrapper), arguments);
+    options.captureStderr = true;
+    return options;
+}
+
+// The process whose parent is `parent` (the program under its strace), 0 when none.
+int ChildOf(int parent) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("PPid:")) {
+                if (std::stoi(line.substr(5)) == parent) return std::stoi(entry.path().filename().string());
+                break;
+            }
+    }
+    return 0;
+}
+
+char StateOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = e2e::DefaultWait) {
+    for (Clock::time_point end = Clock::now() + deadline; Clock::now() < end; std::this_thread::sleep_for(10ms))
+        if (condition()) return true;
+    return condition();
+}
+
+// A --set run stopped inside its save lock until Go.
+class HeldRun {
+public:
+    HeldRun(const ProgramDirectory& home, const std::vector<std::string>& assignments)
+        : pty(SetOptions(home, assignments,
+                         {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", DoorDirectory(home), "-e", "trace=flock",
+                          "-e", "inject=flock:signal=SIGSTOP"})) {}
+    ~HeldRun() {
+        if (program > 0 && StateOf(program) != '?') ::kill(program, SIGKILL);
+    }
+    HeldRun(const HeldRun&) = delete;
+    HeldRun& operator=(const HeldRun&) = delete;
+
+    ::testing::AssertionResult Holds() {
+        if (!WaitFor([&] { return (program = ChildOf(pty.Pid())) > 0; }))
+            return ::testing::AssertionFailure() << "the program did not start under strace";
+        if (!WaitFor([&] { char state = StateOf(program); return state == 't' || state == 'T'; }))
+            return ::testing::AssertionFailure() << "the program did not stop in its lock; state " << StateOf(program);
+        return ::testing::AssertionSuccess();
+    }
+    void Go() const { ::kill(program, SIGCONT); }
+
+    PtySession pty;
+
+private:
+    int program = 0;
+};
+
+// A --set run whose flock calls strace logs, to see it wait.
+class WaitingRun {
+public:
+    WaitingRun(const ProgramDirectory& home, const std::vector<std::string>& assignments)
+        : log(home.Root() + "/flock.log"),
+          pty(SetOptions(home, assignments, {"/usr/bin/strace", "-qq", "-o", log, "-e", "trace=flock"})) {}
+
+    // Its flock on the directory failed at least once: it waits for the lock.
+    ::testing::AssertionResult Waits() {
+        auto failed = [&] {
+            std::ifstream in(log);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("EAGAIN") != std::string::npos;
+        };
+        if (WaitFor(failed)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no failed flock in " << log;
+    }
+
+    std::string log;
+    PtySession pty;
+};
+
+// The door directory locked as another run holds it.
+class LockedByAnotherRun {
+public:
+    explicit LockedByAnotherRun(const ProgramDirectory& home)
+        : fd(::open(DoorDirectory(home).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockedByAnotherRun() { Release(); }
+    LockedByAnotherRun(const LockedByAnotherRun&) = delete;
+    LockedByAnotherRun& operator=(const LockedByAnotherRun&) = delete;
+
+    void Release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    bool locked = false;
+
+private:
+    int fd;
+};
+
+// --- The screen left open while another program saves ---
+
+// The file the screens start from, and what they are shown to have read.
+Bytes StartRecord() {
+    Bytes record = DefaultConfig();
+    record[1] = 3, record[2] = 5;  // colour.name, colour.place
+    return record;
+}
+
+// On the setup screen: the header length 1 to 2, the caller's name 3 to 4,
+// the place 5 to 6 and back to 5 (no change).
+::testing::AssertionResult EditOnTheSetupScreen(PtySession& pty) {
+    if (auto shown = SetupScreenShown(pty); !shown) return shown;
+    auto value = [&](int row, std::string text) {
+        text.resize(3, ' ');
+        return pty.WaitUntil([&] { return TextAt(pty, 32, row, 3) == text && pty.CursorY() == row; });
+    };
+    pty.Send(Up);
+    if (!value(4, "2")) return ::testing::AssertionFailure() << "header length:\n" << pty.ScreenText();
+    pty.Send("\r\r");
+    pty.Send(Up);
+    if (!value(6, "4")) return ::testing::AssertionFailure() << "colour name:\n" << pty.ScreenText();
+    pty.Send("\r");
+    pty.Send(Up);
+    if (!value(7, "6")) return ::testing::AssertionFailure() << "colour place up:\n" << pty.ScreenText();
+    pty.Send(Down);
+    if (!value(7, "5")) return ::testing::AssertionFailure() << "colour place down:\n" << pty.ScreenText();
+    return ::testing::AssertionSuccess();
+}
+
+// The protocol list: entry 1's name typed, the form left with Esc.
+::testing::AssertionResult EditOnTheProtocolList(PtySession& pty) {
+    if (auto shown = ProtocolListStands(pty); !shown) return shown;
+    pty.Send(Enter);
+    if (!pty.WaitForText(8, "Current protocol (nr 1)")) return ::testing::AssertionFailure() << pty.ScreenText();
+    pty.Send("Xmodem");
+    if (!pty.WaitUntil([&] { return TextAt(pty, 25, 9, 6) == "Xmodem"; }))
+        return ::testing::AssertionFailure() << pty.ScreenText();
+    pty.Send(Esc);
+    if (!pty.WaitForText(4, " 1  Xmodem")) return ::testing::AssertionFailure() << pty.ScreenText();
+    return ::testing::AssertionSuccess();
+}
+
+Bytes StartProtocols() {
+    Bytes table(ProtocolFileSize, 0);
+    Put(table, EntryAt(2), "Kermit");
+    Put(table, EntryAt(3) + Upload, "rz");
+    return table;
+}
+
+struct OpenScreenCase {
+    const char* name;
+    bool protocols;  // the protocol list (qzt), else the setup screen
+    std::function<void(const ProgramDirectory&)> meanwhile;
+    std::function<void(Bytes&)> saved;  // from the start file
+    std::string notice;  // after the file's path
+    bool created = false;  // the save made the file anew
+};
+
+const std::vector<OpenScreenCase> OpenScreenCases = {
+    {"a script sets fields, one of them the screen's own", false,
+     [](const ProgramDirectory& home) {
+         EXPECT_EQ(Set(home, {"colour.name=9", "switch.use-handles=on", "colour.place=14"}).status.code, 0);
+     },
+     [](Bytes& file) { file[10] = 2, file[1] = 4, file[2] = 14, file[22] = 1; },
+     ChangedBy + "kept colour.place, switch.use-handles; overridden colour.name"},
+    {"another program writes the bytes the screen does not show", false,
+     [](const ProgramDirectory& home) {
+         Bytes file = StartRecord();
+         file[15] = 0x5A, file[23] = 40;
+         home.Write(ConfigName, file);
+     },
+     [](Bytes& file) { file[10] = 2, file[1] = 4, file[15] = 0x5A, file[23] = 40; },
+     ChangedBy + "kept prompt.column, reserved"},
+    {"another program removes the file", false,
+     [](const ProgramDirectory& home) { std::filesystem::remove(home.File(ConfigName)); },
+     [](Bytes& file) { file = DefaultConfig(), file[10] = 2, file[1] = 4; },
+     ChangedBy + "kept colour.place; overridden colour.name", true},
+    {"a script sets protocol texts", true,
+     [](const ProgramDirectory& home) {
+         EXPECT_EQ(Set(home, {"protocol.2.name=Zmodem", "protocol.1.download=dsz"}).status.code, 0);
+     },
+     [](Bytes& file) { Put(file, 0, "Xmodem"), Put(file, Download, "dsz"), Put(file, EntryAt(2), "Zmodem"); },
+     ChangedBy + "kept protocol.1.download, protocol.2.name"},
+    {"another program writes the eleventh record and behind a text", true,
+     [](const ProgramDirectory& home) {
+         Bytes file = StartProtocols();
+         file[EntryAt(3) + Upload + 10] = 0x77, file[EntryAt(11) + 5] = 0x66;
+         home.Write(ProtocolName, file);
+     },
+     [](Bytes& file) { Put(file, 0, "Xmodem"), file[EntryAt(3) + Upload + 10] = 0x77, file[EntryAt(11) + 5] = 0x66; },
+     ChangedBy + "kept protocol.3.upload, protocol.11"},
+    {"another program cuts the file short", true,
+     [](const ProgramDirectory& home) { home.Write(ProtocolName, Bytes(100, 0)); },
+     [](Bytes& file) { file = Bytes(ProtocolFileSize, 0), Put(file, 0, "Xmodem"); },
+     ChangedBy + "kept protocol.2.name, protocol.3.upload"},
+};
+
+TEST(TwoWriters, AScreenLeftOpenKeepsWhatAnotherProgramSavedMeanwhile) {
+    struct Run {
+        const OpenScreenCase* test = nullptr;
+        std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+        std::unique_ptr<PtySession> pty;
+    };
+    std::vector<Run> runs;
+    for (const OpenScreenCase& test : OpenScreenCases) {
+        Run run;
+        run.test = &test;
+        run.home->Write(test.protocols ? ProtocolName : ConfigName, test.protocols ? StartProtocols() : StartRecord());
+        PtyOptions options = run.home->Options(test.protocols ? std::vector<std::string>{"qzt"} : std::vector<std::string>{});
+        options.captureStderr = true;
+        run.pty = std::make_unique<PtySession>(options);
+        runs.push_back(std::move(run));
+    }
+    for (Run& run : runs) {
+        SCOPED_TRACE(run.test->name);
+        ASSERT_TRUE(run.test->protocols ? EditOnTheProtocolList(*run.pty) : EditOnTheSetupScreen(*run.pty));
+        run.test->meanwhile(*run.home);
+        run.pty->Send(Esc);
+    }
+    for (Run& run : runs) {
+        const OpenScreenCase& test = *run.test;
+        SCOPED_TRACE(test.name);
+        EXPECT_TRUE(ExitedWith(run.pty->WaitForExit(), 0));
+        EXPECT_TRUE(TerminalRestored(*run.pty));
+        const std::string& name = test.protocols ? ProtocolName : ConfigName;
+        Bytes want = test.protocols ? StartProtocols() : StartRecord();
+        test.saved(want);
+        EXPECT_EQ(run.home->Read(name), want);
+        std::string created = test.created ? "lastuser-setup: created " + run.home->File(name) + "\n" : "";
+        EXPECT_EQ(run.pty->Stderr(), "lastuser-setup: " + run.home->File(name) + test.notice + "\n" + created);
+        EXPECT_EQ(run.home->Files(), std::vector<std::string>{name}) << "the other file untouched";
+    }
+}
+
+// Nothing else saved meanwhile: nothing to say, and Up then Down is no change.
+TEST(TwoWriters, AScreenAloneSavesAsBeforeAndSaysNothing) {
+    ProgramDirectory home;
+    home.Write(ConfigName, StartRecord());
+    PtyOptions options = home.Options();
+    options.captureStderr = true;
+    PtySession pty(options);
+    ASSERT_TRUE(EditOnTheSetupScreen(pty));
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    Bytes want = StartRecord();
+    want[10] = 2, want[1] = 4;
+    EXPECT_EQ(home.Read(ConfigName), want);
+    EXPECT_EQ(pty.Stderr(), "");
+}
+
+// --- Two scripts whose saves meet ---
+
+struct MeetingCase {
+    const char* name;
+    std::vector<std::string> first;   // held inside its lock
+    std::vector<std::string> second;  // waits for it, then saves
+    Bytes record;                     // lastuser.CFG at the end (empty: never made)
+    std::vector<std::pair<std::size_t, std::string>> texts;  // FLGPROT.CFG's texts at the end (none: never made)
+};
+
+Bytes RecordWith(std::initializer_list<std::pair<std::size_t, std::uint8_t>> fields) {
+    Bytes record = DefaultConfig();
+    for (auto [offset, value] : fields) record[offset] = value;
+    return record;
+}
+
+TEST(TwoWriters, TwoScriptsAtOnceKeepBothChanges) {
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    const std::vector<MeetingCase> cases = {
+        {"two colours", {"colour.name=5"}, {"colour.place=7"}, RecordWith({{1, 5}, {2, 7}}), {}},
+        {"one colour twice: the later save wins", {"colour.name=5"}, {"colour.name=6", "switch.use-handles=on"},
+         RecordWith({{1, 6}, {22, 1}}), {}},
+        {"two texts of one protocol", {"protocol.1.name=Zmodem"}, {"protocol.1.download=dsz port 1"}, {},
+         {{0, "Zmodem"}, {Download, "dsz port 1"}}},
+        {"both files", {"colour.name=5", "protocol.2.upload=rz"}, {"protocol.2.name=Kermit", "colour.number=3"},
+         RecordWith({{0, 3}, {1, 5}}), {{EntryAt(2), "Kermit"}, {EntryAt(2) + Upload, "rz"}}},
+    };
+    struct Meeting {
+        const MeetingCase* test = nullptr;
+        std::unique_ptr<ProgramDirectory> home = std::make_unique<ProgramDirectory>();
+        std::unique_ptr<HeldRun> first;
+        std::unique_ptr<WaitingRun> second;
+    };
+    std::vector<Meeting> meetings;
+    for (const MeetingCase& test : cases) {
+        Meeting meeting;
+        meeting.test = &test;
+        meeting.first = std::make_unique<HeldRun>(*meeting.home, test.first);
+        meetings.push_back(std::move(meeting));
+    }
+    for (Meeting& meeting : meetings) {
+        SCOPED_TRACE(meeting.test->name);
+        ASSERT_TRUE(meeting.first->Holds());
+        meeting.second = std::make_unique<WaitingRun>(*meeting.home, meeting.test->second);
+    }
+    for (Meeting& meeting : meetings) {
+        SCOPED_TRACE(meeting.test->name);
+        ASSERT_TRUE(meeting.second->Waits());
+        meeting.first->Go();
+    }
+    for (Meeting& meeting : meetings) {
+        const MeetingCase& test = *meeting.test;
+        SCOPED_TRACE(test.name);
+        EXPECT_TRUE(ExitedWith(meeting.first->pty.WaitForExit(), 0));
+        EXPECT_TRUE(ExitedWith(meeting.second->pty.WaitForExit(), 0));
+        std::string created;  // the first run makes the files, which were not there
+        if (!test.record.empty()) created += "lastuser-setup: created " + meeting.home->File(ConfigName) + "\n";
+        if (!test.texts.empty()) created += "lastuser-setup: created " + meeting.home->File(ProtocolName) + "\n";
+        EXPECT_EQ(meeting.first->pty.Stderr(), created);
+        EXPECT_EQ(meeting.second->pty.Stderr(), "") << "it read the file inside the lock: nothing changed under it";
+        if (test.record.empty())
+            EXPECT_FALSE(meeting.home->Read(ConfigName));
+        else
+            EXPECT_EQ(meeting.home->Read(ConfigName), test.record);
+        if (test.texts.empty()) {
+            EXPECT_FALSE(meeting.home->Read(ProtocolName));
+            continue;
+        }
+        Bytes table(ProtocolFileSize, 0);
+        for (const auto& [offset, text] : test.texts) Put(table, offset, text);
+        EXPECT_EQ(meeting.home->Read(ProtocolName), table);
+    }
+}
+
+// --- A lock held too long ---
+
+TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsTheSaveWith75AndNothingWritten) {
+    const std::string message = " is locked by another run; gave up after 5 seconds, nothing written\n";
+    ProgramDirectory script, screen;
+    screen.Write(ConfigName, StartRecord());
+    LockedByAnotherRun scriptLock(script), screenLock(screen);
+    ASSERT_TRUE(scriptLock.locked && screenLock.locked);
+    std::vector<Entry> screenBefore = Entries(screen);
+
+    PtyOptions options = screen.Options();
+    options.captureStderr = true;
+    PtySession pty(options);
+    ASSERT_TRUE(EditOnTheSetupScreen(pty));
+    pty.Send(Esc);
+    ASSERT_TRUE(pty.WaitForText(1, "Thanx for using"));
+
+    Clock::time_point started = Clock::now();
+    e2e::DetachedResult set = e2e::RunWithoutTerminal(script.Program(), {"--set", "colour.name=4"}, {}, 15s);
+    EXPECT_GE(Clock::now() - started, 5s) << "it waited for the lock";
+    EXPECT_TRUE(set.status.exited);
+    EXPECT_EQ(set.status.code, 75);
+    EXPECT_EQ(set.err, "lastuser-setup: " + DoorDirectory(script) + message);
+    EXPECT_TRUE(script.Files().empty()) << "nothing written, not even a new file";
+
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(15s), 75));
+    EXPECT_TRUE(TerminalRestored(pty));
+    EXPECT_TRUE(pty.ShowsText("Thanx for using")) << "the closing screen stands:\n" << pty.ScreenText();
+    EXPECT_EQ(pty.Stderr(), "lastuser-setup: " + DoorDirectory(screen) + message);
+    EXPECT_EQ(Entries(screen), screenBefore);
+}
+
+}  // namespace
