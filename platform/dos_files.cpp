@@ -16,11 +16,13 @@ std::uint8_t FileMode = OpenModeCompatibility;
 namespace {
 
 int status = 0;
-std::string statusFile;
+std::string statusFile;   // the whole path
+std::string statusCause;  // why, where the file layer knows it
 
 bool Fail(const DosFile& file, int code) {
     status = code;
-    statusFile = file.name;
+    statusFile = WholePathOf(file.name);
+    statusCause = TakeCause();
     return false;
 }
 
@@ -55,11 +57,14 @@ bool WriteAll(int handle, const std::uint8_t* bytes, std::size_t count, int& err
 }
 
 // Opens the file into `file` in `state`; false with the status set.
-bool OpenInto(DosFile& file, int flags, bool mayCreate, FileState state, OpenedFile& opened) {
+bool OpenInto(DosFile& file, int flags, OpenWay way, FileState state) {
     if (Blocked()) return false;
     if (file.state != FileState::Closed) Close(file);
-    if (int code = OpenFile(file.name, flags, mayCreate, opened); code != 0) return Fail(file, code);
+    OpenedFile opened;
+    if (int code = OpenFile(file.name, flags, way, opened); code != 0) return Fail(file, code);
     file.handle = opened.fd;
+    opened.fd = -1;
+    CloseOpened(opened);
     file.state = state;
     return true;
 }
@@ -71,10 +76,7 @@ void Assign(DosFile& file, std::string_view name) {
     file.name = std::string(name);
 }
 
-void Reset(DosFile& file) {
-    OpenedFile opened;
-    OpenInto(file, OpenFlagsFor(FileMode), false, FileState::Block, opened);
-}
+void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(FileMode), OpenWay::Existing, FileState::Block); }
 
 void Rewrite(DosFile& file) {
     if (Blocked()) return;
@@ -123,20 +125,9 @@ void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes) {
     if (!WriteAll(file.handle, bytes.data(), bytes.size(), error)) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
-void Append(DosFile& file) {
-    OpenedFile opened;
-    OpenInto(file, O_WRONLY | O_APPEND, false, FileState::TextAppend, opened);
-}
+void Append(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::Existing, FileState::TextAppend); }
 
-void RewriteText(DosFile& file) {
-    OpenedFile opened;
-    if (!OpenInto(file, O_WRONLY, true, FileState::TextWrite, opened)) return;
-    if (!opened.created && S_ISREG(opened.info.st_mode) && ::ftruncate(file.handle, 0) != 0) {
-        int error = errno;
-        Close(file);
-        Fail(file, StatusFromErrno(error, FileStep::Write));
-    }
-}
+void CreateText(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::New, FileState::TextWrite); }
 
 void WriteLine(DosFile& file, std::string_view text) {
     if (Blocked()) return;
@@ -187,6 +178,7 @@ int IOResult() {
     int result = status;
     status = 0;
     statusFile.clear();
+    statusCause.clear();
     return result;
 }
 
@@ -196,9 +188,10 @@ void IoCheck() {
     if (status == 0) return;
     int code = status;
     std::string name = statusFile;
-    status = 0;
+    std::string cause = statusCause;
+    IOResult();
     DiscardUnfinishedSaves();
-    RunError(code, name);
+    RunError(code, name, cause);
 }
 
 }  // namespace platform

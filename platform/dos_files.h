@@ -50,9 +50,9 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into);
 void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes);
 // Opens an existing text file for appending.
 void Append(DosFile& file);
-// Creates a text file empty (an existing one is emptied, the read-only rule
-// holding as for every other open).
-void RewriteText(DosFile& file);
+// Creates a text file that is not there yet (O_CREAT|O_EXCL): a file already
+// there, made meanwhile or reached through a link, is never emptied.
+void CreateText(DosFile& file);
 // Writes the text and CR LF to a text file.
 void WriteLine(DosFile& file, std::string_view text);
 void Close(DosFile& file);

@@ -187,8 +187,9 @@ TEST_F(DosFileTest, ASaveIsARenameThatKeepsOwnerGroupAndMode) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"c"});
 }
 
-// Hard links and a link's target: the new contents reach every name.
-TEST_F(DosFileTest, AHardLinkedFileIsWrittenInPlaceAndALinkedOneReplacedWhereItPoints) {
+// Hard links and a link's target: the new contents reach every name, written
+// in place; a link into another directory takes no new file there.
+TEST_F(DosFileTest, AHardLinkedFileAndALinkedOneInAnotherDirectoryAreWrittenInPlace) {
     dir.Write("c", Bytes{7, 7, 7, 7});
     std::filesystem::create_hard_link(dir.File("c"), dir.File("other"));
     struct stat before = StatOf(dir.File("c"));
@@ -199,20 +200,42 @@ TEST_F(DosFileTest, AHardLinkedFileIsWrittenInPlaceAndALinkedOneReplacedWhereItP
 
     std::filesystem::create_directory(dir.path() / "real");
     dir.Write("real/t", Bytes{9});
+    before = StatOf(dir.File("real/t"));
     std::filesystem::create_symlink("real/t", dir.File("link"));
     Save(dir.File("link"), Bytes{3, 4});
     EXPECT_EQ(IOResult(), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
     EXPECT_EQ(dir.Read("real/t"), (Bytes{3, 4}));
+    EXPECT_EQ(StatOf(dir.File("real/t")).st_ino, before.st_ino);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"c", "link", "other", "real"}));
+
+    // A link to a file in the same directory is still replaced whole.
+    std::filesystem::create_symlink("c", dir.File("near"));
+    std::filesystem::remove(dir.File("other"));
+    before = StatOf(dir.File("c"));
+    Save(dir.File("near"), Bytes{5});
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_NE(StatOf(dir.File("c")).st_ino, before.st_ino);
+    EXPECT_EQ(dir.Read("c"), Bytes{5});
 }
 
-TEST_F(DosFileTest, ALinkToAFileNotThereYetCreatesItWhereItPoints) {
+TEST_F(DosFileTest, ALinkToAMissingFileIsRefusedAndNothingMadeThrough) {
     std::filesystem::create_directory(dir.path() / "real");
     std::filesystem::create_symlink("real/t", dir.File("link"));
     Save(dir.File("link"), Bytes{3, 4});
-    EXPECT_EQ(IOResult(), 0);
-    EXPECT_EQ(dir.Read("real/t"), (Bytes{3, 4}));
+    EXPECT_EQ(IOResult(), 5);
+    Assign(file, dir.File("link"));
+    Reset(file);
+    EXPECT_EQ(IOResult(), 5);  // opened for writing too
+    FileMode = OpenModeReadOnly;
+    Reset(file);
+    EXPECT_EQ(IOResult(), 2);  // only read, it is a missing file
+    FileMode = OpenModeCompatibility;
+    Append(file);
+    EXPECT_EQ(IOResult(), 5);
+    CreateText(file);
+    EXPECT_EQ(IOResult(), 5);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("real/t")));
 }
 
 // A hidden copy from a killed save goes with the next save once it is old;
@@ -236,7 +259,7 @@ TEST_F(DosFileTest, TheNextSaveRemovesOldLeftoversOfKilledSaves) {
 TEST_F(DosFileTest, OnlyRegularFilesAndCharacterDevicesOpenAndReadOnlyHoldsForEveryOpen) {
     using Open = void (*)(DosFile&);
     const std::pair<const char*, Open> opens[] = {
-        {"Reset", Reset}, {"Rewrite", Rewrite}, {"Append", Append}, {"RewriteText", RewriteText}};
+        {"Reset", Reset}, {"Rewrite", Rewrite}, {"Append", Append}, {"CreateText", CreateText}};
     FileMode = OpenModeDenyNone;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
     int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -276,24 +299,16 @@ TEST_F(DosFileTest, ACharacterDeviceIsUsedWithoutWaiting) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
-TEST(DosFiles, LinksInStickySharedDirectoriesFollowOnlyForTheUserOrTheDirectoryOwner) {
-    struct Row { mode_t directoryMode; uid_t directoryOwner; uid_t linkOwner; uid_t user; bool followed; };
+// In any directory, sticky or not: a link of a third account is never followed.
+TEST(DosFiles, LinksFollowOnlyForRootTheUserOrTheDoorDirectorysOwner) {
+    struct Row { uid_t directoryOwner; uid_t linkOwner; uid_t user; bool followed; };
     const Row rows[] = {
-        {01777, 0, 12345, 0, false},  {01777, 0, 0, 0, true},       {01777, 12345, 12345, 0, true},
-        {01777, 0, 12345, 12345, true}, {00777, 0, 12345, 0, true}, {01775, 0, 12345, 0, true},
-        {01777, 12346, 12345, 12347, false},
+        {0, 12345, 0, false},    {0, 0, 0, true},         {12345, 12345, 0, true},   {0, 12345, 12345, true},
+        {12346, 12345, 12347, false}, {12346, 0, 12347, true}, {12346, 12346, 12347, true},
     };
-    for (const Row& row : rows) {
-        struct stat directory {};
-        struct stat link {};
-        directory.st_mode = S_IFDIR | row.directoryMode;
-        directory.st_uid = row.directoryOwner;
-        link.st_mode = S_IFLNK | 0777;
-        link.st_uid = row.linkOwner;
-        EXPECT_EQ(LinkMayBeFollowed(link, directory, row.user), row.followed)
-            << std::oct << row.directoryMode << std::dec << " dir of " << row.directoryOwner << ", link of "
-            << row.linkOwner << ", user " << row.user;
-    }
+    for (const Row& row : rows)
+        EXPECT_EQ(LinkMayBeFollowed(row.linkOwner, row.directoryOwner, row.user), row.followed)
+            << "dir of " << row.directoryOwner << ", link of " << row.linkOwner << ", user " << row.user;
 }
 
 TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
@@ -304,7 +319,7 @@ TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
     ASSERT_EQ(::lchown(dir.File("planted").c_str(), OtherUser, OtherGroup), 0);
     std::filesystem::create_symlink("victim", dir.File("own"));
     using Open = void (*)(DosFile&);
-    for (Open open : {Reset, Rewrite, Append, RewriteText}) {
+    for (Open open : {Reset, Rewrite, Append}) {
         Assign(file, dir.File("planted"));
         open(file);
         EXPECT_EQ(IOResult(), 5);
@@ -321,13 +336,15 @@ TEST_F(DosFileTest, TextFilesAppendLinesWithCrLf) {
     Assign(file, dir.File("log"));
     Append(file);
     EXPECT_EQ(IOResult(), 2);
-    RewriteText(file);
+    CreateText(file);
     WriteLine(file, "one");
     Close(file);
     Append(file);
     WriteLine(file, "two");
     Close(file);
     EXPECT_EQ(IOResult(), 0);
+    CreateText(file);  // never emptied: only a file not there is made
+    EXPECT_EQ(IOResult(), 5);
     auto bytes = dir.Read("log");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\r\ntwo\r\n");

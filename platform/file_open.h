@@ -1,47 +1,71 @@
 // Opening the program's files: the one place where the rules for what may be
-// opened live. No open ever waits; only regular files and character devices
-// are files (a FIFO, socket, block device or directory cannot be opened); a
-// regular file without any write permission bit is read-only, as the DOS
-// read-only attribute was, even for root; and a symbolic link planted by
-// another user in a sticky world-writable directory is not followed.
+// opened live. A file's name is looked up in one directory: the door's, opened
+// once (door_directory.h), for the door's files. No open ever waits; only
+// regular files and character devices are files (a FIFO, socket, block device
+// or directory cannot be opened); a regular file without any write permission
+// bit is read-only, as the DOS read-only attribute was, even for root; a file
+// with more than one hard link is opened only when it is the acting account's;
+// opening for writing takes a setuid bit (and a setgid bit with group
+// execute) off the file first. A symbolic link is followed only when root, the
+// acting account or the owner of the door's directory owns it, for every link
+// on the way; a link to a missing file is never created through.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// A directory and a name in it.
+struct FileLocation {
+    int directory = -1;        // owned: closed by Release
+    std::string name;
+    uid_t directoryOwner = 0;  // of the door's directory (or the path's): whose links may be followed
+};
+
+// Where `path` is looked up: the door's directory for a door file, else the
+// directory part of the path, opened now. 0 or the DOS status (3 for a
+// missing directory or a whole path longer than the system takes).
+int LocateFile(const std::string& path, FileLocation& where);
+void Release(FileLocation& where);
+
+enum class OpenWay : std::uint8_t {
+    Existing,   // the file must be there
+    MayCreate,  // a missing file is made
+    New,        // the file is made; one already there is not opened
+};
+
 struct OpenedFile {
     int fd = -1;
     struct stat info {};
-    bool created = false;  // the open made the file
+    bool created = false;      // this open made the file (O_CREAT|O_EXCL)
+    bool throughLink = false;  // reached through a symbolic link
+    FileLocation place;        // the directory the file itself lies in, and its name there
 };
 
-// Opens `path` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, maybe O_APPEND);
-// with `mayCreate` a missing file is made. Returns 0 or the DOS status. A
-// regular file comes back blocking, a character device non-blocking.
-int OpenFile(const std::string& path, int flags, bool mayCreate, OpenedFile& opened);
+// Opens `where.name` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, maybe
+// O_APPEND). Returns 0 or the DOS status, with the cause noted where it is
+// known (file_status.h). A regular file comes back blocking, a character
+// device non-blocking.
+int OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
+// LocateFile, then OpenFileAt.
+int OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
+void CloseOpened(OpenedFile& opened);
 
-// The kernel's protected_symlinks rule, applied whatever the system's setting:
-// in a sticky world-writable directory a link is followed only when it belongs
-// to the user or to the directory's owner.
-bool LinkMayBeFollowed(const struct stat& link, const struct stat& directory, uid_t user);
+// The protected_symlinks rule made general: a link is followed only when it
+// belongs to root, to the acting user or to the owner of the door's directory.
+bool LinkMayBeFollowed(uid_t linkOwner, uid_t directoryOwner, uid_t user);
 
-// A file the program has just made, while running as root (sudo), in a
-// directory of another account goes to that account and the directory's group,
-// so the door, which runs as that account, can still read and write it.
-// Otherwise a new file stays the user's, as usual. Best effort: never fails.
-void GiveNewFileToDirectoryOwner(int fd, const std::string& path);
+// The whole path a report names the file by: the door's directory and the
+// name for a door file, the current directory before a relative path.
+std::string WholePathOf(const std::string& path);
 
 // The directory part of a path ("." without a slash) and the last component.
 std::string DirectoryOf(std::string_view path);
 std::string BaseNameOf(std::string_view path);
-
-// The failure of opening an existing file: a missing file in a missing
-// directory is "path not found" (3), as DOS told them apart.
-int OpenStatus(const std::string& path, int error);
 
 }  // namespace platform

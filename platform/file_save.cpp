@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/acting_account.h"
 #include "platform/file_open.h"
 #include "platform/file_status.h"
 
@@ -25,16 +26,22 @@ constexpr std::size_t SuffixLength = 6;
 constexpr std::string_view SuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int NameTries = 100;
 
-// The named temporary file of the save under way, for DiscardUnfinishedSaves.
-char pendingTemp[PATH_MAX + 1] = {};
+// The named temporary file of the save under way, for DiscardUnfinishedSaves:
+// its directory's descriptor and its name there.
+int pendingDirectory = -1;
+char pendingName[NAME_MAX + 1] = {};
 
-void RememberTemp(const std::string& path) {
-    std::size_t length = std::min<std::size_t>(path.size(), PATH_MAX);
-    std::memcpy(pendingTemp, path.data(), length);
-    pendingTemp[length] = '\0';
+void RememberTemp(int directory, const std::string& name) {
+    std::size_t length = std::min<std::size_t>(name.size(), NAME_MAX);
+    std::memcpy(pendingName, name.data(), length);
+    pendingName[length] = '\0';
+    pendingDirectory = directory;
 }
 
-void ForgetTemp() { pendingTemp[0] = '\0'; }
+void ForgetTemp() {
+    pendingName[0] = '\0';
+    pendingDirectory = -1;
+}
 
 // Holds every signal for a step that names or renames a temporary file and
 // records it, so a signal handler never sees the one done without the other.
@@ -59,7 +66,7 @@ void CloseIfOpen(int& fd) {
 }
 
 // ".NAME.XXXXXX" beside the file.
-std::string TempName(const std::string& placePath) {
+std::string TempName(const std::string& name) {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
         timespec now{};
@@ -67,10 +74,10 @@ std::string TempName(const std::string& placePath) {
         bits = static_cast<std::uint64_t>(now.tv_nsec) << 24 ^ static_cast<std::uint64_t>(now.tv_sec) ^
                static_cast<std::uint64_t>(::getpid()) << 44;
     }
-    std::string name = DirectoryOf(placePath) + "/." + BaseNameOf(placePath) + ".";
+    std::string temp = "." + name + ".";
     for (std::size_t i = 0; i < SuffixLength; ++i, bits /= SuffixLetters.size())
-        name += SuffixLetters[bits % SuffixLetters.size()];
-    return name;
+        temp += SuffixLetters[bits % SuffixLetters.size()];
+    return temp;
 }
 
 // Writes all bytes from the start of a freshly opened file; 0 or errno.
@@ -85,20 +92,10 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
-// The path of the file the kernel opened through a link, so the new file
-// replaces that one and not the link.
-bool PlaceOf(const std::string& name, int fd, std::string& place) {
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-        place = name;
-        return true;
-    }
-    std::string link = "/proc/self/fd/" + std::to_string(fd);
-    std::array<char, PATH_MAX + 1> target{};
-    ssize_t length = ::readlink(link.c_str(), target.data(), PATH_MAX);
-    if (length <= 0 || target[0] != '/') return false;
-    place.assign(target.data(), static_cast<std::size_t>(length));
-    return place.find(" (deleted)") == std::string::npos;
+bool SameDirectory(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // A new file can stand for the old one only when nothing else refers to the
@@ -110,7 +107,7 @@ bool Replaceable(const FileSave& save) {
 
 // An unnamed temporary file, else a named one; 0 or errno.
 int MakeTemp(FileSave& save, mode_t mode) {
-    int fd = ::open(DirectoryOf(save.placePath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    int fd = ::openat(save.place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {
         save.temp = fd;
         return 0;
@@ -118,13 +115,13 @@ int MakeTemp(FileSave& save, mode_t mode) {
     // Filesystems without O_TMPFILE say so in one of these.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     for (int attempt = 0; attempt < NameTries; ++attempt) {
-        std::string path = TempName(save.placePath);
+        std::string name = TempName(save.place.name);
         SignalsHeld held;
-        fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = ::openat(save.place.directory, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
-            RememberTemp(path);
+            RememberTemp(save.place.directory, name);
             save.temp = fd;
-            save.tempPath = path;
+            save.tempName = name;
             return 0;
         }
         if (errno != EEXIST) return errno;
@@ -135,30 +132,33 @@ int MakeTemp(FileSave& save, mode_t mode) {
 void DropTemp(FileSave& save) {
     CloseIfOpen(save.temp);
     SignalsHeld held;
-    if (!save.tempPath.empty()) ::unlink(save.tempPath.c_str());
-    save.tempPath.clear();
+    if (!save.tempName.empty()) ::unlinkat(save.place.directory, save.tempName.c_str(), 0);
+    save.tempName.clear();
     ForgetTemp();
 }
 
-// The old file's owner, group and permission bits on the new one; false when
-// they cannot be kept.
+// The old file's owner, group and permission bits on the new one, less a
+// setuid or setgid bit; false when they cannot be kept.
 bool KeepOwnerAndMode(const FileSave& save) {
     struct stat temp {};
     if (::fstat(save.temp, &temp) != 0) return false;
     if ((temp.st_uid != save.old.st_uid || temp.st_gid != save.old.st_gid) &&
         ::fchown(save.temp, save.old.st_uid, save.old.st_gid) != 0)
         return false;
-    return ::fchmod(save.temp, save.old.st_mode & 07777) == 0;
+    mode_t mode = save.old.st_mode & 07777 & ~S_ISUID;
+    if ((mode & S_IXGRP) != 0) mode &= ~S_ISGID;
+    return ::fchmod(save.temp, mode) == 0;
 }
 
-// Names the unnamed file; 0 or errno.
-int LinkUnnamed(int fd, const std::string& path) {
+// Names the unnamed file `name` in `directory`; 0 or errno. The /proc form
+// needs no capability, so it works after root's run has become the account.
+int LinkUnnamed(int fd, int directory, const std::string& name) {
     std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     int error = errno;
     if (error == EEXIST) return error;
     // Without /proc: the direct form, which needs CAP_DAC_READ_SEARCH on older kernels.
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     return error;
 }
 
@@ -166,14 +166,15 @@ int LinkUnnamed(int fd, const std::string& path) {
 // every signal held between the two; 0 or errno.
 int RenameUnnamedOver(const FileSave& save) {
     SignalsHeld held;
+    const int directory = save.place.directory;
     for (int attempt = 0; attempt < NameTries; ++attempt) {
-        std::string hidden = TempName(save.placePath);
-        int error = LinkUnnamed(save.temp, hidden);
+        std::string hidden = TempName(save.place.name);
+        int error = LinkUnnamed(save.temp, directory, hidden);
         if (error == EEXIST) continue;
         if (error != 0) return error;
-        if (::rename(hidden.c_str(), save.placePath.c_str()) == 0) return 0;
+        if (::renameat(directory, hidden.c_str(), directory, save.place.name.c_str()) == 0) return 0;
         error = errno;
-        ::unlink(hidden.c_str());
+        ::unlinkat(directory, hidden.c_str(), 0);
         return error;
     }
     return EEXIST;
@@ -181,41 +182,49 @@ int RenameUnnamedOver(const FileSave& save) {
 
 // Puts the whole, flushed new file in place; 0 or errno.
 int PlaceNewFile(FileSave& save) {
-    if (!save.tempPath.empty()) {
+    const int directory = save.place.directory;
+    if (!save.tempName.empty()) {
         SignalsHeld held;
-        if (::rename(save.tempPath.c_str(), save.placePath.c_str()) != 0) return errno;
-        save.tempPath.clear();
+        if (::renameat(directory, save.tempName.c_str(), directory, save.place.name.c_str()) != 0) return errno;
+        save.tempName.clear();
         ForgetTemp();
         return 0;
     }
     if (save.way == SaveWay::Create) {
-        int error = LinkUnnamed(save.temp, save.placePath);
+        int error = LinkUnnamed(save.temp, directory, save.place.name);
         // Someone made the file meanwhile (another save): replace it as a whole.
         if (error != EEXIST) return error;
     }
     return RenameUnnamedOver(save);
 }
 
-void FlushDirectory(const std::string& path) {
-    int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return;
-    ::fsync(directory);
-    ::close(directory);
+// The directory opened for reading (its descriptor may be an O_PATH one); -1 when it cannot be.
+int ReadableDirectory(int directory) { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void FlushDirectory(int directory) {
+    int readable = ReadableDirectory(directory);
+    if (readable < 0) return;
+    ::fsync(readable);
+    ::close(readable);
 }
 
 // Hidden copies that killed saves of this file left, once they are old enough
 // that no save under way can own them.
-void RemoveStaleLeftovers(const std::string& placePath) {
-    DIR* listing = ::opendir(DirectoryOf(placePath).c_str());
-    if (listing == nullptr) return;
-    std::string base = BaseNameOf(placePath);
+void RemoveStaleLeftovers(const FileLocation& place) {
+    int readable = ReadableDirectory(place.directory);
+    if (readable < 0) return;
+    DIR* listing = ::fdopendir(readable);
+    if (listing == nullptr) {
+        ::close(readable);
+        return;
+    }
     std::time_t now = std::time(nullptr);
     while (dirent* entry = ::readdir(listing)) {
-        if (!IsLeftoverName(entry->d_name, base)) continue;
+        if (!IsLeftoverName(entry->d_name, place.name)) continue;
         struct stat info {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(place.directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(info.st_mode) && info.st_nlink == 1 && now - info.st_mtime >= LeftoverAge.count())
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+            ::unlinkat(place.directory, entry->d_name, 0);
     }
     ::closedir(listing);
 }
@@ -233,7 +242,24 @@ int WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
 void EndSave(FileSave& save) {
     DropTemp(save);
     CloseIfOpen(save.target);
+    Release(save.place);
     save = FileSave{};
+}
+
+// A missing file: the new one is made in the directory and named at the end.
+int BeginCreate(FileLocation& where, FileSave& save) {
+    save.place = where;
+    where = FileLocation{};
+    save.way = SaveWay::Create;
+    int error = MakeTemp(save, 0666);
+    if (error == 0) return 0;
+    EndSave(save);
+    int status = StatusFromErrno(error, FileStep::Create);
+    if (status == 5 && (error == EACCES || error == EPERM))
+        NoteCause("in a directory " + ActingAccountText() + " cannot write");
+    else if (status == 5 && error == EROFS)
+        NoteCause("read-only");
+    return status;
 }
 
 }  // namespace
@@ -248,41 +274,33 @@ bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
 
 int BeginSave(const std::string& name, FileSave& save) {
     save = FileSave{};
+    FileLocation where;
+    int status = LocateFile(name, where);
     OpenedFile old;
-    int status = OpenFile(name, O_WRONLY, false, old);
-    if (status == 0) {
-        save.target = old.fd;
-        save.old = old.info;
-        save.way = SaveWay::InPlace;
-        if (!Replaceable(save) || !PlaceOf(name, old.fd, save.placePath)) return 0;
-        // The directory takes no new file, say, while the file itself is writable.
-        if (MakeTemp(save, 0600) != 0) return 0;
-        if (!KeepOwnerAndMode(save)) {
-            DropTemp(save);
-            return 0;
-        }
-        save.way = SaveWay::Replace;
-        return 0;
+    if (status == 0) status = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
+    if (status == 2) return BeginCreate(where, save);
+    if (status != 0) {
+        Release(where);
+        return status;
     }
-    if (status != 2) return status;
-    struct stat link {};
-    if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-        save.placePath = name;
-        save.way = SaveWay::Create;
-        int error = MakeTemp(save, 0666);
-        if (error == 0) {
-            GiveNewFileToDirectoryOwner(save.temp, save.placePath);
-            return 0;
-        }
-        save = FileSave{};
-        return StatusFromErrno(error, FileStep::Create);
-    }
-    // A link to a file not there yet: the kernel makes it where the link points.
-    status = OpenFile(name, O_WRONLY, true, old);
-    if (status != 0) return status;
     save.target = old.fd;
+    old.fd = -1;
     save.old = old.info;
     save.way = SaveWay::InPlace;
+    // Only in the directory its name was looked up in may a file be replaced:
+    // a link into another directory is followed for one write there.
+    bool beside = !old.throughLink || SameDirectory(old.place.directory, where.directory);
+    Release(where);
+    save.place = old.place;
+    old.place = FileLocation{};
+    if (!beside || !Replaceable(save)) return 0;
+    // The directory takes no new file, say, while the file itself is writable.
+    if (MakeTemp(save, 0600) != 0) return 0;
+    if (!KeepOwnerAndMode(save)) {
+        DropTemp(save);
+        return 0;
+    }
+    save.way = SaveWay::Replace;
     return 0;
 }
 
@@ -300,8 +318,8 @@ int FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
     }
     error = PlaceNewFile(save);
     if (error == 0) {
-        FlushDirectory(save.placePath);
-        RemoveStaleLeftovers(save.placePath);
+        FlushDirectory(save.place.directory);
+        RemoveStaleLeftovers(save.place);
         EndSave(save);
         return 0;
     }
@@ -319,9 +337,9 @@ int FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
 void AbandonSave(FileSave& save) { EndSave(save); }
 
 void DiscardUnfinishedSaves() {
-    if (pendingTemp[0] == '\0') return;
-    ::unlink(pendingTemp);
-    pendingTemp[0] = '\0';
+    if (pendingName[0] == '\0') return;
+    ::unlinkat(pendingDirectory, pendingName, 0);
+    pendingName[0] = '\0';
 }
 
 }  // namespace platform

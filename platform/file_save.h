@@ -3,13 +3,15 @@
 // The new image goes to an unnamed temporary file in the directory of the
 // file (O_TMPFILE; a hidden named one, ".NAME.XXXXXX", where the filesystem
 // lacks it), is flushed, takes the old file's owner, group and permission
-// bits, and is then put in place of the old file by one rename: an atomic
-// save. A file reached through a symbolic link is replaced where the link
-// points. Where a new file cannot keep the old one as it was — a directory
-// the user cannot write, more than one hard link, an access ACL, an owner
-// that cannot be kept, a character device, a link to a file not there yet —
-// the image is written over the old file in place with one write and
-// flushed: not atomic, but the file keeps its inode, links and owner.
+// bits (never a setuid or setgid bit), and is then put in place of the old
+// file by one rename: an atomic save. Everything is done relative to the
+// descriptor of the file's directory, so no path is resolved again. A file
+// reached through a symbolic link into another directory, and every file a
+// new one could not stand for as it was — a directory the user cannot write,
+// more than one hard link, an access ACL, an owner that cannot be kept, a
+// character device — is written over in place with one write and flushed:
+// not atomic, but the file keeps its inode, links and owner, and no second
+// directory takes a new file. A link to a missing file is refused.
 //
 // A kill -9 while the image is written leaves nothing: the temporary file has
 // no name yet. It gets a hidden name just before the rename over the old file,
@@ -28,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_open.h"
+
 namespace platform {
 
 enum class SaveWay : std::uint8_t { None, Replace, Create, InPlace };
@@ -36,12 +40,13 @@ struct FileSave {
     SaveWay way = SaveWay::None;
     int target = -1;        // the old file (Replace, InPlace)
     int temp = -1;          // the new file (Replace, Create)
-    std::string tempPath;   // a named temporary file's path; empty while unnamed
-    std::string placePath;  // the name the new file takes: the file's, or its link's target
+    std::string tempName;   // a named temporary file's name in place.directory; empty while unnamed
+    FileLocation place;     // the directory the new file goes in and the name it takes
     struct stat old {};     // the old file as it was
 };
 
-// Checks and opens what the save needs; 0 or the DOS status (the old file untouched).
+// Checks and opens what the save needs; 0 or the DOS status with its cause
+// noted (the old file untouched).
 int BeginSave(const std::string& name, FileSave& save);
 // Writes the image and puts it in place; 0 or the DOS status. Ends the save.
 int FinishSave(FileSave& save, std::span<const std::uint8_t> image);

@@ -1,9 +1,12 @@
 #include "platform/file_status.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 namespace {
+
+std::string cause;
 
 // open, creat, linkat, renameat, fchown and the like. What is not a missing
 // name, a full handle table or a device error is a file that cannot be opened
@@ -64,6 +67,14 @@ int StatusFromErrno(int error, FileStep step) {
     case FileStep::Write: return WriteStatus(error);
     }
     return WriteStatus(error);
+}
+
+void NoteCause(std::string text) { cause = std::move(text); }
+
+std::string TakeCause() {
+    std::string text = std::move(cause);
+    cause.clear();
+    return text;
 }
 
 }  // namespace platform

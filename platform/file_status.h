@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -16,5 +17,12 @@ enum class FileStep : std::uint8_t {
 };
 
 int StatusFromErrno(int error, FileStep step);
+
+// Why the last failing file step failed, where the program knows it
+// ("read-only", "not a regular file", "not writable by bbs"), for the report
+// that names the file. The file layer notes it with the status it returns;
+// the DOS file services take it with the status.
+void NoteCause(std::string cause);
+std::string TakeCause();
 
 }  // namespace platform

@@ -65,11 +65,12 @@ std::string_view StatusMeaning(int status) {
     }
 }
 
-void RunError(int status, std::string_view fileName) {
+void RunError(int status, std::string_view fileName, std::string_view cause) {
     RunExitChain();
     std::string report = "lastuser-setup: runtime error " + std::to_string(status) + " (" +
                          std::string(StatusMeaning(status)) + ")";
     if (!fileName.empty()) report += ": " + QuotedIfNeeded(fileName);
+    if (!cause.empty()) report += " (" + std::string(cause) + ")";
     CurrentHost().End(status, EndReport(report));
     __builtin_unreachable();
 }

@@ -18,9 +18,10 @@ extern ExitProcedure ExitProc;
 [[noreturn]] void Halt(int exitCode);
 
 // The run-time error stop: the chain runs, the terminal is restored, one line
-// "lastuser-setup: runtime error 5 (access denied): lastuser.CFG" goes to
-// stderr, and the status is the exit code.
-[[noreturn]] void RunError(int status, std::string_view fileName);
+// "lastuser-setup: runtime error 5 (access denied): /srv/door/lastuser.CFG
+// (read-only)" goes to stderr, and the status is the exit code. The cause is
+// left out where it is not known.
+[[noreturn]] void RunError(int status, std::string_view fileName, std::string_view cause = {});
 
 // A stop of the program's own, not an I/O status: the chain runs, the
 // terminal is restored, the report goes to stderr, the code is the exit code.

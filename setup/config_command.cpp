@@ -5,6 +5,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
+#include "platform/run_time.h"
 #include "platform/message_quote.h"
 #include "platform/run_time.h"
 #include "platform/save_lock.h"
@@ -47,13 +48,13 @@ void RequireReadable(const std::string& path) {
     platform::DosFile file;
     platform::Assign(file, path);
     platform::Reset(file);
-    int status = platform::IOResult();
-    if (status == 0) {
-        platform::Close(file);
-        platform::IoCheck();
-    } else if (status != FileNotFoundStatus) {
-        platform::RunError(status, path);
+    if (platform::PendingStatus() == FileNotFoundStatus) {
+        platform::IOResult();
+        return;
     }
+    platform::IoCheck();
+    platform::Close(file);
+    platform::IoCheck();
 }
 
 bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {

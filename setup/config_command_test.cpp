@@ -226,7 +226,7 @@ TEST_F(ConfigCommand, AReadOnlyFileIsShownAsItIsAndItsSaveStopsWith5) {
     platform::ProgramEnded ended{};
     CommandResult set = Run([] { return SetConfiguration(std::vector<std::string>{"colour.number=3"}); }, &ended);
     EXPECT_EQ(set.exitCode, 5);
-    EXPECT_EQ(ended.report, "lastuser-setup: runtime error 5 (access denied): " + dir.File(RecordFile));
+    EXPECT_EQ(ended.report, "lastuser-setup: runtime error 5 (access denied): " + dir.File(RecordFile) + " (read-only)");
     EXPECT_EQ(File(RecordFile), recordFixture);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{ProtocolsFile, RecordFile}));
 }

@@ -119,7 +119,7 @@ TEST_F(ConfigFile, ReadOnlyFileStartsFromDefaultsAndStopsWithAccessDenied) {
         FAIL() << "the save of a read-only file must stop the program";
     } catch (const platform::ProgramEnded& end) {
         EXPECT_EQ(end.exitCode, 5);
-        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + ConfigPath);
+        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + ConfigPath + " (read-only)");
     }
     EXPECT_EQ(dir.Read("lastuser.CFG"), Sequence(25, 2));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"lastuser.CFG"});

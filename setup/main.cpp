@@ -4,8 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/acting_account.h"
 #include "platform/data_directory.h"
+#include "platform/door_directory.h"
 #include "platform/dos_services.h"
+#include "platform/host.h"
 #include "platform/message_quote.h"
 #include "platform/script_host.h"
 #include "platform/standard_output.h"
@@ -16,6 +19,9 @@
 #include "setup/terminal_check.h"
 
 namespace {
+
+// Root's run could not become the owner of the door's directory: access denied.
+constexpr int IdentityExitCode = 5;
 
 constexpr std::string_view Usage =
     "Usage: lastuser-setup [OPTION]... [qzt] [/N<node>] [/debug]\n"
@@ -70,6 +76,9 @@ constexpr std::string_view Usage =
     "The files are those of --dir DIR; without it, of the current directory when\n"
     "this is the installed program (in the directory below), else those beside\n"
     "the program as started: a symbolic link in the door's directory works there.\n"
+    "Run as root, it acts as the owner of the door's directory (that uid, the\n"
+    "directory's group, the owner's groups) for all its file work; as root, run\n"
+    "the installed program with -C, never a copy in a directory others can write.\n"
     "RASEM names the BBS's semaphore directory, which must exist.\n"
     "Boxes look wrong or keys do nothing? Run lastuser-setup --check-terminal.\n";
 
@@ -144,18 +153,28 @@ int main(int argc, char** argv) {
     }
 
     // The check screen touches no file: the door's directory does not matter to it.
-    std::optional<platform::DataDirectoryProblem> problem;
-    if (options->action != ProgramAction::CheckTerminal) problem = platform::CheckDataDirectory();
-    if (problem) {
-        platform::ReportOnStandardError(problem->message);
-        return problem->exitCode;
+    if (options->action != ProgramAction::CheckTerminal) {
+        std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory();
+        if (!problem) problem = platform::OpenDoorDirectory();
+        if (problem) {
+            platform::ReportOnStandardError(problem->message);
+            return problem->exitCode;
+        }
     }
-    if (options->action != ProgramAction::RunScreen && options->action != ProgramAction::CheckTerminal)
+    if (options->action != ProgramAction::RunScreen && options->action != ProgramAction::CheckTerminal) {
+        if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error)) {
+            platform::ReportOnStandardError(error);
+            return IdentityExitCode;
+        }
         return RunWithoutScreen(*options);
+    }
     if (!platform::StartTerminalHost({options->charset, options->colours}, error)) {
         platform::ReportOnStandardError(error);
         return 1;
     }
     if (options->action == ProgramAction::CheckTerminal) RunTerminalCheck();
+    // The terminal is open already; from here on the run is the directory owner's.
+    if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error))
+        platform::CurrentHost().End(IdentityExitCode, "lastuser-setup: " + error);
     RunSetupProgram();
 }

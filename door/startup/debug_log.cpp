@@ -14,6 +14,7 @@ std::string ProgramDir;
 namespace {
 
 constexpr std::size_t LogLineLength = 255;
+constexpr int FileNotFound = 2;
 
 }  // namespace
 
@@ -31,12 +32,17 @@ void WriteDebug(std::string_view message) {
     platform::DosFile log;
     platform::Assign(log, ProgramDir + DebugLogFileName());
     platform::Append(log);
-    if (platform::IOResult() != 0) platform::RewriteText(log);
+    // Only a log that is not there is made, and made new: a file that cannot be
+    // appended to is never emptied in its place.
+    if (platform::PendingStatus() == FileNotFound) {
+        platform::IOResult();
+        platform::CreateText(log);
+    }
     // One clock reading, so that a line written at midnight cannot mix two days.
     const platform::LocalDateTime now = platform::GetDateTime();
     std::string line = " % " + DateText(now) + "  " + LogTimeText(now) + "   " + std::string(message);
     if (line.size() > LogLineLength) line.resize(LogLineLength);
-    // A failed creation is still pending here, so it stops the program as a failed write does.
+    // A failed open is still pending here, so it stops the program as a failed write does.
     platform::WriteLine(log, line);
     platform::IoCheck();
     platform::Close(log);

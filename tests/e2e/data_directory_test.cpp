@@ -220,7 +220,7 @@ TEST(DirectoryOption, ARelativeDirectoryIsTheStartingDirectorysAndReportedWhole)
     };
     const Case cases[] = {
         {relative + " --set colour.number=2", 5,
-         "lastuser-setup: runtime error 5 (access denied): " + door.string() + "/lastuser.CFG\n"},
+         "lastuser-setup: runtime error 5 (access denied): " + door.string() + "/lastuser.CFG (read-only)\n"},
         {relative + "/missing --show", 66,
          "lastuser-setup: cannot use directory '" + door.filename().string() + "/missing': No such file or directory\n"},
     };

@@ -39,6 +39,7 @@ struct SaveFault {
     std::string file;  // the file the report names
     int code;
     const char* meaning;
+    const char* cause = "";  // after the path, where the program knows it
 };
 
 std::vector<std::string> FileSizeLimit(int bytes) {
@@ -76,19 +77,19 @@ const std::vector<SaveFault> SaveFaults = {
      Reach::ProtocolEsc, ProtocolName, 101, "disk write error"},
     {"a directory in place of lastuser.CFG",
      [](const ProgramDirectory& home) { std::filesystem::create_directory(home.File(ConfigName)); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied"},
+     Reach::SetupEsc, ConfigName, 5, "access denied", "not a regular file"},
     {"a read-only lastuser.CFG",
      [](const ProgramDirectory& home) {
          home.Write(ConfigName, StoredConfig);
          ::chmod(home.File(ConfigName).c_str(), 0444);
      },
-     {}, Reach::SetupEsc, ConfigName, 5, "access denied"},
+     {}, Reach::SetupEsc, ConfigName, 5, "access denied", "read-only"},
     {"a read-only FLGPROT.CFG",
      [](const ProgramDirectory& home) {
          home.Write(ProtocolName, StoredProtocols);
          ::chmod(home.File(ProtocolName).c_str(), 0444);
      },
-     {}, Reach::ProtocolLoad, ProtocolName, 5, "access denied"},
+     {}, Reach::ProtocolLoad, ProtocolName, 5, "access denied", "read-only"},
     {"FLGPROT.CFG a link into a missing directory",
      [](const ProgramDirectory& home) {
          std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
@@ -96,19 +97,19 @@ const std::vector<SaveFault> SaveFaults = {
      {}, Reach::ProtocolLoad, ProtocolName, 3, "path not found"},
     // Nothing that is not a file may block or take a save: defaults on reading, 5 on saving.
     {"a FIFO in place of lastuser.CFG", [](const ProgramDirectory& home) { MakeFifo(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied"},
+     Reach::SetupEsc, ConfigName, 5, "access denied", "not a regular file"},
     {"a socket in place of lastuser.CFG", [](const ProgramDirectory& home) { MakeSocket(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied"},
+     Reach::SetupEsc, ConfigName, 5, "access denied", "not a regular file"},
     {"a FIFO in place of FLGPROT.CFG", [](const ProgramDirectory& home) { MakeFifo(home, ProtocolName); }, {},
-     Reach::ProtocolLoad, ProtocolName, 5, "access denied"},
+     Reach::ProtocolLoad, ProtocolName, 5, "access denied", "not a regular file"},
     {"a FIFO in place of the debug log", [](const ProgramDirectory& home) { MakeFifo(home, LogName); }, {},
-     Reach::StartUp, LogName, 5, "access denied"},
+     Reach::StartUp, LogName, 5, "access denied", "not a regular file"},
     {"a read-only debug log",
      [](const ProgramDirectory& home) {
          home.Write(LogName, e2e::BytesOf("old line\r\n"));
          ::chmod(home.File(LogName).c_str(), 0444);
      },
-     {}, Reach::StartUp, LogName, 5, "access denied"},
+     {}, Reach::StartUp, LogName, 5, "access denied", "read-only"},
 };
 
 // In a sticky directory that everyone may write, a link that neither the user
@@ -123,11 +124,11 @@ void PlantLink(const ProgramDirectory& home, const std::string& name) {
 
 const std::vector<SaveFault> PlantedLinks = {
     {"another user's link as lastuser.CFG", [](const ProgramDirectory& home) { PlantLink(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied"},
+     Reach::SetupEsc, ConfigName, 5, "access denied", "a symbolic link of uid 12345, not followed"},
     {"another user's link as FLGPROT.CFG", [](const ProgramDirectory& home) { PlantLink(home, ProtocolName); }, {},
-     Reach::ProtocolLoad, ProtocolName, 5, "access denied"},
+     Reach::ProtocolLoad, ProtocolName, 5, "access denied", "a symbolic link of uid 12345, not followed"},
     {"another user's link as the debug log", [](const ProgramDirectory& home) { PlantLink(home, LogName); }, {},
-     Reach::StartUp, LogName, 5, "access denied"},
+     Reach::StartUp, LogName, 5, "access denied", "a symbolic link of uid 12345, not followed"},
 };
 
 struct Attempt {
@@ -167,7 +168,8 @@ void ExpectEachFaultStops(const std::vector<SaveFault>& faults) {
         SCOPED_TRACE(fault.name);
         EXPECT_TRUE(ExitedWith(attempt.pty->WaitForExit(), fault.code));
         std::string report = "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
-                             "): " + attempt.home->File(fault.file) + "\n";
+                             "): " + attempt.home->File(fault.file) +
+                             (*fault.cause == '\0' ? "" : std::string(" (") + fault.cause + ")") + "\n";
         EXPECT_EQ(attempt.pty->Stderr(), report);
         EXPECT_TRUE(TerminalRestored(*attempt.pty));
         EXPECT_EQ(Entries(*attempt.home), attempt.before) << "the directory changed";

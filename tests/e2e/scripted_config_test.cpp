@@ -126,6 +126,7 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
         std::string file;
         int code;
         const char* meaning;
+        std::string cause;  // after the path, where the program knows it
     };
     const std::vector<Fault> faults = {
         {"a read-only lastuser.CFG",
@@ -133,12 +134,12 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
              home.Write(ConfigName, RandomBytes(ConfigSize, 3));
              ::chmod(home.File(ConfigName).c_str(), 0444);
          },
-         {}, "colour.number=2", ConfigName, 5, "access denied"},
+         {}, "colour.number=2", ConfigName, 5, "access denied", "read-only"},
         {"FLGPROT.CFG a link into a missing directory",
          [](const ProgramDirectory& home) {
              std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
          },
-         {}, "protocol.1.name=x", ProtocolName, 3, "path not found"},
+         {}, "protocol.1.name=x", ProtocolName, 3, "path not found", ""},
         // Saved, it would lose every byte the call did not set.
         {"a lastuser.CFG its account may write but not read",
          [](const ProgramDirectory& home) {
@@ -146,17 +147,19 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
              RunAsTheAccount(home);
              ::chmod(home.File(ConfigName).c_str(), 0200);
          },
-         AccountWrapper, "colour.number=2", ConfigName, 5, "access denied"},
+         AccountWrapper, "colour.number=2", ConfigName, 5, "access denied",
+         "not readable by uid " + std::to_string(BbsUser)},
         {"an FLGPROT.CFG its account may write but not read",
          [](const ProgramDirectory& home) {
              home.Write(ProtocolName, RandomBytes(ProtocolFileSize, 6));
              RunAsTheAccount(home);
              ::chmod(home.File(ProtocolName).c_str(), 0200);
          },
-         AccountWrapper, "protocol.1.name=x", ProtocolName, 5, "access denied"},
+         AccountWrapper, "protocol.1.name=x", ProtocolName, 5, "access denied",
+         "not readable by uid " + std::to_string(BbsUser)},
         {"lastuser.CFG over a file-size limit",
          [](const ProgramDirectory& home) { home.Write(ConfigName, RandomBytes(ConfigSize, 4)); },
-         {"/usr/bin/prlimit", "--fsize=10:10"}, "switch.local-logons=yes", ConfigName, 101, "disk write error"},
+         {"/usr/bin/prlimit", "--fsize=10:10"}, "switch.local-logons=yes", ConfigName, 101, "disk write error", ""},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -169,7 +172,8 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
         EXPECT_TRUE(result.status.exited);
         EXPECT_EQ(result.status.code, fault.code);
         EXPECT_EQ(result.err, "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
-                                  "): " + home.File(fault.file) + "\n");
+                                  "): " + home.File(fault.file) +
+                                  (fault.cause.empty() ? "" : " (" + fault.cause + ")") + "\n");
         EXPECT_EQ(Entries(home), before);
     }
 }

@@ -499,7 +499,7 @@ TEST(ConfigFile, AReadOnlyFileGivesTheDefaultsAndStopsWithStatus5LeavingItUntouc
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 5);
-    EXPECT_EQ(pty.Stderr(), "lastuser-setup: runtime error 5 (access denied): " + dir.File("lastuser.CFG") + "\n");
+    EXPECT_EQ(pty.Stderr(), "lastuser-setup: runtime error 5 (access denied): " + dir.File("lastuser.CFG") + " (read-only)\n");
     EXPECT_EQ(dir.Read("lastuser.CFG"), file);
     struct stat info{};
     ASSERT_EQ(::stat(dir.File("lastuser.CFG").c_str(), &info), 0);

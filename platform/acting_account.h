@@ -1,0 +1,31 @@
+// Root's run in a directory that belongs to another account does all its work
+// as that account: the owner's uid, the directory's group, and the owner's
+// supplementary groups from the user database where it has an entry (none
+// where it has not). The switch is permanent and comes before the first file
+// is opened, so the kernel itself keeps the run to what that account may
+// touch, and what the run makes is that account's.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform {
+
+// Takes the identity of the directory's owner when running as root and the
+// directory is not root's; does nothing otherwise. False, with the reason,
+// when the switch could not be made completely (the run must stop).
+bool ActAsDirectoryOwner(const struct stat& directory, std::string& error);
+
+// Whether this run took another account's identity.
+bool ActsAsDirectoryOwner();
+
+// An account as reports name it: its login name, else "uid N".
+std::string AccountText(uid_t user);
+
+// The account this run does its file work as, for reports: "bbs", or "bbs,
+// the directory's owner this run acts as".
+std::string ActingAccountText();
+
+}  // namespace platform
