@@ -72,6 +72,12 @@ DataDirectoryChoice FindDataDirectory() {
 
 std::string DataDirectory() { return FindDataDirectory().directory; }
 
+std::string DataDirectoryShown() {
+    if (chosenDirectory) return *chosenDirectory;
+    std::string directory = DataDirectory();
+    return directory.empty() ? "." : directory;
+}
+
 std::optional<DataDirectoryProblem> CheckDataDirectory() {
     if (chosenDirectory) {
         int error = DirectoryError(*chosenPath);

@@ -36,6 +36,8 @@ void SetChosenDataDirectory(std::optional<std::string> directory);
 DataDirectoryChoice FindDataDirectory();
 // The directory the files live in: FindDataDirectory().directory.
 std::string DataDirectory();
+// The directory as messages name it: --dir's as the user wrote it, else as found.
+std::string DataDirectoryShown();
 
 struct DataDirectoryProblem {
     int exitCode;

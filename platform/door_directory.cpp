@@ -50,7 +50,7 @@ DataDirectoryProblem Unusable(const std::string& shown, const std::string& why) 
 std::optional<DataDirectoryProblem> OpenDoorDirectory() {
     CloseDoorDirectory();
     DataDirectoryChoice choice = FindDataDirectory();
-    std::string shown = choice.directory.empty() ? "." : choice.directory;
+    std::string shown = DataDirectoryShown();
     int fd = -1;
     if (choice.directory.empty()) {
         // The current directory was reached before the program started.
