@@ -55,6 +55,8 @@ PtyOptions SetOptions(const ProgramDirectory& home, const std::vector<std::strin
     for (const std::string& assignment : assignments) arguments.insert(arguments.end(), {"--set", assignment});
     PtyOptions options = Under(home, std::move(wrapper), arguments);
     options.captureStderr = true;
+    // A sanitizer build's leak check at the end cannot work under strace's ptrace.
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     return options;
 }
 
