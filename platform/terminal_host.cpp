@@ -44,6 +44,7 @@ struct TerminalSetup {
     std::string description;
     std::string resetAttributes;
     std::string clearScreen;
+    std::string enableLineDrawing;  // enacs, again where a restore may undo it
     bool hasFullScreen = false;
     TerminalSize fallbackSize{ScreenColumns, ScreenRows};
     int input = -1;
@@ -179,10 +180,12 @@ private:
     // again from the top rather than below itself.
     void StageLastScreen(const Frame& frame) {
         if (!UpdateFinalScreen(lastScreen, frame, finalProfile)) return;
+        // Leaving the alternate screen restores the character sets saved on
+        // entering it, from before enacs.
         if (setup.hasFullScreen) {
-            StageEndingScreen(lastScreen.bytes);
+            StageEndingScreen(setup.enableLineDrawing + lastScreen.bytes);
         } else {
-            StageEndingScreen(setup.resetAttributes + setup.clearScreen + lastScreen.bytes);
+            StageEndingScreen(setup.resetAttributes + setup.clearScreen + setup.enableLineDrawing + lastScreen.bytes);
         }
     }
 
@@ -303,7 +306,8 @@ bool LoadUsableTerminfo(const std::string& term, int fd, TerminalCapabilities& c
 
 TerminalModeStrings ModeStrings(const TerminalCapabilities& capabilities, const TerminalProfile& profile) {
     TerminalModeStrings modes;
-    modes.enter = capabilities.enterFullScreen + capabilities.enterKeypad;
+    // enacs after smcup: entering the alternate screen may reset the character sets.
+    modes.enter = capabilities.enterFullScreen + capabilities.enableLineDrawing + capabilities.enterKeypad;
     modes.leave = capabilities.resetAttributes + profile.storedShapeOff + profile.cursorNormal +
                   capabilities.exitKeypad + capabilities.exitFullScreen;
     modes.stopShowsLastScreen = capabilities.enterFullScreen.empty();
@@ -367,6 +371,7 @@ bool StartTerminalHost(const TerminalChoices& choices, std::string& error) {
         for (KeySequence& key : PcAnsiKeySequences()) setup.keys.push_back(std::move(key));
     setup.resetAttributes = capabilities.resetAttributes.empty() ? "\x1b[m" : capabilities.resetAttributes;
     setup.clearScreen = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
+    setup.enableLineDrawing = capabilities.enableLineDrawing;
     setup.hasFullScreen = !capabilities.enterFullScreen.empty();
     setup.input = device.input;
     if (capabilities.columnCount > 0 && capabilities.lineCount > 0)

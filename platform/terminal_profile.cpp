@@ -49,6 +49,7 @@ constexpr auto StringFields = std::to_array<StringField>({
     {"smacs", &TerminalCapabilities::enterLineDrawing},
     {"rmacs", &TerminalCapabilities::exitLineDrawing},
     {"acsc", &TerminalCapabilities::lineDrawingChars},
+    {"enacs", &TerminalCapabilities::enableLineDrawing},
     {"smcup", &TerminalCapabilities::enterFullScreen},
     {"rmcup", &TerminalCapabilities::exitFullScreen},
     {"smkx", &TerminalCapabilities::enterKeypad},

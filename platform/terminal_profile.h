@@ -28,6 +28,7 @@ struct TerminalCapabilities {
     std::string enterLineDrawing;  // smacs
     std::string exitLineDrawing;   // rmacs
     std::string lineDrawingChars;  // acsc
+    std::string enableLineDrawing;  // enacs: makes the line-drawing set the one smacs shifts to
     std::string enterFullScreen;   // smcup
     std::string exitFullScreen;    // rmcup
     std::string enterKeypad;       // smkx

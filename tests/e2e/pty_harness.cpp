@@ -210,6 +210,7 @@ PtySession::PtySession(const PtyOptions& options)
     vterm_screen_set_callbacks(screen, &ScreenCallbacks, &properties);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
+    if (options.asciiG1) vterm_input_write(vt, "\x1b)B", 3);
 }
 
 PtySession::~PtySession() {

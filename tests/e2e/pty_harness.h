@@ -56,6 +56,9 @@ struct PtyOptions {
     // A terminal that shows code page 437 (a BBS terminal): each byte above 127
     // is read as its glyph. Output() keeps the bytes as they came.
     bool codePage437 = false;
+    // The terminal's G1 starts as ASCII, as xterm's does; libvterm's own starts
+    // as the line-drawing set, which hides a program that never designates it.
+    bool asciiG1 = false;
 };
 
 // A colour as the terminal holds it: the terminal's default, a palette index
