@@ -10,8 +10,10 @@
 //   127 is sent;
 // - nothing is written past column 80 and nothing relies on the terminal's
 //   wrap, so writing row 25 column 80 never scrolls; where it would (a terminal
-//   that wraps at once), that cell is never written, and a full repaint clears
-//   the screen in its colours instead;
+//   that wraps at once), that cell is never written: a full repaint clears
+//   the screen in its colours, and a later change erases it in its colours;
+// - a terminal shorter than 25 rows shows the rows of a window; the terminal's
+//   row 1 is the window's top row, and a window that moves repaints;
 // - the character set is the normal one again at the end of each frame.
 #include "platform/renderer.h"
 
@@ -153,10 +155,14 @@ void AppendCell(std::string& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, 
     if (pen.column > 0) pen.column = pen.column >= ScreenColumns ? -1 : pen.column + 1;
 }
 
-// False for the one cell a terminal that wraps at once cannot take.
-bool Writable(int x, int y, const TerminalProfile& profile) {
-    return !(profile.lastCellScrolls && x == ScreenColumns && y == ScreenRows);
+// False for the one cell a terminal that wraps at once cannot take: the last
+// of the window's bottom row (y is the DOS screen's row).
+bool Writable(int x, int y, const RowWindow& window, const TerminalProfile& profile) {
+    return !(profile.lastCellScrolls && x == ScreenColumns && y == window.top + window.rows - 1);
 }
+
+// The terminal's row that shows row y of the DOS screen.
+int TerminalRow(int y, const RowWindow& window) { return y - window.top + 1; }
 
 void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x, int y,
                       const TerminalProfile& profile) {
@@ -167,10 +173,12 @@ void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x
 // Sends the changed cells of one row. Unchanged cells between two changed ones
 // are sent again when that is shorter than moving over them.
 void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, int y,
-                      const TerminalProfile& profile) {
+                      const RowWindow& window, const TerminalProfile& profile) {
+    const int row = TerminalRow(y, window);
     auto changed = [&](int x) {
         const std::size_t offset = CellOffset(x, y);
-        return Writable(x, y, profile) && (next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1]);
+        return Writable(x, y, window, profile) &&
+               (next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1]);
     };
     auto nextChanged = [&](int from) {
         while (from <= ScreenColumns && !changed(from)) ++from;
@@ -178,11 +186,11 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
     };
     int x = nextChanged(1);
     if (x > ScreenColumns) return;
-    MoveTo(out, pen, x, y);
+    MoveTo(out, pen, x, row);
     AppendScreenCell(out, pen, next, x, y, profile);
     for (int following = nextChanged(x + 1); following <= ScreenColumns; following = nextChanged(x + 1)) {
         if (following > x + 1) {
-            const std::size_t moveCost = MoveSequence(pen, following, y).size();
+            const std::size_t moveCost = MoveSequence(pen, following, row).size();
             std::string through;
             Pen throughPen = pen;
             for (int gap = x + 1; gap < following && through.size() <= moveCost; ++gap)
@@ -191,7 +199,7 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
                 out += through;
                 pen = throughPen;
             } else {
-                MoveTo(out, pen, following, y);
+                MoveTo(out, pen, following, row);
             }
         }
         x = following;
@@ -203,23 +211,25 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
 // and its runs of cells are reached by cursor moves, which are shorter than an
 // SGR at every change of colour along the rows. The attribute of the last cell
 // comes last, so the pen ends as after a repaint from top to bottom.
-void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const TerminalProfile& profile) {
-    constexpr int CellCount = ScreenColumns * ScreenRows;
+void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const RowWindow& window,
+                   const TerminalProfile& profile) {
+    const int firstCell = (window.top - 1) * ScreenColumns;
+    const int endCell = firstCell + window.rows * ScreenColumns;
     auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
     std::array<int, 256> lastCell;
     lastCell.fill(-1);
-    for (int cell = 0; cell < CellCount; ++cell) lastCell[attrOf(cell)] = cell;
+    for (int cell = firstCell; cell < endCell; ++cell) lastCell[attrOf(cell)] = cell;
     std::vector<std::uint8_t> order;
     for (int attr = 0; attr < 256; ++attr)
         if (lastCell[attr] >= 0) order.push_back(static_cast<std::uint8_t>(attr));
     std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
 
     for (std::uint8_t attr : order) {
-        for (int cell = 0; cell < CellCount; ++cell) {
-            if (attrOf(cell) != attr || !Writable(cell % ScreenColumns + 1, cell / ScreenColumns + 1, profile)) continue;
+        for (int cell = firstCell; cell < endCell; ++cell) {
             const int x = cell % ScreenColumns + 1;
             const int y = cell / ScreenColumns + 1;
-            MoveTo(out, pen, x, y);
+            if (attrOf(cell) != attr || !Writable(x, y, window, profile)) continue;
+            MoveTo(out, pen, x, TerminalRow(y, window));
             AppendScreenCell(out, pen, cells, x, y, profile);
         }
     }
@@ -322,16 +332,25 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
     return sgr + 'm';
 }
 
-std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state) {
+std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+                        RowWindow window) {
     std::string out;
     Pen pen{state.attr, state.column, state.row, state.lineDrawing};
-    const bool repaint = !state.known;
+    const int bottom = window.top + window.rows - 1;
+    const std::size_t lastCell = CellOffset(ScreenColumns, bottom);
+    // The cell a terminal that wraps at once cannot take changed: erased in its
+    // colours where the terminal can, else the whole screen is cleared in them.
+    const bool lastCellChanged = state.known && state.window == window &&
+                                 !Writable(ScreenColumns, bottom, window, profile) &&
+                                 (next.cells[lastCell] != state.shown.cells[lastCell] ||
+                                  next.cells[lastCell + 1] != state.shown.cells[lastCell + 1]);
+    const bool repaint = !state.known || state.window != window || (lastCellChanged && profile.eraseToLineEnd.empty());
     if (repaint) {
         out += profile.exitLineDrawing;
         pen = Pen{};
         if (profile.lastCellScrolls) {
             // The clear paints the cell that cannot be written in its colours.
-            pen.attr = next.cells[CellOffset(ScreenColumns, ScreenRows) + 1];
+            pen.attr = next.cells[lastCell + 1];
             out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
         } else {
             out += Csi;
@@ -341,15 +360,24 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
         out += "2J";
     }
     if (repaint) {
-        AppendRepaint(out, pen, next.cells, profile);
+        AppendRepaint(out, pen, next.cells, window, profile);
     } else {
-        for (int y = 1; y <= ScreenRows; ++y)
-            AppendChangedRow(out, pen, next.cells, state.shown.cells, y, profile);
+        for (int y = window.top; y <= bottom; ++y)
+            AppendChangedRow(out, pen, next.cells, state.shown.cells, y, window, profile);
+        if (lastCellChanged) {
+            MoveTo(out, pen, ScreenColumns, window.rows);
+            if (pen.attr != next.cells[lastCell + 1]) {
+                pen.attr = next.cells[lastCell + 1];
+                out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
+            }
+            out += profile.eraseToLineEnd;
+        }
     }
     LeaveLineDrawing(out, pen, profile);
 
     if (next.cursor != CursorLook::Hidden)
-        MoveTo(out, pen, std::clamp(next.cursorX, 1, ScreenColumns), std::clamp(next.cursorY, 1, ScreenRows));
+        MoveTo(out, pen, std::clamp(next.cursorX, 1, ScreenColumns),
+               TerminalRow(std::clamp(next.cursorY, window.top, bottom), window));
     AppendCursorLook(out, next.cursor, repaint ? std::nullopt : std::optional(state.shown.cursor), state.storedShape,
                      profile);
 
@@ -359,6 +387,7 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
     state.column = pen.column;
     state.row = pen.row;
     state.lineDrawing = pen.lineDrawing;
+    state.window = window;
     return out;
 }
 

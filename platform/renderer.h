@@ -39,6 +39,18 @@ struct TerminalProfile {
     // (Linux console, xterm): it may take bytes 128-159 as C1 controls (CSI,
     // OSC), so those glyphs are sent as ASCII look-alikes.
     bool c1AsLookAlikes = false;
+    // el: erases the cell lastCellScrolls leaves unwritten, in the colours in
+    // force, when it changes later; without it such a change repaints the whole
+    // screen.
+    std::string eraseToLineEnd;
+};
+
+// The rows of the DOS screen a terminal shows: `rows` of them from row `top`,
+// on the terminal's rows 1 to `rows`. All 25 on a terminal tall enough.
+struct RowWindow {
+    int top = 1;
+    int rows = ScreenRows;
+    bool operator==(const RowWindow&) const = default;
 };
 
 // One picture of the DOS screen: cells, cursor position (1-based) and look.
@@ -58,6 +70,7 @@ struct TerminalState {
     int row = -1;
     bool lineDrawing = false;
     bool storedShape = false;  // the stored cursor shape is on
+    RowWindow window;          // the rows shown; another window repaints
 };
 
 CursorLook LookOfShape(const BiosCursorShape& shape);
@@ -70,8 +83,9 @@ Frame CurrentFrame();
 std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
 
 // Bytes that bring the terminal from `state` to `next`, sending only cells that
-// changed; updates `state` to match.
-std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state);
+// changed; updates `state` to match. The terminal shows the rows of `window`.
+std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+                        RowWindow window = {});
 
 // The frame as plain lines for the normal screen after the end, so that the
 // shell's prompt comes where the DOS cursor stood: the rows down to the last

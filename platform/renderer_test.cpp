@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-// --- A terminal of exactly 80x25 that reads back what the renderer sends ---
+// --- A terminal of 80 columns and 25 rows (or fewer) that reads back what the renderer sends ---
 
 struct ShownCell {
     std::string glyph;  // the bytes of one character
@@ -27,10 +27,11 @@ struct ShownCell {
 
 // Understands only what the renderer may send; anything else is a fault, and so
 // is a character written while the cursor waits to wrap after column 80 (on a
-// terminal of 80x25 that would wrap, and at the bottom right scroll).
+// terminal of 80 columns that would wrap, and at the bottom right scroll).
 struct FakeTerminal {
     Charset charset = Charset::Utf8;
     bool c1Controls = false;  // takes bytes 128-159 as C1 controls (an 8-bit xterm)
+    int rows = ScreenRows;
     std::vector<ShownCell> cells = std::vector<ShownCell>(ScreenColumns * ScreenRows, ShownCell{"?", "junk"});
     int x = 1;
     int y = 1;
@@ -40,7 +41,7 @@ struct FakeTerminal {
     bool visible = true;
     std::string shape = "own";
     std::vector<std::string> faults;
-    int lastCellWrites = 0;  // glyphs written at row 25 column 80
+    int lastCellWrites = 0;  // glyphs written at the bottom row's column 80
 
     const ShownCell& At(int cx, int cy) const { return cells[(cy - 1) * ScreenColumns + (cx - 1)]; }
 
@@ -74,7 +75,7 @@ struct FakeTerminal {
             }
         }
         if (wrapPending) Fault("wrote past column 80");
-        if (x == ScreenColumns && y == ScreenRows) ++lastCellWrites;
+        if (x == ScreenColumns && y == rows) ++lastCellWrites;
         cells[(y - 1) * ScreenColumns + (x - 1)] = ShownCell{std::string(bytes.substr(i, size)), sgr, lineDrawing};
         if (x == ScreenColumns) wrapPending = true; else ++x;
         return i + size;
@@ -123,6 +124,11 @@ struct FakeTerminal {
             sgr = sequence;
         } else if (final == 'J' && params == "2") {
             for (ShownCell& cell : cells) cell = ShownCell{" ", sgr, false};
+        } else if (final == 'K' && params.empty()) {
+            // Erase to the line's end, in the colours in force; the cursor stays.
+            for (int column = x; column <= ScreenColumns; ++column)
+                cells[(y - 1) * ScreenColumns + (column - 1)] = ShownCell{" ", sgr, false};
+            wrapPending = false;
         } else if (params == "?25" && (final == 'h' || final == 'l')) {
             visible = final == 'h';
         } else if (params == "?12" && final == 'l') {
@@ -135,7 +141,7 @@ struct FakeTerminal {
     }
 
     void MoveTo(int column, int row) {
-        if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) Fault("move off the screen");
+        if (column < 1 || column > ScreenColumns || row < 1 || row > rows) Fault("move off the screen");
         x = column;
         y = row;
         wrapPending = false;
@@ -556,6 +562,117 @@ TEST(RenderFrame, ATerminalThatWrapsAtOnceNeverGetsTheLastCellButShowsItsColours
     // The closing lines: each full row takes the terminal to the next by itself.
     const std::string lines = RenderFinalScreen(frame, profile);
     EXPECT_EQ(lines.find("\r\n"), std::string::npos);
+}
+
+// A start-up screen (the debug notice, the credits) leaves the bottom right
+// cell in 07h; the setup screen's key-help bar must show in 71h there, and the
+// closing screen in its own colours: erased in them, or cleared in them where
+// the terminal has no erase.
+TEST(RenderFrame, ATerminalThatWrapsAtOnceErasesTheLastCellInItsNewColours) {
+    for (bool erases : {true, false}) {
+        SCOPED_TRACE(erases ? "with el" : "without el");
+        TerminalProfile profile = XtermProfile(ColourLevel::Eight, Charset::Cp437);
+        profile.lastCellScrolls = true;
+        profile.eraseToLineEnd = erases ? "\x1b[K" : "";
+        Frame frame;
+        Fill(frame, 1, 1, 80, 25, ' ', 0x07);
+        Put(frame, 1, 1, "Debugging Log enabled", 0x0F);
+        TerminalState state;
+        FakeTerminal terminal = Repainted(frame, profile, state);
+        for (std::uint8_t closing : {0x01, 0x70}) {
+            frame = SetupLikeFrame();
+            std::string bytes = RenderFrame(frame, profile, state);
+            terminal.Feed(bytes);
+            EXPECT_EQ(terminal.At(80, 25).sgr, AttributeSgr(0x71, profile.colours));
+            EXPECT_EQ(bytes.find("\x1b[2J") != std::string::npos, !erases);
+            Fill(frame, 1, 1, 80, 25, ' ', closing);
+            Put(frame, 1, 1, "\xFE Thanx for using...", 0x0B);
+            terminal.Feed(RenderFrame(frame, profile, state));
+            EXPECT_EQ(terminal.At(80, 25).sgr, AttributeSgr(closing, profile.colours));
+            ExpectShows(terminal, frame, profile);
+            // Unchanged, it is left alone.
+            EXPECT_EQ(RenderFrame(frame, profile, state), "");
+        }
+        EXPECT_EQ(terminal.lastCellWrites, 0);
+        EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    }
+}
+
+// --- A window of rows on a terminal of 24 or 23 ---
+
+// The terminal shows rows `window.top` on of the frame from its own row 1: each
+// glyph and its colours; where the terminal wraps at once the last cell of its
+// bottom row only in its colours.
+void ExpectShowsWindow(const FakeTerminal& terminal, const Frame& frame, const TerminalProfile& profile,
+                       const RowWindow& window) {
+    EXPECT_TRUE(terminal.faults.empty()) << terminal.faults.front();
+    int wrong = 0;
+    for (int row = 1; row <= window.rows; ++row) {
+        const int y = row + window.top - 1;
+        for (int x = 1; x <= ScreenColumns && wrong < 5; ++x) {
+            const std::uint8_t ch = frame.cells[CellOffset(x, y)];
+            const std::uint8_t attr = frame.cells[CellOffset(x, y) + 1];
+            const ShownCell& cell = terminal.At(x, row);
+            const bool colourOnly = profile.lastCellScrolls && x == ScreenColumns && row == window.rows;
+            if ((colourOnly || cell.glyph == GlyphBytes(ch, profile.charset)) &&
+                cell.sgr == AttributeSgr(attr, profile.colours) && !cell.lineDrawing)
+                continue;
+            ++wrong;
+            ADD_FAILURE() << "terminal cell " << x << "," << row << " (screen row " << y << ") shows " << cell.glyph
+                          << " in " << Visible(cell.sgr);
+        }
+    }
+}
+
+TEST(RenderFrame, AWindowShowsItsRowsFromTheTopAndChangesMatchARepaint) {
+    TerminalProfile ansi = XtermProfile(ColourLevel::Eight, Charset::Cp437);
+    ansi.lastCellScrolls = true;
+    ansi.eraseToLineEnd = "\x1b[K";
+    for (const TerminalProfile& profile : {XtermProfile(ColourLevel::TwoFiftySix, Charset::Utf8), ansi}) {
+        SCOPED_TRACE(Describe(profile));
+        std::mt19937 random(77);
+        auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        Frame frame = SetupLikeFrame();
+        TerminalState state;
+        FakeTerminal terminal;
+        terminal.charset = profile.charset;
+        for (const RowWindow window : {RowWindow{2, 24}, RowWindow{1, 24}, RowWindow{3, 23}, RowWindow{2, 23}}) {
+            SCOPED_TRACE("window " + std::to_string(window.top) + "+" + std::to_string(window.rows));
+            terminal.rows = window.rows;
+            // Another window: the whole terminal again.
+            const std::string repaint = RenderFrame(frame, profile, state, window);
+            EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+            terminal.Feed(repaint);
+            ExpectShowsWindow(terminal, frame, profile, window);
+            for (int step = 0; step < 60; ++step) {
+                for (int n = 1 + below(30); n > 0; --n)
+                    Put(frame, 1 + below(ScreenColumns), 1 + below(ScreenRows),
+                        std::string(1, static_cast<char>(below(256))), static_cast<std::uint8_t>(below(256)));
+                frame.cursorX = 1 + below(ScreenColumns);
+                frame.cursorY = window.top + below(window.rows);
+                frame.cursor = CursorLook::Normal;
+                terminal.Feed(RenderFrame(frame, profile, state, window));
+                FakeTerminal expected;
+                expected.charset = profile.charset;
+                expected.rows = window.rows;
+                TerminalState fresh;
+                expected.Feed(RenderFrame(frame, profile, fresh, window));
+                ASSERT_TRUE(terminal.faults.empty()) << "step " << step << ": " << terminal.faults.front();
+                // The fake's rows below the terminal's bottom are not compared.
+                const auto shownCells = static_cast<std::ptrdiff_t>(window.rows * ScreenColumns);
+                const auto firstDifference = std::mismatch(terminal.cells.begin(), terminal.cells.begin() + shownCells,
+                                                           expected.cells.begin());
+                ASSERT_TRUE(firstDifference.first == terminal.cells.begin() + shownCells)
+                    << "step " << step << ": cell " << (firstDifference.first - terminal.cells.begin());
+                ASSERT_EQ(terminal.x, frame.cursorX) << "step " << step;
+                ASSERT_EQ(terminal.y, frame.cursorY - window.top + 1) << "step " << step;
+            }
+            ExpectShowsWindow(terminal, frame, profile, window);
+            if (profile.lastCellScrolls) {
+                EXPECT_EQ(terminal.lastCellWrites, 0);
+            }
+        }
+    }
 }
 
 // --- Colours ---

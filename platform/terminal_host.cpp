@@ -21,6 +21,8 @@
 #include "platform/key_decoder.h"
 #include "platform/message_quote.h"
 #include "platform/renderer.h"
+#include "platform/row_window.h"
+#include "platform/run_time.h"
 #include "platform/terminal_choice.h"
 #include "platform/terminal_profile.h"
 #include "platform/terminal_session.h"
@@ -35,6 +37,13 @@ using std::chrono::milliseconds;
 constexpr milliseconds DefaultEscapeDelay{50};
 constexpr std::size_t ReadChunk = 256;
 const std::vector<std::uint8_t> CtrlC{3};
+// The platform's break, which no editor sees: F10 and Ctrl-\ (byte 28, which
+// the decoder gives no code).
+const std::vector<std::uint8_t> F10{0, 68};
+constexpr std::string_view CtrlBackslash = "\x1c";
+constexpr std::string_view QuitReport = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
+
+bool IsQuitKey(const KeyPress& press) { return press.codes == F10 || press.bytes == CtrlBackslash; }
 
 // What the host needs besides the session: the terminal's picture and strings.
 struct TerminalSetup {
@@ -106,20 +115,23 @@ public:
         }
         // With state.known false (start, resize, continue) the renderer clears
         // the whole terminal first, notice and shell output included.
-        Send(RenderFrame(frame, setup.profile, state));
+        Send(RenderFrame(frame, setup.profile, state, ChooseRowWindow(frame, size.rows)));
     }
 
     std::uint8_t ReadKeyCode() override {
         Present();
         // Nothing is handed on while the size notice stands: no key may edit a
         // screen that nobody sees.
-        while (!fits || presses.empty() || presses.front().codes.size() <= codesTaken) {
-            if (fits && !presses.empty()) {
-                presses.pop_front();
-                codesTaken = 0;
+        for (;;) {
+            if (!fits || presses.empty()) {
+                WaitForKeys();
                 continue;
             }
-            WaitForKeys();
+            // Keys typed before it still count, in order; its own codes reach no editor.
+            if (codesTaken == 0 && IsQuitKey(presses.front())) Quit();
+            if (presses.front().codes.size() > codesTaken) break;
+            presses.pop_front();
+            codesTaken = 0;
         }
         return presses.front().codes[codesTaken++];
     }
@@ -170,6 +182,13 @@ public:
     }
 
 private:
+    // The break: the end of every other way out, with nothing saved.
+    [[noreturn]] void Quit() {
+        RunExitChain();
+        End(QuitExitCode, std::string(QuitReport));
+        __builtin_unreachable();
+    }
+
     void Send(std::string_view bytes) {
         if (bytes.empty()) return;
         if (!WriteToTerminal(bytes) && !ending) EndForLostTerminal();
@@ -191,7 +210,7 @@ private:
 
     void Measure() {
         size = MeasureTerminal().value_or(setup.fallbackSize);
-        fits = size.columns >= ScreenColumns && size.rows >= ScreenRows;
+        fits = size.columns >= ScreenColumns && size.rows >= MinimumWindowRows;
         // A terminal that wraps at once does so after column 80 only when it
         // is 80 columns wide; a wider one needs the line breaks.
         finalProfile.lastCellScrolls = setup.profile.lastCellScrolls && size.columns == ScreenColumns;
@@ -209,13 +228,19 @@ private:
         if (events.continued || events.resized) Measure();
     }
 
-    // Held while the terminal is too small; keys go on being read, and are dropped.
+    // Held while the terminal is too small; keys go on being read, and are
+    // dropped. Two lines, each cut to the terminal's width.
     void ShowSizeNotice() {
         if (noticeShown) return;
-        std::string notice =
-            "needs 80x25, this terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
-        notice.resize(std::min<std::size_t>(notice.size(), static_cast<std::size_t>(size.columns)));
-        Send(setup.resetAttributes + setup.clearScreen + notice);
+        const auto width = static_cast<std::size_t>(size.columns);
+        std::string needs = "needs 80x" + std::to_string(MinimumWindowRows) + " or more, this terminal is " +
+                            std::to_string(size.columns) + "x" + std::to_string(size.rows);
+        std::string keys = "F10 or Ctrl-\\ quits without saving";
+        needs.resize(std::min(needs.size(), width));
+        keys.resize(std::min(keys.size(), width));
+        std::string notice = setup.resetAttributes + setup.clearScreen + needs;
+        if (size.rows >= 2) notice += "\x1b[2H" + keys;
+        Send(notice);
         noticeShown = true;
         state = TerminalState{};
     }
@@ -248,9 +273,11 @@ private:
             return;
         }
         // Keys typed while the notice stands are dropped, not kept for later.
-        // Ctrl-C there is the way out by key: it ends the program as SIGINT does.
-        if (std::any_of(decoded.begin(), decoded.end(), [](const KeyPress& press) { return press.codes == CtrlC; }))
-            ::raise(SIGINT);
+        // The quit keys leave; Ctrl-C ends the program as SIGINT does.
+        for (const KeyPress& press : decoded) {
+            if (IsQuitKey(press)) Quit();
+            if (press.codes == CtrlC) ::raise(SIGINT);
+        }
     }
 
     void ReadTerminalBytes(std::vector<KeyPress>& decoded) {

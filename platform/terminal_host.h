@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// Exit code when the user leaves with the quit key (F10 or Ctrl-\): nothing saved.
+inline constexpr int QuitExitCode = 80;
+
 // Opens the terminal (the controlling terminal when standard input or output is
 // redirected), reads terminfo, enters raw mode and installs the terminal host.
 // The charset and colours are the user's `choices`, else LASTUSER_CHARSET and

@@ -56,6 +56,7 @@ constexpr auto StringFields = std::to_array<StringField>({
     {"rmkx", &TerminalCapabilities::exitKeypad},
     {"sgr0", &TerminalCapabilities::resetAttributes},
     {"clear", &TerminalCapabilities::clearScreen},
+    {"el", &TerminalCapabilities::eraseToLineEnd},
 });
 
 // tigetstr gives a null pointer for an absent string and (char*)-1 for a name
@@ -165,6 +166,7 @@ TerminalCapabilities AnsiBbsCapabilities() {
     capabilities.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
     capabilities.resetAttributes = "\x1b[0m";
     capabilities.clearScreen = "\x1b[H\x1b[2J";
+    capabilities.eraseToLineEnd = "\x1b[K";
     return capabilities;
 }
 
@@ -187,6 +189,7 @@ TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, s
     profile.exitLineDrawing = capabilities.exitLineDrawing;
     profile.lineDrawingChars = capabilities.lineDrawingChars;
     profile.lastCellScrolls = capabilities.autoMargins && !capabilities.wrapsLate;
+    profile.eraseToLineEnd = capabilities.eraseToLineEnd;
     return profile;
 }
 

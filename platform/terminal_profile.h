@@ -35,6 +35,7 @@ struct TerminalCapabilities {
     std::string exitKeypad;        // rmkx
     std::string resetAttributes;   // sgr0
     std::string clearScreen;       // clear
+    std::string eraseToLineEnd;    // el
     int columnCount = -1;          // cols
     int lineCount = -1;            // lines
 };
@@ -52,9 +53,9 @@ TerminalCapabilities ReadTerminalCapabilities();
 std::vector<KeySequence> TerminfoKeySequences();
 
 // What stands in for terminfo for a PC ANSI terminal type it does not know
-// (ansi-bbs, syncterm): cursor addressing, SGR and clear (the cursor is hidden
-// and shown with the DEC mode 25 defaults); no alternate screen, keypad mode or
-// cursor style.
+// (ansi-bbs, syncterm): cursor addressing, SGR, clear and erase to the line
+// end (the cursor is hidden and shown with the DEC mode 25 defaults); no
+// alternate screen, keypad mode or cursor style.
 TerminalCapabilities AnsiBbsCapabilities();
 // The keys BBS terminals send besides those terminfo and the decoder know:
 // End, Insert, Page Up and Page Down.

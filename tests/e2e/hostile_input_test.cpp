@@ -286,7 +286,8 @@ TEST(HostileInput, AHugeSemaphoreDirectoryIsCutAndReportedMissing) {
 
 // Random bytes, and now and then a whole escape sequence of random parameters
 // (a mouse report among them). Left out: what leaves the setup (Esc alone, an
-// escape sequence cut short, ";" and F1), which would end the stream early.
+// escape sequence cut short, ";" and F1, the quit keys F10 and Ctrl-\), which
+// would end the stream early.
 std::vector<std::string> RandomKeyStream(std::size_t tokens, unsigned seed) {
     std::mt19937 generator(seed);
     auto in = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(generator); };
@@ -306,7 +307,7 @@ std::vector<std::string> RandomKeyStream(std::size_t tokens, unsigned seed) {
         default: token = std::string(1, static_cast<char>(in(0, 255)));
         }
         bool leaves = token == "\x1b" || token == ";" || token == "\x1bOP" || token == "\x1b[11~" ||
-                      token == "\x1b[[A";
+                      token == "\x1b[[A" || token == "\x1b[21~" || token == "\x1c";
         if (!leaves) stream.push_back(token);
     }
     return stream;

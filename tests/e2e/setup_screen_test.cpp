@@ -291,6 +291,40 @@ TEST(SetupScreen, CodePage437TerminalsShowEveryCellFromSingleBytes) {
     }
 }
 
+// A PC ANSI terminal wraps as soon as column 80 is written, so its bottom right
+// cell is never written: after the credits or the debug notice (which leave it
+// 07h) the key-help bar still ends in 71h there, and the closing screen from a
+// colour field is black there too.
+TEST(SetupScreen, ThePcAnsiBottomRightCellTakesEachScreensColours) {
+    struct Start {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    };
+    for (const Start& start : {Start{"credits", {"Kdq?"}, {}}, Start{"debug notice", {}, {"QX_DEBUG=ON"}},
+                               Start{"plain start", {}, {}}}) {
+        SCOPED_TRACE(start.what);
+        ProgramDirectory dir;
+        PtyOptions options = dir.Options(start.arguments);
+        for (const std::string& variable : start.environment) options.environment.push_back(variable);
+        options.term = "ansi";
+        options.codePage437 = true;
+        PtySession pty(options);
+        ASSERT_TRUE(e2e::SetupScreenShown(pty));
+        pty.Pump(100ms);
+        EXPECT_EQ(e2e::AttributeFault(pty.CellAt(80, 25), 0x71, platform::ColourLevel::Eight), "");
+        pty.Send("\x1b");
+        ASSERT_TRUE(pty.WaitForText(1, "Thanx for using"));
+        pty.Pump(100ms);
+        // Cleared in the last sample item's colour, 01h, which shows as black here.
+        EXPECT_EQ(e2e::AttributeFault(pty.CellAt(80, 25), 0x01, platform::ColourLevel::Eight), "");
+        EXPECT_EQ(e2e::AttributeFault(pty.CellAt(79, 25), 0x01, platform::ColourLevel::Eight), "");
+        auto status = pty.WaitForExit();
+        ASSERT_TRUE(status && status->exited);
+        EXPECT_EQ(status->code, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The editors
 

@@ -1,10 +1,12 @@
-// Terminal sizes on the setup screen: a terminal smaller than 80x25 gets a
-// one-line notice and nothing else, keys typed meanwhile are dropped, the whole
+// Terminal sizes on the setup screen: 24 and 23 rows show the screen through a
+// window of rows that holds what the user must see; a terminal smaller than
+// 80x23 gets a notice and nothing else, keys typed meanwhile are dropped, the whole
 // screen comes back the moment it fits, and the record being edited survives.
 // The screen is compared with that of a reference session on an 80x25 terminal
 // given the same keys.
 #include <signal.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,13 +26,15 @@ PtyOptions Sized(const ProgramDirectory& home, int columns, int rows) {
     return options;
 }
 
-// Only the notice on the top row; every other row of the terminal is blank.
+// Only the notice on the two top rows; every other row of the terminal is blank.
 ::testing::AssertionResult ShowsOnlyTheNotice(PtySession& pty) {
     std::string notice =
-        "needs 80x25, this terminal is " + std::to_string(pty.Columns()) + "x" + std::to_string(pty.Rows());
+        "needs 80x23 or more, this terminal is " + std::to_string(pty.Columns()) + "x" + std::to_string(pty.Rows());
     auto shown = pty.WaitForRow(1, notice);
     if (!shown) return shown;
-    for (int y = 2; y <= pty.Rows(); ++y)
+    shown = pty.WaitForRow(2, "F10 or Ctrl-\\ quits without saving");
+    if (!shown) return shown;
+    for (int y = 3; y <= pty.Rows(); ++y)
         if (!pty.RowText(y).empty())
             return ::testing::AssertionFailure() << "row " << y << " is drawn on:\n" << pty.ScreenText();
     return ::testing::AssertionSuccess();
@@ -46,6 +50,15 @@ PtyOptions Sized(const ProgramDirectory& home, int columns, int rows) {
     if (pty.WaitForExit(0ms)) return ::testing::AssertionFailure() << "a key typed while too small ended the program";
     if (!home.Files().empty()) return ::testing::AssertionFailure() << "a file was written";
     return ShowsOnlyTheNotice(pty);
+}
+
+// The program ends with 0, having saved the defaults with record byte `index`
+// set to `value`.
+void ExpectSaved(PtySession& pty, const ProgramDirectory& home, std::size_t index, std::uint8_t value) {
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    Bytes want = DefaultConfig();
+    want[index] = value;
+    EXPECT_EQ(home.Read(ConfigName), want);
 }
 
 // The setup screen as an 80x25 terminal shows it once `keys` have been taken,
@@ -89,10 +102,7 @@ TEST(SetupSizes, ShrinkingWhileAFieldIsEditedKeepsTheRecordAndDropsTheKeysTypedM
     pty.Send(Up);
     ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :3"));
     pty.Send(Esc);
-    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
-    Bytes want = DefaultConfig();
-    want[1] = 3;
-    EXPECT_EQ(home.Read(ConfigName), want);
+    ExpectSaved(pty, home, 1, 3);
 }
 
 TEST(SetupSizes, KeysTypedBeforeTheScreenFirstFitsAreDroppedAndSignalsStillEnd) {
@@ -112,18 +122,17 @@ TEST(SetupSizes, KeysTypedBeforeTheScreenFirstFitsAreDroppedAndSignalsStillEnd) 
     EXPECT_EQ(home.Files(), std::vector<std::string>{});
 }
 
-// At 80x24, the size xterm and PuTTY open with, Ctrl-C is the one key that
-// leaves: it ends the program as SIGINT does, writing nothing. On the screen
-// itself it stays the key code 3, which no field takes.
+// Ctrl-C while the notice stands ends the program as SIGINT does, writing
+// nothing. On the screen itself it stays the key code 3, which no field takes.
 TEST(SetupSizes, CtrlCWhileTheNoticeStandsEndsAsAnInterrupt) {
     for (bool protocols : {false, true}) {
         SCOPED_TRACE(protocols ? "protocol list" : "setup screen");
         ProgramDirectory home;
         if (protocols) home.Write(ProtocolName, Bytes(1793, 0));
-        PtyOptions options = Sized(home, 80, 24);
+        PtyOptions options = Sized(home, 80, 22);
         if (protocols) options.arguments.push_back("qzt");
         PtySession pty(options);
-        ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 80x24"));
+        ASSERT_TRUE(ShowsOnlyTheNotice(pty));
         pty.Send("\x03");
         EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 130));
         EXPECT_EQ(home.Files(), protocols ? std::vector<std::string>{ProtocolName} : std::vector<std::string>{});
@@ -136,6 +145,100 @@ TEST(SetupSizes, CtrlCWhileTheNoticeStandsEndsAsAnInterrupt) {
     fits.Pump(300ms);
     EXPECT_FALSE(fits.WaitForExit(0ms)) << "Ctrl-C ended the program while the screen stood";
     EXPECT_TRUE(ExitedWith(LeaveWithEsc(fits), 0));
+}
+
+// The terminal's rows show rows `top` on of `want` (an 80x25 snapshot).
+::testing::AssertionResult ShowsThroughWindow(const PtySession& pty, const Snapshot& want, int top) {
+    int differing = 0;
+    std::ostringstream where;
+    for (int row = 1; row <= pty.Rows(); ++row)
+        for (int x = 1; x <= 80; ++x)
+            if (!SameCell(pty.CellAt(x, row), want[static_cast<std::size_t>((row + top - 2) * 80 + x - 1)]) &&
+                ++differing <= 8)
+                where << " (" << x << "," << row << ")";
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " cells differ from rows " << top << " on, e.g."
+                                         << where.str() << "; the screen:\n"
+                                         << pty.ScreenText();
+}
+
+::testing::AssertionResult WaitThroughWindow(PtySession& pty, const Snapshot& want, int top) {
+    pty.WaitUntil([&] { return static_cast<bool>(ShowsThroughWindow(pty, want, top)); });
+    return ShowsThroughWindow(pty, want, top);
+}
+
+// xterm's and PuTTY's 80x24, tmux's 80x23 inside it: the setup screen without
+// its title bar (and at 23 rows the background row below it), so every field,
+// the preview and the key help stay; the closing screen from its top.
+TEST(SetupSizes, TwentyFourAndTwentyThreeRowsShowTheScreenThroughAWindow) {
+    const std::string keys = std::string(Enter) + std::string(Up) + std::string(Enter) + std::string(Enter);
+    const Snapshot start = ReferenceScreen();
+    const Snapshot edited = ReferenceScreen(keys, 5, "Color Number caller/node:2");
+    for (int rows : {24, 23}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        const int top = 26 - rows;
+        ProgramDirectory home;
+        PtySession pty(Sized(home, 80, rows));
+        ASSERT_TRUE(WaitThroughWindow(pty, start, top));
+        EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == 32 && pty.CursorY() == 4 - top + 1; }));
+        pty.Send(keys);
+        ASSERT_TRUE(WaitThroughWindow(pty, edited, top));
+        EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == 32 && pty.CursorY() == 7 - top + 1; }));
+        pty.Send(Esc);
+        EXPECT_TRUE(pty.WaitForRow(1, "\u25a0 Thanx for using..."));
+        ExpectSaved(pty, home, 0, 2);
+    }
+}
+
+// The same at the start while the window moves: a shrink from 80x25 and back
+// repaints the whole terminal each time and keeps the field being edited.
+TEST(SetupSizes, ShrinkingTo24RowsAndBackRepaintsAndKeepsTheField) {
+    ProgramDirectory home;
+    PtySession pty(home.Options());
+    ASSERT_TRUE(SetupScreenShown(pty));
+    pty.Send(std::string(Enter) + std::string(Enter) + std::string(Up));
+    ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :2"));
+    const Snapshot edited = TakeSnapshot(pty);
+    pty.Resize(80, 24);
+    ASSERT_TRUE(WaitThroughWindow(pty, edited, 2));
+    EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorX() == 32 && pty.CursorY() == 5; }));
+    pty.Resize(80, 23);
+    ASSERT_TRUE(WaitThroughWindow(pty, edited, 3));
+    pty.Resize(80, 25);
+    EXPECT_TRUE(WaitForSnapshot(pty, edited));
+    EXPECT_TRUE(ExitedWith(LeaveWithEsc(pty), 0));
+}
+
+// The protocol list and its form with the information panel: only rows of
+// the plain background are left out.
+TEST(SetupSizes, TheProtocolListAndItsFormFitTwentyFourAndTwentyThreeRows) {
+    for (int rows : {24, 23}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        ProgramDirectory home;
+        home.Write(ProtocolName, Bytes(ProtocolFileSize, 0));
+        PtyOptions options = Sized(home, 80, rows);
+        options.arguments.push_back("qzt");
+        PtySession pty(options);
+        // The list box's top row on the terminal's row 2 or 1.
+        const int boxRow = rows == 24 ? 2 : 1;
+        ASSERT_TRUE(pty.WaitForText(boxRow, "Protocol-listing"));
+        EXPECT_TRUE(pty.WaitForText(boxRow + 10, "10"));
+        pty.Send(Enter);
+        // The form (rows 8-12) and the panel (14-23) in the same window.
+        const int shift = 3 - boxRow;
+        ASSERT_TRUE(pty.WaitForText(8 - shift, "Current protocol (nr 1)"));
+        EXPECT_TRUE(pty.WaitForText(14 - shift, "Protocol install-info"));
+        EXPECT_TRUE(pty.WaitForText(21 - shift, "Use *U for upload directory"));
+        pty.Send("Zmodem");
+        EXPECT_TRUE(pty.WaitForText(9 - shift, "Name of protocol:  Zmodem"));
+        EXPECT_TRUE(pty.WaitUntil([&] { return pty.CursorY() == 9 - shift; }));
+        pty.Send(Esc);
+        ASSERT_TRUE(pty.WaitForText(boxRow + 1, "Zmodem"));
+        pty.Pump(100ms);
+        pty.Send(Esc);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+        EXPECT_EQ(home.Read(ProtocolName)->at(0), 6);
+    }
 }
 
 TEST(SetupSizes, ALargerTerminalShowsTheScreenAtTheTopLeftAndNothingBesideIt) {

@@ -187,7 +187,7 @@ const std::vector<TerminalKeys> KeysByTerminal = {
       {"Down", "\x1b[B", "0 80"},      {"Home", "\x1b[H", "0 71"},
       {"Home (application)", "\x1bOH", "0 71"}, {"End", "\x1b[F", "0 79"},
       {"End (application)", "\x1bOF", "0 79"},  {"F1", "\x1bOP", "0 59"},
-      {"F10", "\x1b[21~", "0 68"},     {"F11", "\x1b[23~", "0 133"},
+      {"F9", "\x1b[20~", "0 67"},      {"F11", "\x1b[23~", "0 133"},
       {"F12", "\x1b[24~", "0 134"},    {"Insert", "\x1b[2~", "0 82"},
       {"Delete", "\x1b[3~", "0 83"},   {"Page Up", "\x1b[5~", "0 73"},
       {"Page Down", "\x1b[6~", "0 81"}, {"Ctrl-C", "\x03", "3"},
@@ -240,6 +240,44 @@ TEST(TerminalKeys, ArriveAsDosCodesAndALoneEscEnds) {
             ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, row));
         }
         EXPECT_TRUE(EndsOnEsc(pty));
+    }
+}
+
+// F10 and Ctrl-\ are the platform's break: the host ends the program with 80
+// and one line on stderr, whether the screen stands or the size notice, and
+// no code of them reaches the program (F10's 68 would read as the letter D).
+TEST(TerminalKeys, TheQuitKeysEndWithoutReachingTheProgram) {
+    struct QuitCase {
+        const char* key;
+        const char* term;
+        const char* bytes;
+        int rows;
+    };
+    for (const QuitCase& quit : {QuitCase{"F10", "xterm", "\x1b[21~", 25}, QuitCase{"F10", "linux", "\x1b[21~", 25},
+                                 QuitCase{"F10", "ansi-bbs", "\x1b[21~", 25}, QuitCase{"Ctrl-\\", "xterm", "\x1c", 25},
+                                 QuitCase{"F10", "xterm", "\x1b[21~", 20}, QuitCase{"Ctrl-\\", "xterm", "\x1c", 20}}) {
+        SCOPED_TRACE(std::string(quit.key) + " on " + quit.term + ", " + std::to_string(quit.rows) + " rows");
+        PtyOptions options = DemoOptions(quit.term);
+        options.rows = quit.rows;
+        options.captureStderr = true;
+        PtySession pty(options);
+        if (quit.rows == 25) {
+            ASSERT_TRUE(DemoShown(pty));
+            // A key typed before it still arrives.
+            pty.Send("\x1b[B\r");
+            ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 0 80"));
+        } else {
+            ASSERT_TRUE(pty.WaitForText(1, "this terminal is 80x20"));
+        }
+        pty.Send(std::string(quit.bytes) + "\r");
+        auto status = pty.WaitForExit(2s);
+        ASSERT_TRUE(status) << pty.ScreenText();
+        EXPECT_TRUE(status->exited) << "signal " << status->signal;
+        EXPECT_EQ(status->code, 80);
+        EXPECT_EQ(pty.Stderr(), "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved\n");
+        EXPECT_FALSE(pty.ShowsText("#2:")) << pty.ScreenText();
+        EXPECT_FALSE(pty.AlternateScreen());
+        EXPECT_TRUE(pty.CursorVisible());
     }
 }
 
@@ -304,17 +342,21 @@ TEST(TerminalSize, ShowsANoticeWhileTooSmallAndTheScreenOnceItFits) {
     options.columns = 60;
     options.rows = 20;
     PtySession pty(options);
-    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20"));
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x23 or more, this terminal is 60x20"));
+    EXPECT_TRUE(pty.WaitForRow(2, "F10 or Ctrl-\\ quits without saving"));
     // Keys are read and dropped while nothing of the screen is drawn.
     pty.Send("\x1b[A\r");
     pty.Pump(200ms);
-    for (int y = 2; y <= 20; ++y) EXPECT_EQ(pty.RowText(y), "") << "row " << y;
+    for (int y = 3; y <= 20; ++y) EXPECT_EQ(pty.RowText(y), "") << "row " << y;
 
     pty.Resize(79, 25);
-    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 79x25"));
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x23 or more, this terminal is 79x25"));
+    pty.Resize(80, 22);
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x23 or more, this terminal is 80x22"));
     pty.Resize(20, 5);
-    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this te"));
-    EXPECT_EQ(pty.RowText(2), "");
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x23 or more,"));
+    EXPECT_TRUE(pty.WaitForRow(2, "F10 or Ctrl-\\ quits"));
+    EXPECT_EQ(pty.RowText(3), "");
 
     pty.Resize(100, 30);
     ASSERT_TRUE(pty.WaitForText(1, "terminal demo"));
@@ -340,7 +382,8 @@ TEST(TerminalSize, ADelayRedrawsForANewSizeAndLastsItsWholeTime) {
     pty.Send("\x04\r");
     pty.Pump(50ms);
     pty.Resize(60, 20);
-    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x25, this terminal is 60x20", 700ms)) << "not redrawn within the delay";
+    ASSERT_TRUE(pty.WaitForRow(1, "needs 80x23 or more, this terminal is 60x20", 700ms))
+        << "not redrawn within the delay";
     pty.Resize(80, 25);
     ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 4"));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 990ms) << "the delay was cut short by the resize";

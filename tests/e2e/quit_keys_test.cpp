@@ -1,0 +1,144 @@
+// The quit keys of lastuser-setup: F10 and Ctrl-\ leave the setup screen, the
+// protocol list and its form, and the size notice without saving anything,
+// with exit code 80, the last screen left as it stood and one line on stderr.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/fault_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e::faults;
+
+constexpr std::string_view F10 = "\x1b[21~";
+constexpr std::string_view CtrlBackslash = "\x1c";
+const std::string QuitLine = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved\n";
+
+struct QuitKey {
+    const char* name;
+    std::string_view bytes;
+};
+const std::vector<QuitKey> QuitKeys = {{"F10", F10}, {"Ctrl-\\", CtrlBackslash}};
+
+// The terminal's rows as text, from row `from` on.
+std::vector<std::string> RowsFrom(const PtySession& pty, int from) {
+    std::vector<std::string> rows;
+    for (int y = from; y <= pty.Rows(); ++y) rows.push_back(pty.RowText(y));
+    return rows;
+}
+
+// Presses the quit key and checks the end: code 80, the one stderr line, the
+// terminal restored, and the screen as it stood printed on the normal screen
+// (the last of its 25 rows' line breaks moves it up one row).
+void QuitAndExpectTheScreenKept(PtySession& pty, std::string_view key) {
+    pty.Pump(100ms);
+    const std::vector<std::string> before = RowsFrom(pty, 2);
+    pty.Send(key);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
+    EXPECT_EQ(pty.Stderr(), QuitLine);
+    EXPECT_TRUE(TerminalRestored(pty));
+    std::vector<std::string> after = RowsFrom(pty, 1);
+    after.pop_back();
+    EXPECT_EQ(after, before) << pty.ScreenText();
+}
+
+PtyOptions Captured(const ProgramDirectory& home, std::vector<std::string> arguments = {}) {
+    PtyOptions options = home.Options(std::move(arguments));
+    options.captureStderr = true;
+    return options;
+}
+
+TEST(QuitKeys, LeaveTheSetupScreenWithoutSavingTheChanges) {
+    for (const QuitKey& quit : QuitKeys) {
+        for (bool withFile : {true, false}) {
+            SCOPED_TRACE(std::string(quit.name) + (withFile ? ", lastuser.CFG there" : ", no lastuser.CFG"));
+            ProgramDirectory home;
+            const Bytes stored = DefaultConfig();
+            if (withFile) home.Write(ConfigName, stored);
+            PtySession pty(Captured(home));
+            ASSERT_TRUE(SetupScreenShown(pty));
+            // Changes in two fields, the last one still being edited.
+            pty.Send(std::string(Up) + std::string(Enter) + std::string(Up) + std::string(Up));
+            ASSERT_TRUE(pty.WaitForText(5, "Color Number caller/node:3"));
+            QuitAndExpectTheScreenKept(pty, quit.bytes);
+            EXPECT_EQ(home.Files(), withFile ? std::vector<std::string>{ConfigName} : std::vector<std::string>{});
+            if (withFile) {
+                EXPECT_EQ(home.Read(ConfigName), stored);
+            }
+        }
+    }
+}
+
+// In the form the quit key would otherwise be typed: F10 as 0 and 68, a "D".
+TEST(QuitKeys, LeaveTheProtocolListAndItsFormWithoutSaving) {
+    for (const QuitKey& quit : QuitKeys) {
+        for (bool inForm : {false, true}) {
+            SCOPED_TRACE(std::string(quit.name) + (inForm ? " in the form" : " on the list"));
+            ProgramDirectory home;
+            const Bytes stored(ProtocolFileSize, 0);
+            home.Write(ProtocolName, stored);
+            PtySession pty(Captured(home, {"qzt"}));
+            ASSERT_TRUE(ProtocolListStands(pty));
+            pty.Send(Down);
+            if (inForm) {
+                pty.Send(std::string(Enter) + "Zmodem");
+                ASSERT_TRUE(pty.WaitForText(9, "Name of protocol:  Zmodem"));
+            }
+            QuitAndExpectTheScreenKept(pty, quit.bytes);
+            EXPECT_FALSE(pty.ShowsText("ZmodemD"));
+            EXPECT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
+            EXPECT_EQ(home.Read(ProtocolName), stored);
+        }
+    }
+}
+
+// A missing FLGPROT.CFG is created as the list opens; the quit key keeps it
+// as created and writes nothing more.
+TEST(QuitKeys, KeepWhatTheProtocolListWroteAsItOpened) {
+    ProgramDirectory home;
+    PtySession pty(Captured(home, {"qzt"}));
+    ASSERT_TRUE(ProtocolListStands(pty));
+    QuitAndExpectTheScreenKept(pty, F10);
+    EXPECT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
+    EXPECT_EQ(home.Read(ProtocolName), Bytes(ProtocolFileSize, 0));
+}
+
+TEST(QuitKeys, LeaveWhileTheSizeNoticeStands) {
+    for (const QuitKey& quit : QuitKeys) {
+        SCOPED_TRACE(quit.name);
+        ProgramDirectory home;
+        PtyOptions options = Captured(home);
+        options.rows = 22;
+        PtySession pty(options);
+        ASSERT_TRUE(pty.WaitForRow(1, "needs 80x23 or more, this terminal is 80x22"));
+        ASSERT_TRUE(pty.WaitForRow(2, "F10 or Ctrl-\\ quits without saving"));
+        pty.Send(quit.bytes);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
+        EXPECT_EQ(pty.Stderr(), QuitLine);
+        EXPECT_TRUE(TerminalRestored(pty));
+        EXPECT_EQ(home.Files(), std::vector<std::string>{});
+    }
+}
+
+// --check-terminal shows them as keys and goes on.
+TEST(QuitKeys, AreKeysOnTheTerminalCheck) {
+    ProgramDirectory home;
+    PtySession pty(Captured(home, {"--check-terminal"}));
+    ASSERT_TRUE(pty.WaitForText(1, "terminal check"));
+    pty.Send(F10);
+    EXPECT_TRUE(pty.WaitUntil([&] { return pty.ShowsText("-> 0 68  F10"); })) << pty.ScreenText();
+    pty.Send(CtrlBackslash);
+    EXPECT_TRUE(pty.WaitUntil([&] { return pty.ShowsText("1C "); })) << pty.ScreenText();
+    pty.Pump(200ms);
+    EXPECT_FALSE(pty.WaitForExit(0ms)) << pty.ScreenText();
+    pty.Send("\x1b");
+    pty.Pump(200ms);
+    pty.Send("\x1b");
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+}
+
+}  // namespace
