@@ -614,7 +614,7 @@ void ExpectShowsWindow(const FakeTerminal& terminal, const Frame& frame, const T
             const std::uint8_t attr = frame.cells[CellOffset(x, y) + 1];
             const ShownCell& cell = terminal.At(x, row);
             const bool colourOnly = profile.lastCellScrolls && x == ScreenColumns && row == window.rows;
-            if ((colourOnly || cell.glyph == GlyphBytes(ch, profile.charset)) &&
+            if ((colourOnly || cell.glyph == GlyphBytes(ch, profile)) &&
                 cell.sgr == AttributeSgr(attr, profile.colours) && !cell.lineDrawing)
                 continue;
             ++wrong;

@@ -183,11 +183,7 @@ public:
 
 private:
     // The break: the end of every other way out, with nothing saved.
-    [[noreturn]] void Quit() {
-        RunExitChain();
-        End(QuitExitCode, std::string(QuitReport));
-        __builtin_unreachable();
-    }
+    [[noreturn]] void Quit() { StopWithReport(QuitExitCode, QuitReport); }
 
     void Send(std::string_view bytes) {
         if (bytes.empty()) return;

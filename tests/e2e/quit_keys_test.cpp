@@ -97,12 +97,15 @@ TEST(QuitKeys, LeaveTheProtocolListAndItsFormWithoutSaving) {
 }
 
 // A missing FLGPROT.CFG is created as the list opens; the quit key keeps it
-// as created and writes nothing more.
+// as created, writes nothing more, and names it as every end does.
 TEST(QuitKeys, KeepWhatTheProtocolListWroteAsItOpened) {
     ProgramDirectory home;
     PtySession pty(Captured(home, {"qzt"}));
     ASSERT_TRUE(ProtocolListStands(pty));
-    QuitAndExpectTheScreenKept(pty, F10);
+    pty.Pump(100ms);
+    pty.Send(F10);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
+    EXPECT_EQ(pty.Stderr(), "lastuser-setup: created " + home.File(ProtocolName) + "\n" + QuitLine);
     EXPECT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
     EXPECT_EQ(home.Read(ProtocolName), Bytes(ProtocolFileSize, 0));
 }
