@@ -5,7 +5,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
-#include "platform/run_time.h"
+#include "platform/input_file.h"
 #include "platform/message_quote.h"
 #include "platform/run_time.h"
 #include "platform/save_lock.h"
@@ -13,12 +13,14 @@
 #include "setup/config_record.h"
 #include "setup/file_notes.h"
 #include "setup/protocol_table.h"
+#include "setup/settings_file.h"
 
 namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
 constexpr int FileNotFoundStatus = 2;
+constexpr int NoInputExitCode = 66;  // sysexits' EX_NOINPUT: --set-from's file cannot be read
 
 // Looking never changes a file: a file without write permission reads as it
 // is, and a missing FLGPROT.CFG is not created.
@@ -61,9 +63,10 @@ bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
     return std::any_of(fields.begin(), fields.end(), [file](const ConfigField* field) { return field->file == file; });
 }
 
-std::string UnknownName(std::string_view name) {
+// A name from a file is not echoed: it may be any text of the file.
+std::string UnknownName(std::string_view name, bool echoed = true) {
     std::vector<std::string> close = CloseFieldNames(name);
-    std::string line = "unknown name " + platform::Quoted(name);
+    std::string line = echoed ? "unknown name " + platform::Quoted(name) : std::string("unknown name");
     if (close.empty()) return line + "; --show lists every name";
     line += "; close names: ";
     for (std::size_t i = 0; i < close.size() && i < MostCloseNames; ++i) line += (i == 0 ? "" : ", ") + close[i];
@@ -132,10 +135,12 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
     return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
 }
 
-CommandResult SetConfiguration(std::span<const std::string> assignments) {
+CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin) {
+    const bool fromFile = !origin.places.empty();
     std::vector<Change> changes;
     std::vector<std::string> complaints;
-    for (const std::string& assignment : assignments) {
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        const std::string& assignment = assignments[i];
         std::size_t equals = assignment.find('=');
         if (equals == std::string::npos) {
             complaints.push_back(platform::Quoted("--set " + assignment) + " needs NAME=VALUE");
@@ -145,12 +150,16 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
         std::string_view input = std::string_view(assignment).substr(equals + 1);
         const ConfigField* field = FindConfigField(name);
         std::string reason;
+        // A file's name is shown only when it is a field's; its value never.
         if (field == nullptr) {
-            complaints.push_back(UnknownName(name));
+            complaints.push_back(fromFile ? origin.places[i] + ": " + UnknownName(name, false) : UnknownName(name));
         } else if (ReadOnlyField(*field)) {
-            complaints.push_back(platform::Quoted(name) + " is read-only");
-        } else if (std::optional<FieldValue> value = ParseFieldValue(*field, input, reason)) {
+            if (!fromFile) complaints.push_back(platform::Quoted(name) + " is read-only");
+        } else if (std::optional<FieldValue> value =
+                       ParseFieldValue(*field, input, reason, fromFile ? ValueRange::File : ValueRange::Typed)) {
             changes.push_back({field, *value});
+        } else if (fromFile) {
+            complaints.push_back(origin.places[i] + ": invalid value for " + field->name + ": " + reason);
         } else {
             complaints.push_back("invalid value " + platform::Quoted(input) + " for " + platform::Quoted(name) + ": " + reason);
         }
@@ -176,14 +185,38 @@ CommandResult SetConfiguration(std::span<const std::string> assignments) {
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 
+std::string FieldNameList() {
+    std::string list;
+    for (const ConfigField& field : ConfigFields()) list += field.name + (ReadOnlyField(field) ? " (read-only)\n" : "\n");
+    return list;
+}
+
+CommandResult SetConfigurationFrom(const std::string& path) {
+    std::string text, error;
+    if (!platform::ReadInputFile(path, text, error)) return CommandResult{NoInputExitCode, {}, {error}};
+    const std::string where = path == "-" ? std::string("standard input") : platform::Quoted(path);
+    SettingsFile file = ReadSettingsFile(text);
+    if (file.errorLine != 0) return Refused({where + " line " + std::to_string(file.errorLine) + ": " + file.error});
+    std::vector<std::string> assignments;
+    AssignmentOrigin origin;
+    for (const Setting& setting : file.settings) {
+        // No field's name holds '=': such a key must not pass for a shorter name.
+        assignments.push_back((setting.name.find('=') == std::string::npos ? setting.name : std::string()) + "=" +
+                              setting.value);
+        origin.places.push_back(where + " line " + std::to_string(setting.line));
+    }
+    return SetConfiguration(assignments, origin);
+}
+
 CommandResult RunConfigurationCommand(const ProgramOptions& options) {
     // The door's own arguments choose a screen; a command has none.
     if (platform::ParamCount() > 0)
-        return Refused({"unexpected argument " + platform::Quoted(platform::ParamStr(1)) + " with --show, --get or --set"});
+        return Refused({"unexpected argument " + platform::Quoted(platform::ParamStr(1)) + " with --show, --get, --set or --set-from"});
     switch (options.action) {
     case ProgramAction::Show: return ShowConfiguration(options.json);
     case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);
     case ProgramAction::Set: return SetConfiguration(options.assignments);
+    case ProgramAction::SetFrom: return SetConfigurationFrom(options.settingsFile);
     default: return Refused({"no configuration command given"});
     }
 }

@@ -19,10 +19,25 @@ struct CommandResult {
 CommandResult ShowConfiguration(bool json);
 // Every name is checked before anything is read; an unknown one is exit 2.
 CommandResult GetConfiguration(std::span<const std::string> names, bool json);
+// Where --set's assignments came from. From a file (--set-from), each has its
+// place ("FILE line 3"), which messages name instead of echoing the value;
+// every value the files can hold is taken and the read-only names are skipped.
+struct AssignmentOrigin {
+    std::vector<std::string> places;  // empty: the command line
+};
+
 // NAME=VALUE pairs, checked all before any file is touched; each file whose
 // bytes change is then saved once.
-CommandResult SetConfiguration(std::span<const std::string> assignments);
+CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin = {});
+// The settings of FILE ("-": standard input), the object --show --json writes
+// or NAME=VALUE lines, as one SetConfiguration. FILE is read here, with the
+// rights the program has when it works on the door's files.
+CommandResult SetConfigurationFrom(const std::string& path);
 
-// The command the options ask for (Show, Get or Set); the door's arguments
+// Every field's name, one a line, the read-only ones marked " (read-only)":
+// for the shell's completion (--list-names).
+std::string FieldNameList();
+
+// The command the options ask for (Show, Get, Set or SetFrom); the door's arguments
 // (ParamStr) must be empty.
 CommandResult RunConfigurationCommand(const ProgramOptions& options);

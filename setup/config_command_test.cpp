@@ -36,6 +36,14 @@ protected:
         dir.Write(ProtocolsFile, protocolFixture);
     }
     std::optional<Bytes> File(const char* name) const { return dir.Read(name); }
+    // Both files are the fixtures but for `bytes` at `offset` of one of them.
+    void ExpectFixturesWith(bool protocols, std::size_t offset, const Bytes& bytes) const {
+        Bytes wantRecord = recordFixture, wantProtocols = protocolFixture;
+        Bytes& want = protocols ? wantProtocols : wantRecord;
+        std::copy(bytes.begin(), bytes.end(), want.begin() + static_cast<std::ptrdiff_t>(offset));
+        EXPECT_EQ(File(RecordFile), wantRecord);
+        EXPECT_EQ(File(ProtocolsFile), wantProtocols);
+    }
 
     // Runs a command the way the program does; a run-time stop is caught.
     static CommandResult Run(const std::function<CommandResult()>& command, platform::ProgramEnded* ended = nullptr) {
@@ -48,6 +56,14 @@ protected:
     }
     static CommandResult Set(std::vector<std::string> assignments) {
         return Run([&] { return SetConfiguration(assignments); });
+    }
+    // --set-from a file of the test's directory holding `text`.
+    CommandResult SetFrom(const std::string& text) const {
+        const std::string path = dir.File("settings");
+        dir.Write("settings", Bytes(text.begin(), text.end()));
+        CommandResult result = Run([&] { return SetConfigurationFrom(path); });
+        std::filesystem::remove(path);
+        return result;
     }
     static CommandResult Get(std::vector<std::string> names, bool json = false) {
         return Run([&] { return GetConfiguration(names, json); });
@@ -102,11 +118,7 @@ TEST_F(ConfigCommand, EveryNameSetAndReadBackChangesOnlyItsOwnBytes) {
         WriteFixtures();
         CommandResult set = Set({row.assignment});
         EXPECT_EQ(set.exitCode, 0) << Joined(set.complaints);
-        Bytes wantRecord = recordFixture, wantProtocols = protocolFixture;
-        Bytes& want = row.protocols ? wantProtocols : wantRecord;
-        std::copy(row.bytes.begin(), row.bytes.end(), want.begin() + static_cast<std::ptrdiff_t>(row.offset));
-        EXPECT_EQ(File(RecordFile), wantRecord);
-        EXPECT_EQ(File(ProtocolsFile), wantProtocols);
+        ExpectFixturesWith(row.protocols, row.offset, row.bytes);
         std::string name = row.assignment.substr(0, row.assignment.find('='));
         EXPECT_EQ(Get({name}).output, row.shown + "\n");
     }
@@ -199,6 +211,85 @@ TEST_F(ConfigCommand, ValuesOnlyAFileCanBringAreShownAsTheyAreAndKept) {
     ASSERT_EQ(Set({"switch.use-handles=on"}).exitCode, 0);
     record[22] = 1;
     EXPECT_EQ(File(RecordFile), record) << "only the field set changes";
+}
+
+// What only a file can hold passes --set-from: it is the file's own, as --show shows it.
+TEST_F(ConfigCommand, SetFromTakesEveryValueAFileCanHold) {
+    struct Row {
+        std::string setting;  // a line of the file
+        bool protocols;
+        std::size_t offset;
+        Bytes bytes;
+    };
+    const std::string text60(60, 'c'), glyphs = "\u263a\u263b\u2665\u25bc";
+    const Row rows[] = {
+        {"colour.number=0", false, 0, {0}},
+        {"colour.name=200", false, 1, {200}},
+        {"colour.place=0 black", false, 2, {0}},
+        {"header.length=0", false, 10, {0}},
+        {"header.length=255", false, 10, {255}},
+        {"switch.local-logons=2", false, 20, {2}},
+        {"switch.use-handles=true", false, 22, {1}},
+        {"prompt.column=300", false, 23, {0x2C, 0x01}},
+        {"prompt.column=-5", false, 23, {0xFB, 0xFF}},
+        {"prompt.column=-32768", false, 23, {0x00, 0x80}},
+        {"protocol.1.download=" + text60, true, 41, Counted(text60)},
+        {"protocol.2.name=" + glyphs, true, EntrySize, Counted("\x01\x02\x03\x1F")},
+        {"protocol.3.upload=rz   ", true, 2 * EntrySize + 102, Counted("rz   ")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.setting);
+        WriteFixtures();
+        CommandResult set = SetFrom(row.setting + "\n");
+        EXPECT_EQ(set.exitCode, 0) << Joined(set.complaints);
+        ExpectFixturesWith(row.protocols, row.offset, row.bytes);
+    }
+}
+
+// The file may be anything the user can read: a message names the line and
+// the field, never the value or an unknown name, and nothing is saved.
+TEST_F(ConfigCommand, SetFromRefusesTheWholeFileNamingTheLineOnly) {
+    struct Row {
+        std::string text;
+        std::string complaint;
+    };
+    const Row rows[] = {
+        {"colour.name=3\ncolour.number=256\n", "/settings' line 2: invalid value for colour.number: a colour 0-255"},
+        {"colour.login=2\nprompt.column=32768", "line 2: invalid value for prompt.column: a column from -32768 to 32767"},
+        {"protocol.1.name=" + std::string(41, 's') + "\nprotocol.2.name=ok", "line 1: invalid value for protocol.1.name: at most 40 characters, not 41"},
+        {"protocol.1.name=\t", "line 1: invalid value for protocol.1.name: control character U+0009"},
+        {"\n\nsecret.name=1", "/settings' line 3: unknown name; --show lists every name"},
+        {"colour.nam=secret", "line 1: unknown name; close names: colour.name"},
+        {"{\n \"protocol.1.name=secret\": \"x\"}", "line 2: unknown name"},
+        {"{\"colour.name\": 1.5}", "line 1: invalid value for colour.name"},
+        {"root:secret:0:0\n", "/settings' line 1: NAME=VALUE expected"},
+        {"{\"a\": secret}", "/settings' line 1: a value must be a number, true, false or a string"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        WriteFixtures();
+        CommandResult set = SetFrom(row.text);
+        EXPECT_EQ(set.exitCode, 2);
+        ASSERT_EQ(set.complaints.size(), 1u);
+        EXPECT_NE(set.complaints[0].find(row.complaint), std::string::npos) << set.complaints[0];
+        EXPECT_EQ(set.complaints[0].find("secret"), std::string::npos) << set.complaints[0];
+        EXPECT_EQ(File(RecordFile), recordFixture);
+        EXPECT_EQ(File(ProtocolsFile), protocolFixture);
+    }
+    CommandResult missing = Run([&] { return SetConfigurationFrom(dir.File("none")); });
+    EXPECT_EQ(missing.exitCode, 66);
+    EXPECT_EQ(missing.complaints, std::vector<std::string>{"cannot read '" + dir.File("none") + "': No such file or directory"});
+}
+
+// The read-only names are the target's own: --show --json lists them, --set-from leaves them.
+TEST_F(ConfigCommand, SetFromSkipsTheReadOnlyNames) {
+    WriteFixtures();
+    CommandResult set = SetFrom("{\"reserved\": \"ffffffffffffffffff\", \"colour.name\": 4, \"protocol.11\": \"00\"}");
+    EXPECT_EQ(set.exitCode, 0) << Joined(set.complaints);
+    Bytes want = recordFixture;
+    want[1] = 4;
+    EXPECT_EQ(File(RecordFile), want);
+    EXPECT_EQ(File(ProtocolsFile), protocolFixture);
 }
 
 TEST_F(ConfigCommand, ShowingMissingFilesGivesTheDefaultsAndCreatesNothing) {

@@ -45,12 +45,15 @@ struct ProtocolTextRow {
     std::string_view name;
     ProtocolTextId text;
     std::size_t width;
+    std::size_t capacity;
 };
 
 constexpr std::array ProtocolTexts{
-    ProtocolTextRow{"name", ProtocolTextId::Name, ProtocolNameWidth},
-    ProtocolTextRow{"download", ProtocolTextId::Download, ProtocolCommandWidth},
-    ProtocolTextRow{"upload", ProtocolTextId::Upload, ProtocolCommandWidth},
+    ProtocolTextRow{"name", ProtocolTextId::Name, ProtocolNameWidth, std::tuple_size_v<decltype(ProtocolEntry::Name.chars)>},
+    ProtocolTextRow{"download", ProtocolTextId::Download, ProtocolCommandWidth,
+                    std::tuple_size_v<decltype(ProtocolEntry::DownloadCmd.chars)>},
+    ProtocolTextRow{"upload", ProtocolTextId::Upload, ProtocolCommandWidth,
+                    std::tuple_size_v<decltype(ProtocolEntry::UploadCmd.chars)>},
 };
 
 // The 16 text-mode colours.
@@ -62,6 +65,9 @@ constexpr std::array<std::string_view, 16> ColourNames = {
 // What the number editor produces for the colours and the header length.
 constexpr int LowestNumber = 1, HighestNumber = 15;
 constexpr int HighestPromptColumn = 80;
+// What the file's bytes hold: one byte, and the prompt column's signed 16 bits.
+constexpr int HighestByte = 255;
+constexpr int LowestStoredColumn = -32768, HighestStoredColumn = 32767;
 constexpr std::uint8_t Blank = 32, FirstTypedByte = 32;  // the field editor inserts codes 32 and up
 
 constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
@@ -75,7 +81,7 @@ std::vector<ConfigField> BuildFields() {
     for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n)
         for (const ProtocolTextRow& row : ProtocolTexts)
             fields.push_back({"protocol." + std::to_string(n) + "." + std::string(row.name), FieldKind::ProtocolText,
-                              ConfigFileId::Protocols, 0, n, row.text, row.width});
+                              ConfigFileId::Protocols, 0, n, row.text, row.width, row.capacity});
     constexpr int Eleventh = static_cast<int>(ProtocolRecordCount);
     fields.push_back({"protocol." + std::to_string(Eleventh), FieldKind::Hex, ConfigFileId::Protocols,
                       (ProtocolRecordCount - 1) * sizeof(ProtocolEntry), Eleventh, ProtocolTextId::Name,
@@ -118,6 +124,14 @@ std::optional<int> ParseDecimal(std::string_view text) {
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+// A decimal with an optional minus, as --show prints a stored prompt column.
+std::optional<int> ParseSigned(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    std::optional<int> magnitude = ParseDecimal(negative ? text.substr(1) : text);
+    if (!magnitude) return std::nullopt;
+    return negative ? -*magnitude : *magnitude;
 }
 
 // "light blue", "Light-Blue", "lightblue" and "light gray" are the same colour.
@@ -174,11 +188,18 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view input, std::string& reason) {
+// A text from a file keeps its blanks and its glyphs of 1-31, up to the file's room.
+std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view input, std::string& reason,
+                                    ValueRange range) {
     FieldValue value;
     std::string failure;
     if (!platform::Utf8ToCp437(input, value.text, failure)) {
         reason = failure;
+        return std::nullopt;
+    }
+    if (range == ValueRange::File) {
+        if (value.text.size() <= field.capacity) return value;
+        reason = "at most " + std::to_string(field.capacity) + " characters, not " + std::to_string(value.text.size());
         return std::nullopt;
     }
     // The field editor gives its text back without trailing blanks.
@@ -282,31 +303,45 @@ std::string FieldJson(const ConfigField& field) {
     return {};
 }
 
-std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_view input, std::string& reason) {
+std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_view input, std::string& reason,
+                                          ValueRange range) {
+    const bool file = range == ValueRange::File;
+    const int lowest = file ? 0 : LowestNumber, highest = file ? HighestByte : HighestNumber;
     switch (field.kind) {
     case FieldKind::Colour:
-        if (std::optional<int> colour = ParseColour(input); colour && *colour >= LowestNumber && *colour <= HighestNumber)
+        if (std::optional<int> colour = ParseColour(input); colour && *colour >= lowest && *colour <= highest)
             return FieldValue{*colour, {}};
-        reason = "a colour 1-15, by number or name (14, yellow, light blue)";
+        reason = file ? "a colour 0-255, by number or name (14, yellow, light blue)"
+                      : "a colour 1-15, by number or name (14, yellow, light blue)";
         return std::nullopt;
     case FieldKind::HeaderLength:
-        if (std::optional<int> length = ParseDecimal(input); length && *length >= LowestNumber && *length <= HighestNumber)
+        if (std::optional<int> length = ParseDecimal(input); length && *length >= lowest && *length <= highest)
             return FieldValue{*length, {}};
-        reason = "a number 1-15";
+        reason = file ? "a number 0-255" : "a number 1-15";
         return std::nullopt;
     case FieldKind::Switch: {
         std::string word = Lower(input);
         if (OneOf(SwitchOn, word)) return FieldValue{1, {}};
         if (OneOf(SwitchOff, word)) return FieldValue{0, {}};
-        reason = "on or off (also yes/no, true/false, 1/0)";
+        if (std::optional<int> stored = ParseDecimal(input); file && stored && *stored <= HighestByte)
+            return FieldValue{*stored, {}};
+        reason = file ? "on or off (also yes/no, true/false, 1/0), or a byte 0-255"
+                      : "on or off (also yes/no, true/false, 1/0)";
         return std::nullopt;
     }
     case FieldKind::PromptColumn:
+        if (file) {
+            if (std::optional<int> column = ParseSigned(input);
+                column && *column >= LowestStoredColumn && *column <= HighestStoredColumn)
+                return FieldValue{*column, {}};
+            reason = "a column from -32768 to 32767";
+            return std::nullopt;
+        }
         if (std::optional<int> column = ParseDecimal(input); column && *column <= HighestPromptColumn)
             return FieldValue{*column, {}};
         reason = "a column 0-80";
         return std::nullopt;
-    case FieldKind::ProtocolText: return ParseText(field, input, reason);
+    case FieldKind::ProtocolText: return ParseText(field, input, reason, range);
     case FieldKind::Hex: reason = "read-only"; return std::nullopt;
     }
     return std::nullopt;

@@ -31,6 +31,7 @@ struct ConfigField {
     int protocol = 0;        // entry 1-11 (FLGPROT.CFG fields)
     ProtocolTextId text = ProtocolTextId::Name;
     std::size_t width = 0;   // texts: the characters the screen's field takes; hex: the bytes
+    std::size_t capacity = 0;  // texts: the characters the file holds
 };
 
 // All fields in the order --show lists them: the setup screen's fields, the
@@ -62,9 +63,14 @@ struct FieldValue {
     int number = 0;
     std::string text;
 };
-// Checks the text typed for a field; on refusal returns nothing and `reason`
+// The values taken: those the screens' editors let one type, or every value the
+// file can hold as --show --json shows it (a colour 0, a switch 2, a prompt
+// column 300, a text filling the file's room or holding the glyphs of 1-31).
+enum class ValueRange : std::uint8_t { Typed, File };
+// Checks the text given for a field; on refusal returns nothing and `reason`
 // says what the field takes.
-std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_view input, std::string& reason);
+std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_view input, std::string& reason,
+                                          ValueRange range = ValueRange::Typed);
 // Pre: the value came from ParseFieldValue for this field.
 void StoreFieldValue(const ConfigField& field, const FieldValue& value);
 

@@ -28,6 +28,7 @@ constexpr std::string_view Usage =
     "       lastuser-setup [-C DIR] --show [--json]\n"
     "       lastuser-setup [-C DIR] --get NAME [--get NAME]... [--json]\n"
     "       lastuser-setup [-C DIR] --set NAME=VALUE [--set NAME=VALUE]...\n"
+    "       lastuser-setup [-C DIR] --set-from FILE\n"
     "\n"
     "Chooses the colours and switches of the last-callers door, kept in\n"
     "lastuser.CFG in the door's directory. Keys: Enter next field, Up/Down or\n"
@@ -56,6 +57,10 @@ constexpr std::string_view Usage =
     "      --get NAME [--json]  print one field's value (repeatable)\n"
     "      --set NAME=VALUE     change a field (repeatable); all values are\n"
     "                           checked first, each changed file saved once\n"
+    "      --set-from FILE      set the fields FILE gives (- for standard input):\n"
+    "                           the object --show --json prints, or NAME=VALUE\n"
+    "                           lines; any value the files can hold, one --set;\n"
+    "                           reserved and protocol.11 are skipped\n"
     "Names: header.length, colour.number, colour.name, colour.place,\n"
     "colour.stats, colour.total-caller, colour.login, colour.logoff,\n"
     "colour.total-called, colour.number-called, colour.bottom,\n"
@@ -71,9 +76,9 @@ constexpr std::string_view Usage =
     "LASTUSER_COLOURS, or the output could not be written;\n"
     "2 bad command line, name or value; 3, 4, 5, 100, 101 a file operation\n"
     "failed; 6 RASEM cannot be entered or the current directory read; 66 the\n"
-    "--dir directory cannot be used; 75 another run held the save lock for\n"
-    "more than 5 seconds, nothing written; 80 left with F10 or Ctrl-\\, nothing\n"
-    "saved; 128+N ended by signal N.\n"
+    "--dir directory or the --set-from file cannot be used; 75 another run\n"
+    "held the save lock for more than 5 seconds, nothing written; 80 left with\n"
+    "F10 or Ctrl-\\, nothing saved; 128+N ended by signal N.\n"
     "\n"
     "The files are those of --dir DIR; without it, of the current directory when\n"
     "this is the installed program (in the directory below), else those beside\n"
@@ -146,10 +151,13 @@ int main(int argc, char** argv) {
             return PrintAndExit(std::string(Usage) + DirectoryOfThisRun());
         case ProgramAction::Version:
             return PrintAndExit(Version);
+        case ProgramAction::ListNames:
+            return PrintAndExit(FieldNameList());
         case ProgramAction::RunScreen:
         case ProgramAction::Show:
         case ProgramAction::Get:
         case ProgramAction::Set:
+        case ProgramAction::SetFrom:
         case ProgramAction::CheckTerminal:
             break;
     }

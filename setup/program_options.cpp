@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class OptionName { Dir, Charset, Colours, Show, Json, Get, Set, CheckTerminal, Help, Version };
+enum class OptionName { Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, ListNames, CheckTerminal, Help, Version };
 
 struct OptionSpelling {
     std::string_view longName;  // without the leading "--"
@@ -27,6 +27,9 @@ constexpr std::array Options{
     OptionSpelling{"json", 0, OptionName::Json, false},
     OptionSpelling{"get", 0, OptionName::Get, true},
     OptionSpelling{"set", 0, OptionName::Set, true},
+    OptionSpelling{"set-from", 0, OptionName::SetFrom, true},
+    // Not in the help: the field names, one a line, for the shell's completion.
+    OptionSpelling{"list-names", 0, OptionName::ListNames, false},
     OptionSpelling{"check-terminal", 0, OptionName::CheckTerminal, false},
     OptionSpelling{"help", 'h', OptionName::Help, false},
     OptionSpelling{"version", 'V', OptionName::Version, false},
@@ -96,6 +99,19 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
         case OptionName::Set:
             options.assignments.push_back(value);
             return SetAction(options, ProgramAction::Set, spelling, error);
+        case OptionName::SetFrom:
+            if (value.empty()) {
+                error = "option " + platform::Quoted(spelling) + " needs a file (- for standard input)";
+                return false;
+            }
+            if (options.action == ProgramAction::SetFrom) {
+                error = "option " + platform::Quoted(spelling) + " is given once";
+                return false;
+            }
+            options.settingsFile = value;
+            return SetAction(options, ProgramAction::SetFrom, spelling, error);
+        case OptionName::ListNames:
+            return SetAction(options, ProgramAction::ListNames, spelling, error);
         case OptionName::CheckTerminal:
             return SetAction(options, ProgramAction::CheckTerminal, spelling, error);
         case OptionName::Help:

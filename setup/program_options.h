@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set };
+enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, ListNames };
 
 struct ProgramOptions {
     ProgramAction action = ProgramAction::RunScreen;
@@ -17,6 +17,7 @@ struct ProgramOptions {
     bool json = false;                     // --json, with --show or --get
     std::vector<std::string> getNames;     // --get NAME
     std::vector<std::string> assignments;  // --set NAME=VALUE, in the order given
+    std::string settingsFile;              // --set-from FILE ("-": standard input)
     // Argument 0 and the DOS-style arguments, in their order, options removed.
     std::vector<std::string> arguments;
 };

@@ -54,6 +54,11 @@ TEST(ProgramOptions, ActionsAndTheirValues) {
     EXPECT_EQ(options->charset, "cp437");
     EXPECT_EQ(options->colours, "256");
 
+    options = Parse({"--set-from", "-", "-C", "d"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->action, ProgramAction::SetFrom);
+    EXPECT_EQ(options->settingsFile, "-");
+
     options = Parse({"--get", "colour.name"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->action, ProgramAction::Get);
@@ -84,6 +89,10 @@ TEST(ProgramOptions, BadCommandLinesNameTheProblem) {
         {{"--show", "--set", "a=1"}, "option '--set' cannot be combined with the options before it"},
         {{"--json"}, "option '--json' goes with '--show' or '--get'"},
         {{"--check-terminal", "--show"}, "option '--show' cannot be combined with the options before it"},
+        {{"--set", "a=1", "--set-from", "f"}, "option '--set-from' cannot be combined with the options before it"},
+        {{"--set-from", "f", "--set-from", "g"}, "option '--set-from' is given once"},
+        {{"--set-from="}, "option '--set-from' needs a file (- for standard input)"},
+        {{"--set-from", "f", "--json"}, "option '--json' goes with '--show' or '--get'"},
     };
     for (const Case& test : cases) {
         std::string error;

@@ -255,7 +255,7 @@ TEST(ScriptedConfig, BadNamesAndAnUnwritableOutputFailWithTheirCodes) {
 
     DetachedResult extra = RunProgram(home, {"--show", "qzt"});
     EXPECT_EQ(extra.status.code, 2);
-    EXPECT_EQ(extra.err, "lastuser-setup: unexpected argument 'qzt' with --show, --get or --set\n");
+    EXPECT_EQ(extra.err, "lastuser-setup: unexpected argument 'qzt' with --show, --get, --set or --set-from\n");
 
     DetachedResult full = Shell(home, "\"$0\" --show >/dev/full");
     EXPECT_EQ(full.status.code, 1);

@@ -1,0 +1,218 @@
+#include "setup/settings_file.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+constexpr std::string_view Blanks = " \t\r\n";  // JSON's white space
+
+// One pass over a JSON object of names and plain values; no nesting.
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view text) : text(text) {}
+
+    SettingsFile Read() {
+        SkipBlanks();
+        Expect('{', "the file must begin with '{'");
+        SkipBlanks();
+        if (!Take('}')) {
+            do {
+                SkipBlanks();
+                Setting setting;
+                setting.line = line;
+                if (Peek() != '"') Fail("a name in double quotes expected");
+                setting.name = String();
+                SkipBlanks();
+                Expect(':', "':' expected after the name");
+                SkipBlanks();
+                setting.value = Value();
+                if (failed) break;
+                result.settings.push_back(std::move(setting));
+                SkipBlanks();
+            } while (!failed && Take(','));
+            if (!failed) Expect('}', "',' or '}' expected");
+        }
+        SkipBlanks();
+        if (!failed && at < text.size()) Fail("nothing may follow the object's '}'");
+        if (failed) result.settings.clear();
+        return std::move(result);
+    }
+
+private:
+    char Peek() const { return at < text.size() ? text[at] : '\0'; }
+    bool AtEnd() const { return at >= text.size(); }
+
+    void Fail(std::string_view reason) {
+        if (failed) return;
+        failed = true;
+        result.errorLine = line;
+        result.error = reason;
+        at = text.size();
+    }
+
+    bool Take(char wanted) {
+        if (AtEnd() || text[at] != wanted) return false;
+        ++at;
+        return true;
+    }
+
+    void Expect(char wanted, std::string_view reason) {
+        if (!Take(wanted)) Fail(reason);
+    }
+
+    void SkipBlanks() {
+        for (; !AtEnd() && Blanks.find(text[at]) != std::string_view::npos; ++at)
+            if (text[at] == '\n') ++line;
+    }
+
+    std::string Value() {
+        const char first = Peek();
+        if (first == '"') return String();
+        if (first == '-' || (first >= '0' && first <= '9')) return Number();
+        for (std::string_view word : {std::string_view("true"), std::string_view("false")})
+            if (text.substr(at, word.size()) == word) {
+                at += word.size();
+                return std::string(word);
+            }
+        Fail("a value must be a number, true, false or a string");
+        return {};
+    }
+
+    // JSON's number grammar; the field decides what it takes of it.
+    std::string Number() {
+        const std::size_t begin = at;
+        auto digits = [&] {
+            const std::size_t start = at;
+            while (!AtEnd() && text[at] >= '0' && text[at] <= '9') ++at;
+            return at > start;
+        };
+        Take('-');
+        if (Take('0')) {
+        } else if (!digits()) {
+            Fail("a digit expected in the number");
+        }
+        if (!failed && Take('.') && !digits()) Fail("a digit expected after the decimal point");
+        if (!failed && (Take('e') || Take('E'))) {
+            if (!Take('+')) Take('-');
+            if (!digits()) Fail("a digit expected in the exponent");
+        }
+        return std::string(text.substr(begin, at - begin));
+    }
+
+    std::optional<std::uint32_t> Hex4() {
+        if (text.size() - at < 4) return std::nullopt;
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char ch = text[at++];
+            value <<= 4;
+            if (ch >= '0' && ch <= '9') value |= static_cast<std::uint32_t>(ch - '0');
+            else if (ch >= 'a' && ch <= 'f') value |= static_cast<std::uint32_t>(ch - 'a' + 10);
+            else if (ch >= 'A' && ch <= 'F') value |= static_cast<std::uint32_t>(ch - 'A' + 10);
+            else return std::nullopt;
+        }
+        return value;
+    }
+
+    static void AppendUtf8(std::string& out, std::uint32_t code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // \uXXXX, with a surrogate pair as one character.
+    void Escape(std::string& out) {
+        std::optional<std::uint32_t> code = Hex4();
+        if (!code) return Fail("four hex digits expected after \\u");
+        if (*code >= 0xDC00 && *code <= 0xDFFF) return Fail("a \\u escape of a lone low surrogate");
+        if (*code >= 0xD800 && *code <= 0xDBFF) {
+            if (!Take('\\') || !Take('u')) return Fail("a \\u escape of a high surrogate without its low one");
+            std::optional<std::uint32_t> low = Hex4();
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return Fail("a \\u escape of a high surrogate without its low one");
+            *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+        }
+        AppendUtf8(out, *code);
+    }
+
+    std::string String() {
+        std::string out;
+        Take('"');
+        for (;;) {
+            if (AtEnd()) {
+                Fail("a string without its closing '\"'");
+                return {};
+            }
+            const char ch = text[at++];
+            if (ch == '"') return out;
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                if (ch == '\n') ++line;
+                Fail("a control character in a string (JSON writes it as \\u00XX)");
+                return {};
+            }
+            if (ch != '\\') {
+                out += ch;
+                continue;
+            }
+            const char escaped = Peek();
+            ++at;
+            switch (escaped) {
+            case '"': case '\\': case '/': out += escaped; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': Escape(out); break;
+            default: Fail("an unknown escape after '\\'"); break;
+            }
+            if (failed) return {};
+        }
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+    int line = 1;
+    bool failed = false;
+    SettingsFile result;
+};
+
+SettingsFile ReadLines(std::string_view text) {
+    SettingsFile result;
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++number;
+        if (line.ends_with('\r')) line.remove_suffix(1);  // written on DOS
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            result = SettingsFile{{}, number, "NAME=VALUE expected"};
+            return result;
+        }
+        result.settings.push_back({number, std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))});
+    }
+    return result;
+}
+
+}  // namespace
+
+SettingsFile ReadSettingsFile(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first != std::string_view::npos && text[first] == '{') return JsonReader(text).Read();
+    return ReadLines(text);
+}
