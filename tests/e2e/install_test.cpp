@@ -41,7 +41,11 @@ TEST(InstalledProgram, RunsFromTheInstallTreeWithItsFilesInTheChosenDirectory) {
     std::vector<std::string> layout{fs::relative(bin + "/lastuser-setup", stage).string(),
                                     fs::relative(doc + "/README.md", stage).string(),
                                     fs::relative(doc + "/copyright", stage).string(),
-                                    fs::relative(man, stage).string()};
+                                    fs::relative(man, stage).string(),
+                                    fs::relative(stage + LASTUSER_INSTALLED_DATADIR +
+                                                     "/bash-completion/completions/lastuser-setup",
+                                                 stage)
+                                        .string()};
     std::sort(layout.begin(), layout.end());
     EXPECT_EQ(RegularFilesUnder(stage), layout);
     EXPECT_EQ(TextOf(man).rfind(".TH LASTUSER-SETUP 1 \"December 2026\" \"lastuser-setup " LASTUSER_VERSION "\"", 0),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/completion_run.h"
 #include "tests/e2e/fault_fixture.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
@@ -28,6 +29,7 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
     ASSERT_TRUE(unpack.status.exited && unpack.status.code == 0) << unpack.err;
     const std::vector<std::string> layout{
         "usr/bin/lastuser-setup",
+        "usr/share/bash-completion/completions/lastuser-setup",
         "usr/share/doc/lastuser-setup/README.md",
         "usr/share/doc/lastuser-setup/changelog.gz",
         "usr/share/doc/lastuser-setup/copyright",
@@ -47,6 +49,17 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
     e2e::DetachedResult version = e2e::RunWithoutTerminal(program, {"--version"});
     EXPECT_TRUE(version.status.exited && version.status.code == 0);
     EXPECT_EQ(version.out, "lastuser-setup " LASTUSER_VERSION "\n");
+
+    // The completion as bash loads it, asking the unpacked program for the names.
+    e2e::Completion names =
+        e2e::Complete(root + "/usr/share/bash-completion/completions/lastuser-setup", program, {"--get", "switch."});
+    ASSERT_TRUE(names.ran) << names.err;
+    EXPECT_EQ(names.registered, "complete -F _lastuser_setup lastuser-setup");
+    EXPECT_EQ(names.replies,
+              (std::vector<std::string>{"switch.local-logons", "switch.more-prompting", "switch.use-handles"}));
+    e2e::Completion directories =
+        e2e::Complete(root + "/usr/share/bash-completion/completions/lastuser-setup", program, {"-C", root + "/usr/s"});
+    EXPECT_EQ(directories.replies, std::vector<std::string>{root + "/usr/share"});
 
     e2e::PtyOptions options = home.Options({"--dir", home.Door(), "qzt"});
     options.program = program;
