@@ -19,7 +19,7 @@ namespace {
 
 constexpr int CommonFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
 constexpr mode_t NewFileMode = 0666;  // less the umask, as the kernel applies it
-constexpr int OpenTries = 8;          // a name that keeps changing between two looks is refused
+constexpr int OpenTries = 8;          // a link that keeps changing between two looks is refused
 
 // The descriptor, or minus the errno.
 int OpenAt(int directory, const std::string& name, int flags) {
@@ -87,7 +87,7 @@ int Refusal(int fd, struct stat& info, int flags, bool created) {
 int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Follows the link at `where.name`; the place the file lies in, or the status.
-int Follow(const FileLocation& where, int flags, OpenWay way, FileLocation& place) {
+int Follow(const FileLocation& where, int flags, FileLocation& place) {
     ReachedName reached;
     if (int error = WalkPath(where.directory, where.name, reached); error != 0) {
         // A missing directory on the way is "path not found".
@@ -101,8 +101,8 @@ int Follow(const FileLocation& where, int flags, OpenWay way, FileLocation& plac
         if (!LinkMayBeFollowed(owner, where.directoryOwner, ::geteuid()))
             return Refused("a symbolic link of " + AccountText(owner) + ", not followed");
     struct stat target {};
-    if (::fstatat(place.directory, place.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-        (Writes(flags) || way != OpenWay::Existing))
+    if (Writes(flags) && ::fstatat(place.directory, place.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT)
         return Refused("a symbolic link to a missing file");
     return 0;
 }
@@ -150,70 +150,70 @@ void Release(FileLocation& where) {
     where = FileLocation{};
 }
 
+namespace {
+
+// The opened file checked and made ready; 0 or the status (the file closed).
+int Admit(int fd, int flags, OpenedFile& opened) {
+    opened.fd = fd;
+    if (::fstat(fd, &opened.info) != 0) {
+        int error = errno;
+        CloseOpened(opened);
+        return StatusFromErrno(error, FileStep::Open);
+    }
+    if (int status = Refusal(fd, opened.info, flags, opened.created); status != 0) {
+        CloseOpened(opened);
+        return status;
+    }
+    if (S_ISREG(opened.info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return 0;
+}
+
+}  // namespace
+
 int OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
     NoteCause({});
-    for (int attempt = 0; attempt < OpenTries; ++attempt) {
-        CloseOpened(opened);
-        int fd = -ENOENT;
-        if (way != OpenWay::New) fd = OpenAt(where.directory, where.name, flags | CommonFlags);
-        if (fd == -ELOOP) {
-            // A symbolic link: followed here, each link on the way asked who owns it.
-            if (int status = Follow(where, flags, way, opened.place); status != 0) {
-                CloseOpened(opened);
-                return status;
-            }
-            opened.throughLink = true;
-            fd = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
-            if (fd == -ELOOP) continue;  // the target became a link meanwhile: look again
-            if (fd == -ENOENT && way == OpenWay::Existing && !Writes(flags)) {
-                CloseOpened(opened);
-                return 2;
-            }
-            if (fd == -ENOENT) continue;  // gone meanwhile
-        } else {
-            opened.place.directory = Duplicate(where.directory);
-            opened.place.name = where.name;
-            opened.place.directoryOwner = where.directoryOwner;
-        }
-        if (fd == -ENOENT && way == OpenWay::Existing) {
-            CloseOpened(opened);
-            return 2;
-        }
-        if (fd == -ENOENT) {
-            // New means new: only a file this open made is taken as made.
-            fd = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
-            if (fd == -EEXIST && way == OpenWay::MayCreate) continue;
-            if (fd == -EEXIST) {
-                CloseOpened(opened);
-                return Refused("already there, made meanwhile");
-            }
-            if (fd < 0) {
-                CloseOpened(opened);
-                return OpenFailure(-fd, flags, FileStep::Create, where);
-            }
-            opened.created = true;
-        }
+    opened.place.directory = Duplicate(where.directory);
+    opened.place.name = where.name;
+    opened.place.directoryOwner = where.directoryOwner;
+    if (way == OpenWay::New) {
+        // New means new: only a file this open made is taken as made.
+        int fd = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
         if (fd < 0) {
-            int status = OpenFailure(-fd, flags, FileStep::Open, opened.place);
+            int status = fd == -EEXIST ? Refused("already there, made meanwhile")
+                                       : OpenFailure(-fd, flags, FileStep::Create, where);
             CloseOpened(opened);
             return status;
         }
-        opened.fd = fd;
-        if (::fstat(fd, &opened.info) != 0) {
-            int error = errno;
-            CloseOpened(opened);
-            return StatusFromErrno(error, FileStep::Open);
-        }
-        if (int status = Refusal(fd, opened.info, flags, opened.created); status != 0) {
-            CloseOpened(opened);
-            return status;
-        }
-        if (S_ISREG(opened.info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return 0;
+        opened.created = true;
+        return Admit(fd, flags, opened);
     }
-    CloseOpened(opened);
-    return Refused("its name kept changing while it was opened");
+    int fd = OpenAt(where.directory, where.name, flags | CommonFlags);
+    for (int attempt = 0; fd == -ELOOP && attempt < OpenTries; ++attempt) {
+        // A symbolic link: followed here, each link on the way asked who owns it.
+        Release(opened.place);
+        if (int status = Follow(where, flags, opened.place); status != 0) {
+            CloseOpened(opened);
+            return status;
+        }
+        opened.throughLink = true;
+        // A target that became a link meanwhile is looked at again.
+        fd = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
+    }
+    if (fd == -ELOOP) {
+        CloseOpened(opened);
+        return Refused("its links kept changing while it was opened");
+    }
+    if (fd == -ENOENT && opened.throughLink && Writes(flags)) {
+        CloseOpened(opened);
+        return Refused("a symbolic link to a missing file");
+    }
+    if (fd < 0) {
+        int status = fd == -ENOENT ? 2 : OpenFailure(-fd, flags, FileStep::Open, opened.place);
+        CloseOpened(opened);
+        return status;
+    }
+    return Admit(fd, flags, opened);
 }
 
 int OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {

@@ -34,9 +34,8 @@ int LocateFile(const std::string& path, FileLocation& where);
 void Release(FileLocation& where);
 
 enum class OpenWay : std::uint8_t {
-    Existing,   // the file must be there
-    MayCreate,  // a missing file is made
-    New,        // the file is made; one already there is not opened
+    Existing,  // the file must be there
+    New,       // the file is made (O_CREAT|O_EXCL); one already there is not opened
 };
 
 struct OpenedFile {

@@ -157,6 +157,13 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
          },
          AccountWrapper, "protocol.1.name=x", ProtocolName, 5, "access denied",
          "not readable by uid " + std::to_string(BbsUser)},
+        {"a new lastuser.CFG in a directory its account may not write",
+         [](const ProgramDirectory& home) {
+             RunAsTheAccount(home);
+             ::chown(std::filesystem::path(home.Program()).parent_path().c_str(), 0, 0);
+         },
+         AccountWrapper, "colour.number=2", ConfigName, 5, "access denied",
+         "in a directory uid " + std::to_string(BbsUser) + " cannot write"},
         {"lastuser.CFG over a file-size limit",
          [](const ProgramDirectory& home) { home.Write(ConfigName, RandomBytes(ConfigSize, 4)); },
          {"/usr/bin/prlimit", "--fsize=10:10"}, "switch.local-logons=yes", ConfigName, 101, "disk write error", ""},
