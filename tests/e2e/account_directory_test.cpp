@@ -390,9 +390,11 @@ std::vector<std::string> ArgumentsOf(const Attack& attack, const Scene& scene) {
 
 TEST(RootInAnAccountsDirectory, NeverReachesOutsideIt) {
     if (::geteuid() != 0) GTEST_SKIP() << "root's run in another account's directory needs root";
-    if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    // The row that strace drives is left out where ptrace is not permitted.
+    const bool traced = StraceCanTrace();
     std::vector<Attempt> attempts;
     for (const Attack& attack : Attacks) {
+        if (!attack.wrapper.empty() && !traced) continue;
         Attempt attempt;
         attempt.attack = &attack;
         attempt.scene = std::make_unique<Scene>(attack.owner);
