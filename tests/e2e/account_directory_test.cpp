@@ -416,6 +416,8 @@ TEST(RootInAnAccountsDirectory, NeverReachesOutsideIt) {
             }
             options.workingDirectory = attempt.scene->Door().string();
             options.environment = {"LC_ALL=C.UTF-8"};
+            // A sanitizer build's leak check at the end cannot work under strace's ptrace.
+            if (!attack.wrapper.empty()) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
             options.unset = {"COLORTERM", "ESCDELAY", "QX_DEBUG", "RASEM", "STY"};
             options.captureStderr = true;
             attempt.pty = std::make_unique<PtySession>(options);
