@@ -14,15 +14,13 @@
 
 #include "platform/file_open.h"
 #include "platform/message_quote.h"
+#include "platform/path_walk.h"
 #include "platform/run_time.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// As the kernel gives up on a chain of links.
-constexpr int MostLinks = 40;
 
 // A directory this run holds the lock of, and how many holds share it.
 struct HeldDirectory {
@@ -67,18 +65,38 @@ LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& er
     }
 }
 
-std::string SaveDirectoryOf(const std::string& path) {
-    std::string place = path;
-    for (int link = 0; link < MostLinks; ++link) {
-        struct stat info {};
-        if (::lstat(place.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-        std::array<char, PATH_MAX + 1> target{};
-        ssize_t length = ::readlink(place.c_str(), target.data(), PATH_MAX);
-        if (length <= 0) break;
-        std::string next(target.data(), static_cast<std::size_t>(length));
-        place = next.front() == '/' ? next : DirectoryOf(place) + "/" + next;
+int OpenSaveDirectory(const std::string& path, std::string& shown) {
+    FileLocation where;
+    if (LocateFile(path, where) != 0) {
+        Release(where);
+        errno = ENOENT;
+        return -1;
     }
-    return DirectoryOf(place);
+    shown = DirectoryOf(WholePathOf(path));
+    int place = where.directory;
+    ReachedName reached;
+    struct stat entry {};
+    bool link = ::fstatat(where.directory, where.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(entry.st_mode);
+    if (link && WalkPath(where.directory, where.name, reached) == 0) {
+        // A link the save would refuse leads nowhere it saves.
+        bool followed = std::all_of(reached.linkOwners.begin(), reached.linkOwners.end(), [&](uid_t owner) {
+            return LinkMayBeFollowed(owner, where.directoryOwner, ::geteuid());
+        });
+        if (followed) {
+            place = reached.directory;
+            std::array<char, PATH_MAX + 1> target{};
+            std::string self = "/proc/self/fd/" + std::to_string(place);
+            ssize_t length = ::readlink(self.c_str(), target.data(), PATH_MAX);
+            if (length > 0) shown.assign(target.data(), static_cast<std::size_t>(length));
+        }
+    }
+    int fd = ::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = errno;
+    if (reached.directory >= 0) ::close(reached.directory);
+    Release(where);
+    errno = error;
+    return fd;
 }
 
 SaveLock::SaveLock(const std::vector<std::string>& paths) {
@@ -89,12 +107,14 @@ SaveLock::SaveLock(const std::vector<std::string>& paths) {
     };
     std::vector<Wanted> wanted;
     for (const std::string& path : paths) {
-        std::string directory = WithoutTrailingSlash(SaveDirectoryOf(path));
-        int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::string directory;
+        int fd = OpenSaveDirectory(path, directory);
+        int openError = errno;
+        directory = WithoutTrailingSlash(directory);
         if (fd < 0) {
             // A missing directory: the save itself reports it.
-            if (errno != ENOENT && errno != ENOTDIR)
-                NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + std::strerror(errno) +
+            if (openError != ENOENT && openError != ENOTDIR)
+                NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + std::strerror(openError) +
                               "): saved without the lock between runs");
             continue;
         }

@@ -25,9 +25,11 @@ enum class LockOutcome { Taken, Busy, Unsupported };
 // until `wait` has passed. Unsupported leaves the errno in `error`.
 LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& error);
 
-// The directory a save of `path` writes in: where its symbolic links lead,
-// followed to the end, as the save replaces the file a link points to.
-std::string SaveDirectoryOf(const std::string& path);
+// The directory a save of `path` writes in, opened for its lock: reached
+// through the door directory's descriptor for a door file, and where the
+// file's symbolic links lead, as the save replaces the file a link points to.
+// -1 (errno set) when it cannot be opened; `shown` is its path for messages.
+int OpenSaveDirectory(const std::string& path, std::string& shown);
 
 // Holds the lock on the directories of the files' saves, from construction to
 // destruction; a directory this run holds already is not locked again. When a

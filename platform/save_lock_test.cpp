@@ -1,6 +1,7 @@
 #include "platform/save_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -54,13 +55,30 @@ TEST(SaveLock, TheDirectoryAFileIsSavedInIsWhereItsLinksLead) {
     dir.Write("shared/deeper/lastuser.CFG", {1});
     std::filesystem::create_symlink("../shared/link.CFG", dir.path() / "door" / "lastuser.CFG");
     std::filesystem::create_symlink(dir.File("shared/deeper/lastuser.CFG"), dir.path() / "shared" / "link.CFG");
-    std::filesystem::create_symlink("../shared/deeper/none.CFG", dir.path() / "door" / "FLGPROT.CFG");
-
-    EXPECT_EQ(SaveDirectoryOf(dir.File("door/lastuser.CFG")), dir.File("shared/deeper"));
-    EXPECT_EQ(SaveDirectoryOf(dir.File("door/FLGPROT.CFG")), dir.File("door/../shared/deeper"))
-        << "a link to a file not there yet";
-    EXPECT_EQ(SaveDirectoryOf(dir.File("door/missing.CFG")), dir.File("door"));
-    EXPECT_EQ(SaveDirectoryOf("lastuser.CFG"), ".");
+    struct Row {
+        const char* name;
+        std::string path;
+        std::filesystem::path directory;
+    };
+    const Row rows[] = {
+        {"a chain of links, relative and whole", dir.File("door/lastuser.CFG"), dir.path() / "shared" / "deeper"},
+        {"a file not there yet", dir.File("door/missing.CFG"), dir.path() / "door"},
+        {"a file of the current directory", "lastuser.CFG", std::filesystem::current_path()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string shown;
+        int fd = OpenSaveDirectory(row.path, shown);
+        ASSERT_GE(fd, 0);
+        struct stat opened {}, wanted {};
+        ::fstat(fd, &opened);
+        ::stat(row.directory.c_str(), &wanted);
+        EXPECT_EQ(opened.st_ino, wanted.st_ino);
+        EXPECT_EQ(shown, std::filesystem::canonical(row.directory).string());
+        ::close(fd);
+    }
+    std::string shown;
+    EXPECT_LT(OpenSaveDirectory(dir.File("gone/lastuser.CFG"), shown), 0) << "a missing directory";
 }
 
 TEST(SaveLock, AHoldLocksTheSaveDirectoriesOnceAndReleasesThemAtItsEnd) {
