@@ -494,18 +494,20 @@ void Run(const Options& options) {
     floorFiles.insert(floorFiles.begin(), framePath);
     const KeyCpu floorKeys = MeasureKeyCpu(Floor(options, directory, floorFiles), {}, options.keys, options.cpuRuns);
 
-    std::cout << "Linked: lastuser-setup " << Linkage(options.program) << "; floor " << Linkage(options.floor)
-              << "; dialog " << Linkage(options.dialog) << ".\n\n";
+    // Each reference says how it is linked where it first stands in the table.
+    const std::string floorLink = Linkage(options.floor), dialogLink = Linkage(options.dialog);
+    std::cout << "Linked: lastuser-setup " << Linkage(options.program) << "; floor " << floorLink << "; dialog "
+              << dialogLink << ".\n\n";
     std::cout << "| Figure | lastuser-setup | Reference | Ratio | Budget | Result |\n"
               << "|---|---|---|---|---|---|\n";
     const std::string median = " (median of " + std::to_string(options.runs) + " paired runs)";
     const double floorRatio = pairedRatio(floors, &StartUp::wall);
     const double dialogRatio = pairedRatio(theirs, &StartUp::wall);
     PrintRow({"Start-up to first frame, wall" + median, Millis(medianOf(ours, &StartUp::wall)),
-              "floor " + Millis(medianOf(floors, &StartUp::wall)), Fixed(floorRatio, 2),
+              "floor (" + floorLink + ") " + Millis(medianOf(floors, &StartUp::wall)), Fixed(floorRatio, 2),
               "≤ " + Fixed(StartFloorRatioBudget, 1) + "× floor", floorRatio <= StartFloorRatioBudget});
     PrintRow({"Start-up to first frame, wall, beside dialog", Millis(medianOf(ours, &StartUp::wall)),
-              "dialog " + Millis(medianOf(theirs, &StartUp::wall)), Fixed(dialogRatio, 2),
+              "dialog (" + dialogLink + ") " + Millis(medianOf(theirs, &StartUp::wall)), Fixed(dialogRatio, 2),
               "≤ " + Fixed(StartDialogRatioBudget, 1) + "× dialog", dialogRatio <= StartDialogRatioBudget});
     PrintRow({"Start-up to first frame, CPU" + median, Millis(medianOf(ours, &StartUp::cpu)),
               "floor " + Millis(medianOf(floors, &StartUp::cpu)), Fixed(pairedRatio(floors, &StartUp::cpu), 2), "—",
@@ -519,7 +521,7 @@ void Run(const Options& options) {
     const std::string keyRun =
         " (" + std::to_string(options.keys) + " keys Down/Up, median of " + std::to_string(options.cpuRuns) + ")";
     PrintRow({"CPU per key" + keyRun, Fixed(ourKeys.microsPerKey, 1) + " µs",
-              "key floor " + Fixed(floorKeys.microsPerKey, 1) + " µs", Fixed(floorCpuRatio, 2),
+              "key floor (" + floorLink + ") " + Fixed(floorKeys.microsPerKey, 1) + " µs", Fixed(floorCpuRatio, 2),
               "≤ " + Fixed(KeyCpuFloorRatioBudget, 1) + "× key floor", floorCpuRatio <= KeyCpuFloorRatioBudget});
     PrintRow({"CPU per key, beside dialog", Fixed(ourKeys.microsPerKey, 1) + " µs",
               "dialog " + Fixed(theirKeys.microsPerKey, 1) + " µs",
