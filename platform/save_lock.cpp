@@ -44,6 +44,15 @@ void Release(int fd) {
     held.erase(entry);
 }
 
+// Said once a run for each directory, however many saves go there.
+void NoteUnlocked(const std::string& directory, int error) {
+    static std::vector<std::string> noted;
+    if (std::find(noted.begin(), noted.end(), directory) != noted.end()) return;
+    noted.push_back(directory);
+    NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + std::strerror(error) +
+                  "): saved without the lock between runs");
+}
+
 std::string WithoutTrailingSlash(std::string directory) {
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     return directory;
@@ -113,9 +122,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths) {
         directory = WithoutTrailingSlash(directory);
         if (fd < 0) {
             // A missing directory: the save itself reports it.
-            if (openError != ENOENT && openError != ENOTDIR)
-                NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + std::strerror(openError) +
-                              "): saved without the lock between runs");
+            if (openError != ENOENT && openError != ENOTDIR) NoteUnlocked(directory, openError);
             continue;
         }
         struct stat info {};
@@ -149,8 +156,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths) {
             continue;
         }
         if (outcome == LockOutcome::Unsupported) {
-            NoteForTheEnd("cannot lock " + QuotedIfNeeded(want.directory) + " (" + std::strerror(error) +
-                          "): saved without the lock between runs");
+            NoteUnlocked(want.directory, error);
             ::close(want.fd);
             continue;
         }

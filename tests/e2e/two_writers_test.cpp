@@ -415,4 +415,27 @@ TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsTheSaveWith75AndNothingWritt
     EXPECT_EQ(Entries(screen), screenBefore);
 }
 
+// A directory the run may write but not read takes no flock: the save goes on
+// without the lock, merged as ever, and says so once.
+TEST(TwoWriters, WhereTheDirectoryCannotBeLockedTheSaveGoesOnAndSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a run as another account needs root";
+    ProgramDirectory home;
+    std::vector<std::string> wrapper = AsUser(home, BbsUser, BbsGroup);
+    ::chmod(home.Door().c_str(), 0733);
+    std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
+    arguments.insert(arguments.end(), {home.Program(), "-C", home.Door(), "--set", "colour.name=4", "--set",
+                                       "protocol.1.name=Zmodem"});
+    e2e::DetachedResult set = e2e::RunWithoutTerminal(wrapper.front(), arguments);
+    EXPECT_TRUE(set.status.exited);
+    EXPECT_EQ(set.status.code, 0);
+    std::string door = std::filesystem::canonical(home.Door()).string();
+    EXPECT_EQ(set.err, "lastuser-setup: cannot lock " + door +
+                           " (Permission denied): saved without the lock between runs\n"
+                           "lastuser-setup: created " + door + "/" + ConfigName + "\n"
+                           "lastuser-setup: created " + door + "/" + ProtocolName + "\n");
+    Bytes record = DefaultConfig();
+    record[1] = 4;
+    EXPECT_EQ(e2e::ReadFile(door + "/" + ConfigName), record);
+}
+
 }  // namespace
