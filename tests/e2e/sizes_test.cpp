@@ -190,6 +190,32 @@ TEST(SetupSizes, TwentyFourAndTwentyThreeRowsShowTheScreenThroughAWindow) {
     }
 }
 
+// What the start-up writes on its cleared screen stands at the top of a
+// window of 23 rows too: the credits, the debug notice, a start-up report.
+TEST(SetupSizes, TwentyThreeRowsShowTheStartUpsTextsFromTheTop) {
+    struct Start {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string variable;
+        const char* firstRow;
+    };
+    for (const Start& start :
+         {Start{"credits", {"Kdq?"}, "", "K\u2219W\u2219D Roll setup-utility v1.0"},
+          Start{"debug notice", {}, "QX_DEBUG=ON", "Debugging Log enabled - DEBUG001.QXD"},
+          Start{"start-up report", {}, "RASEM=/no/such/semaphore/dir/",
+                "A Directory Change error has occured trying to locate"}}) {
+        SCOPED_TRACE(start.what);
+        ProgramDirectory home;
+        PtyOptions options = Sized(home, 80, 23);
+        options.arguments = start.arguments;
+        if (!start.variable.empty()) options.environment.push_back(start.variable);
+        PtySession pty(options);
+        EXPECT_TRUE(pty.WaitForRow(1, start.firstRow));
+        pty.Signal(SIGTERM);
+        EXPECT_TRUE(pty.WaitForExit());
+    }
+}
+
 // The same at the start while the window moves: a shrink from 80x25 and back
 // repaints the whole terminal each time and keeps the field being edited.
 TEST(SetupSizes, ShrinkingTo24RowsAndBackRepaintsAndKeepsTheField) {
