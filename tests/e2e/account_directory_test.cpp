@@ -200,6 +200,7 @@ struct Attack {
     uid_t owner = Attacker;
     std::vector<std::string> wrapper = {};               // strace's fault injection
     const char* door = "bbs/door";
+    const char* from = nullptr;  // --set-from's file in the scene
 };
 
 // The login name, else "uid N".
@@ -334,6 +335,13 @@ const std::vector<Attack> Attacks = {
      .run = Run::StartUp, .arguments = {"/debug"}, .report = Refuses(Log, "already there, made meanwhile"),
      .wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", Log, "-e", "trace=openat", "-e",
                  "inject=openat:error=ENOENT:when=1"}},
+    // --set-from's file is read as the account too: root's secrets do not become settings.
+    {.name = "--set-from a file only root may read",
+     .plant = [](Scene&, const WaitingTerminal&) {}, .run = Run::Command, .arguments = {}, .code = 66,
+     .report = [](const Scene& scene) {
+         return "lastuser-setup: cannot read '" + scene.Path("victims/shadow").string() + "': Permission denied\n";
+     },
+     .from = "victims/shadow"},
     // What the account may do itself: its new files are its own, its links work; root's file stops, naming it.
     {.name = "new files in the account's directory are the account's",
      .plant = [](Scene&, const WaitingTerminal&) {}, .run = Run::Command,
@@ -385,6 +393,7 @@ struct Attempt {
 std::vector<std::string> ArgumentsOf(const Attack& attack, const Scene& scene) {
     std::vector<std::string> arguments = {"-C", scene.Path(attack.door).string()};
     arguments.insert(arguments.end(), attack.arguments.begin(), attack.arguments.end());
+    if (attack.from != nullptr) arguments.insert(arguments.end(), {"--set-from", scene.Path(attack.from).string()});
     return arguments;
 }
 
