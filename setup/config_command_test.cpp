@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,8 +20,9 @@ constexpr std::size_t EntrySize = 163;
 
 // A counted text's length byte and characters as the file holds them.
 Bytes Counted(std::string_view cp437) {
-    Bytes bytes{static_cast<std::uint8_t>(cp437.size())};
-    bytes.insert(bytes.end(), cp437.begin(), cp437.end());
+    Bytes bytes(cp437.size() + 1);
+    bytes[0] = static_cast<std::uint8_t>(cp437.size());
+    std::copy(cp437.begin(), cp437.end(), bytes.begin() + 1);
     return bytes;
 }
 

@@ -24,11 +24,14 @@ namespace {
 constexpr int IdentityExitCode = 5;
 
 constexpr std::string_view Usage =
-    "Usage: lastuser-setup [OPTION]... [qzt] [/N<node>] [/debug]\n"
+    "Usage: lastuser-setup [-C DIR] [--charset=SET] [--colours=LEVEL]\n"
+    "                      [qzt] [/N<node>] [/debug]\n"
     "       lastuser-setup [-C DIR] --show [--json]\n"
     "       lastuser-setup [-C DIR] --get NAME [--get NAME]... [--json]\n"
     "       lastuser-setup [-C DIR] --set NAME=VALUE [--set NAME=VALUE]...\n"
     "       lastuser-setup [-C DIR] --set-from FILE\n"
+    "       lastuser-setup [--charset=SET] [--colours=LEVEL] --check-terminal\n"
+    "       lastuser-setup --help | --version\n"
     "\n"
     "Chooses the colours and switches of the last-callers door, kept in\n"
     "lastuser.CFG in the door's directory. Keys: Enter next field, Up/Down or\n"

@@ -31,9 +31,8 @@ MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, s
         bool changedHere = !Same(Part(mine, bytes), Part(read, bytes));
         bool changedThere = !Same(Part(now, bytes), Part(read, bytes));
         if (changedHere) {
-            auto from = mine.begin() + static_cast<std::ptrdiff_t>(bytes.offset);
-            std::copy(from, from + static_cast<std::ptrdiff_t>(bytes.size),
-                      merged.image.begin() + static_cast<std::ptrdiff_t>(bytes.offset));
+            std::span<const std::uint8_t> part = Part(mine, bytes);
+            std::copy(part.begin(), part.end(), merged.image.begin() + static_cast<std::ptrdiff_t>(bytes.offset));
         }
         if (!changedThere) continue;
         if (changedHere && !Same(Part(mine, bytes), Part(now, bytes)))

@@ -96,7 +96,7 @@ public:
     void Link(const std::string& name, const std::string& target, const fs::path& directory = {}) const {
         fs::path link = (directory.empty() ? Door() : directory) / name;
         fs::create_symlink(target, link);
-        ::lchown(link.c_str(), owner, BbsGroup);
+        EXPECT_EQ(::lchown(link.c_str(), owner, BbsGroup), 0);
     }
     // Renames `from` over `to` in the door, as the account's rename would.
     void Swap(const std::string& from, const std::string& to) const { fs::rename(Door() / from, Door() / to); }
@@ -121,7 +121,7 @@ public:
 
 private:
     static void Give(const fs::path& path, uid_t user, mode_t mode) {
-        ::chown(path.c_str(), user, BbsGroup);
+        EXPECT_EQ(::chown(path.c_str(), user, BbsGroup), 0);
         ::chmod(path.c_str(), mode);
     }
     static void WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -129,7 +129,7 @@ private:
     }
     void Victim(const std::string& name, const std::string& bytes, mode_t mode, uid_t user = 0) {
         WriteBytes(Path(name), bytes);
-        ::chown(Path(name).c_str(), user, user == 0 ? 0 : BbsGroup);
+        EXPECT_EQ(::chown(Path(name).c_str(), user, user == 0 ? 0 : BbsGroup), 0);
         ::chmod(Path(name).c_str(), mode);
         victims.push_back(name);
     }
@@ -275,7 +275,7 @@ const std::vector<Attack> Attacks = {
     {.name = "4 sub/ of FLGPROT.CFG -> sub/evil.sh swapped for a link to root's directory",
      .plant = [](Scene& scene, const WaitingTerminal&) {
          fs::create_directory(scene.Door() / "sub");
-         ::chown((scene.Door() / "sub").c_str(), Attacker, BbsGroup);
+         EXPECT_EQ(::chown((scene.Door() / "sub").c_str(), Attacker, BbsGroup), 0);
          scene.Own("sub/evil.sh", ZeroProtocolText);
          scene.Link(ProtocolName, "sub/evil.sh");
      },
@@ -356,16 +356,16 @@ const std::vector<Attack> Attacks = {
     {.name = "a lastuser.CFG root made earlier in nobody's directory",
      .plant = [](Scene& scene, const WaitingTerminal&) {
          scene.Own(ConfigName, DefaultRecord);
-         ::chown((scene.Door() / ConfigName).c_str(), 0, 0);
+         EXPECT_EQ(::chown((scene.Door() / ConfigName).c_str(), 0, 0), 0);
      },
      .run = Run::Command, .arguments = {"--set", "colour.name=3"},
      .report = Refuses(ConfigName, "not writable by {acting}"), .owner = Nobody},
     {.name = "the account's own link to a FLGPROT.CFG shared by its doors",
      .plant = [](Scene& scene, const WaitingTerminal&) {
          fs::create_directory(scene.Path("bbs/shared"));
-         ::chown(scene.Path("bbs/shared").c_str(), Attacker, BbsGroup);
+         EXPECT_EQ(::chown(scene.Path("bbs/shared").c_str(), Attacker, BbsGroup), 0);
          std::ofstream(scene.Path("bbs/shared/FLGPROT.CFG"), std::ios::binary) << ZeroProtocolText;
-         ::chown(scene.Path("bbs/shared/FLGPROT.CFG").c_str(), Attacker, BbsGroup);
+         EXPECT_EQ(::chown(scene.Path("bbs/shared/FLGPROT.CFG").c_str(), Attacker, BbsGroup), 0);
          scene.Link(ProtocolName, "../shared/FLGPROT.CFG");
      },
      .run = Run::Command, .arguments = {"--set", "protocol.1.name=Z"}, .code = 0,

@@ -4,9 +4,9 @@
 #include <time.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <ctime>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,7 +125,15 @@ struct LogLine {
 // The lines of a log, each " % MM-DD-YY  HH:MM:SS.hh   message" and CR LF;
 // a line of another form fails the test.
 std::vector<LogLine> LogLines(const std::string& text) {
-    static const std::regex layout(R"( % (\d\d-\d\d-\d\d)  (\d\d):(\d\d):(\d\d)\.(\d\d)   (.*))");
+    // '9' stands for a digit.
+    constexpr std::string_view Layout = " % 99-99-99  99:99:99.99   ";
+    auto fits = [&](const std::string& line) {
+        if (line.size() < Layout.size()) return false;
+        for (std::size_t i = 0; i < Layout.size(); ++i)
+            if (Layout[i] == '9' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != Layout[i])
+                return false;
+        return true;
+    };
     std::vector<LogLine> lines;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -135,13 +143,12 @@ std::vector<LogLine> LogLines(const std::string& text) {
             break;
         }
         std::string line = text.substr(from, end - from);
-        std::smatch parts;
-        if (!std::regex_match(line, parts, layout)) {
+        if (!fits(line)) {
             ADD_FAILURE() << "a log line of another form: \"" << line << "\"";
         } else {
-            double seconds = std::stoi(parts[2]) * 3600.0 + std::stoi(parts[3]) * 60.0 + std::stoi(parts[4]) +
-                             std::stoi(parts[5]) / 100.0;
-            lines.push_back(LogLine{parts[1], seconds, parts[6]});
+            auto number = [&](std::size_t at) { return std::stoi(line.substr(at, 2)); };
+            double seconds = number(13) * 3600.0 + number(16) * 60.0 + number(19) + number(22) / 100.0;
+            lines.push_back(LogLine{line.substr(3, 8), seconds, line.substr(Layout.size())});
         }
         from = end + 2;
     }

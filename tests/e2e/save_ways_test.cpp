@@ -48,7 +48,7 @@ void PrintTo(const Keeping& keeping, std::ostream* out) {
 }
 
 void Own(const ProgramDirectory& home, const std::string& name, uid_t owner, gid_t group, mode_t mode) {
-    ::chown(home.File(name).c_str(), owner, group);
+    EXPECT_EQ(::chown(home.File(name).c_str(), owner, group), 0) << name;
     ::chmod(home.File(name).c_str(), mode);
 }
 
@@ -280,10 +280,10 @@ TEST(SaveWays, NewFilesInAnAccountsDirectoryGoToThatAccount) {
             std::string door = std::filesystem::path(home.File(ConfigName)).parent_path().string();
             std::vector<std::string> wrapper;
             if (asRoot) {
-                ::chown(door.c_str(), BbsUser, BbsGroup);
+                EXPECT_EQ(::chown(door.c_str(), BbsUser, BbsGroup), 0);
             } else {
                 wrapper = AsUser(home, BbsUser, BbsGroup);
-                ::chown(door.c_str(), OtherUser, BbsGroup);
+                EXPECT_EQ(::chown(door.c_str(), OtherUser, BbsGroup), 0);
                 ::chmod(door.c_str(), 0777);
             }
             PtySession pty(Under(home, wrapper, run.arguments));

@@ -119,7 +119,7 @@ void PlantLink(const ProgramDirectory& home, const std::string& name) {
     home.Write("victim", StoredConfig);
     ::chmod(std::filesystem::path(home.File(name)).parent_path().c_str(), 01777);
     std::filesystem::create_symlink("victim", home.File(name));
-    ::lchown(home.File(name).c_str(), 12345, 12345);
+    EXPECT_EQ(::lchown(home.File(name).c_str(), 12345, 12345), 0);
 }
 
 const std::vector<SaveFault> PlantedLinks = {

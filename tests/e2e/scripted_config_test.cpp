@@ -110,9 +110,11 @@ const std::vector<std::string> AccountWrapper = AsAccount(BbsUser, BbsGroup);
 void RunAsTheAccount(const ProgramDirectory& home) {
     std::filesystem::path door = std::filesystem::path(home.Program()).parent_path();
     AsUser(home, BbsUser, BbsGroup);
-    ::chown(door.c_str(), BbsUser, BbsGroup);
+    EXPECT_EQ(::chown(door.c_str(), BbsUser, BbsGroup), 0);
     for (const auto& entry : std::filesystem::directory_iterator(door))
-        if (entry.path() != home.Program()) ::chown(entry.path().c_str(), BbsUser, BbsGroup);
+        if (entry.path() != home.Program()) {
+            EXPECT_EQ(::chown(entry.path().c_str(), BbsUser, BbsGroup), 0);
+        }
 }
 
 // The same stops as the screens' saves: the status is the exit code, the
@@ -160,7 +162,7 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
         {"a new lastuser.CFG in a directory its account may not write",
          [](const ProgramDirectory& home) {
              RunAsTheAccount(home);
-             ::chown(std::filesystem::path(home.Program()).parent_path().c_str(), 0, 0);
+             EXPECT_EQ(::chown(std::filesystem::path(home.Program()).parent_path().c_str(), 0, 0), 0);
          },
          AccountWrapper, "colour.number=2", ConfigName, 5, "access denied",
          "in a directory uid " + std::to_string(BbsUser) + " cannot write"},

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -514,6 +515,59 @@ TEST(ConfigFile, ALongerFileIsShownAndWrittenBackWith25BytesKeepingTheReservedOn
     EXPECT_EQ(TextAt(pty, 63, 9, 3), "25 ");
 
     EXPECT_TRUE(EndedWritingRecord(e2e::LeaveWithEsc(pty), dir, Bytes(file.begin(), file.begin() + RecordSize)));
+}
+
+// Values only a file can bring go back as they were, except where an editor
+// touches them: a colour byte at any key in its field, a switch at Space, a
+// column above 80 when its field is left.
+TEST(ConfigFile, ValuesOnlyAFileCanBringChangeOnlyWhereAnEditorTouchesThem) {
+    const Bytes file = {0, 200, 16, 0, 255, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 2, 7, 255, 0x2C, 0x01};
+    Bytes passed = file;  // every colour field passed: 0 becomes 15, 16-255 become 1
+    for (std::size_t i = 0; i <= 10; ++i) passed[i] = file[i] == 0 ? 15 : 1;
+    struct Row {
+        const char* what;
+        Bytes stored;
+        std::string keys;  // before the Esc that leaves
+        Bytes saved;
+    };
+    Bytes atOnce = file;
+    atOnce[10] = 15;
+    Bytes headerOfTwenty = file;
+    headerOfTwenty[10] = 20;
+    Bytes headerOfTwentyLeft = file;
+    headerOfTwentyLeft[10] = 1;
+    Bytes allFields = passed;
+    allFields[23] = 80, allFields[24] = 0;
+    Bytes spaced = passed;
+    spaced[20] = 0;
+    Bytes negative = file;
+    negative[23] = 0xFB, negative[24] = 0xFF;  // -5
+    Bytes negativePassed = passed;
+    negativePassed[23] = 0xFB, negativePassed[24] = 0xFF;
+    const std::vector<Row> rows = {
+        {"Esc at once: the header length alone", file, "", atOnce},
+        {"Esc at once on a header length of 20", headerOfTwenty, "", headerOfTwentyLeft},
+        {"every field passed with Enter", file, std::string(15, '\r'), allFields},
+        {"Space on a switch of 2", file, std::string(11, '\r') + " ", spaced},
+        {"a negative column passed", negative, std::string(15, '\r'), negativePassed},
+    };
+    // Side by side: each run stands 1.5 s on its closing screen.
+    std::vector<std::unique_ptr<ProgramDirectory>> dirs;
+    std::vector<std::unique_ptr<PtySession>> runs;
+    for (const Row& row : rows) {
+        dirs.push_back(std::make_unique<ProgramDirectory>());
+        dirs.back()->Write("lastuser.CFG", row.stored);
+        runs.push_back(std::make_unique<PtySession>(dirs.back()->Options()));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        ASSERT_TRUE(e2e::SetupScreenShown(*runs[i]));
+        runs[i]->Send(rows[i].keys + "\x1b");
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        EXPECT_TRUE(EndedWritingRecord(runs[i]->WaitForExit(), *dirs[i], rows[i].saved));
+    }
 }
 
 TEST(ConfigFile, AReadOnlyFileGivesTheDefaultsAndStopsWithStatus5LeavingItUntouched) {
