@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos_services.h"
+#include "platform/message_quote.h"
 #include "platform/path_walk.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ std::string WholePath(const std::string& directory) {
 }
 
 DataDirectoryProblem Unusable(const std::string& shown, const std::string& why) {
-    return DataDirectoryProblem{UnusableDirectoryExitCode, "cannot use directory '" + shown + "': " + why};
+    return DataDirectoryProblem{UnusableDirectoryExitCode, "cannot use directory " + Quoted(shown) + ": " + why};
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "platform/dos_services.h"
+#include "platform/file_open.h"
 #include "platform/message_quote.h"
 #include "platform/run_time.h"
 
@@ -13,15 +13,6 @@ namespace {
 constexpr int FileNotFoundStatus = 2;
 
 std::vector<std::string> createdFiles;
-
-// The door's files are named from the current directory when the installed
-// program runs there.
-std::string WholePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
-    std::string current = platform::GetCurrentDirectory().value_or(".");
-    if (current.back() != '/') current += '/';
-    return current + path;
-}
 
 }  // namespace
 
@@ -38,7 +29,7 @@ bool FileMissing(const std::string& path) {
 }
 
 std::string MissingFileNote(const std::string& path) {
-    return platform::QuotedIfNeeded(WholePath(path)) + ": no such file; its defaults are shown";
+    return platform::QuotedIfNeeded(platform::WholePathOf(path)) + ": no such file; its defaults are shown";
 }
 
 void NotingCreation(void (*step)(), const std::string& path) {
@@ -46,5 +37,5 @@ void NotingCreation(void (*step)(), const std::string& path) {
     step();
     if (!missing || std::find(createdFiles.begin(), createdFiles.end(), path) != createdFiles.end()) return;
     createdFiles.push_back(path);
-    platform::NoteForTheEnd("created " + platform::QuotedIfNeeded(WholePath(path)));
+    platform::NoteForTheEnd("created " + platform::QuotedIfNeeded(platform::WholePathOf(path)));
 }
