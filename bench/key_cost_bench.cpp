@@ -39,10 +39,10 @@ platform::TerminalProfile Xterm256Profile() {
 const platform::TerminalProfile Xterm256 = Xterm256Profile();
 
 void DrawDefaultSetupScreen() {
-    InitScreenToolkit();
-    SetConfigDefaults();
-    FieldNavKeys = 1;
-    DrawSetupScreen();
+    screen::InitScreenToolkit();
+    setup::SetConfigDefaults();
+    screen::FieldNavKeys = 1;
+    setup::DrawSetupScreen();
 }
 
 // Seconds per key, from passes of KeysPerPass keys.
@@ -71,7 +71,7 @@ void EditAndRedraw(benchmark::State& state) {
         for (int i = 0; i < KeysPerPass; ++i)
             host.keys.insert(host.keys.end(), DownUpCodes.begin() + (i % 2) * 2, DownUpCodes.begin() + (i % 2) * 2 + 2);
         host.keys.push_back(EnterCode);
-        EditColor(ConfigBytes()[NameColourOffset]);
+        setup::EditColor(setup::ConfigBytes()[NameColourOffset]);
     }
     CountKeys(state);
 }
@@ -82,10 +82,10 @@ void RenderKeyFrame(benchmark::State& state) {
     platform::MemoryHost host;
     DrawDefaultSetupScreen();
     host.keys = {EnterCode};
-    EditColor(ConfigBytes()[NameColourOffset]);
+    setup::EditColor(setup::ConfigBytes()[NameColourOffset]);
     const platform::Frame before = platform::CurrentFrame();
     host.keys = {0, 72, EnterCode};
-    EditColor(ConfigBytes()[NameColourOffset]);
+    setup::EditColor(setup::ConfigBytes()[NameColourOffset]);
     const platform::Frame after = platform::CurrentFrame();
 
     platform::TerminalState terminal;
@@ -146,7 +146,7 @@ void WholeKey(benchmark::State& state) {
     host.sent = 0;
     for (auto _ : state) {
         host.keysLeft = KeysPerPass;
-        EditColor(ConfigBytes()[NameColourOffset]);
+        setup::EditColor(setup::ConfigBytes()[NameColourOffset]);
     }
     CountKeys(state);
     state.counters["bytes_per_key"] =

@@ -21,8 +21,12 @@ namespace {
 
 // The interpreter's state, and its values as the program starts (read during
 // static initialisation).
-auto AnsiState() { return std::tie(AnsiFg, AnsiBg, AnsiBold, AnsiBlink, AnsiSavedColumn, AnsiSavedRow); }
-const auto ProgramStartAnsi = std::tuple(AnsiFg, AnsiBg, AnsiBold, AnsiBlink, AnsiSavedColumn, AnsiSavedRow);
+auto AnsiState() {
+    return std::tie(door::AnsiFg, door::AnsiBg, door::AnsiBold, door::AnsiBlink, door::AnsiSavedColumn,
+                    door::AnsiSavedRow);
+}
+const auto ProgramStartAnsi =
+    std::tuple(door::AnsiFg, door::AnsiBg, door::AnsiBold, door::AnsiBlink, door::AnsiSavedColumn, door::AnsiSavedRow);
 
 enum class Write : std::uint8_t { DoorWriteLn, LocalWriteLn, DoorWrite, Capture };
 
@@ -45,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string_view text = wholeRest ? input.Rest() : input.Text(input.Byte());
         switch (write) {
-        case Write::DoorWriteLn: DoorWriteLn(bg, fg, blink, text); break;
-        case Write::LocalWriteLn: LocalWriteLn(bg, fg, blink, text); break;
-        case Write::DoorWrite: DoorWrite(bg, fg, blink, text); break;
-        case Write::Capture: CaptureAnsi(text); break;
+        case Write::DoorWriteLn: door::DoorWriteLn(bg, fg, blink, text); break;
+        case Write::LocalWriteLn: door::LocalWriteLn(bg, fg, blink, text); break;
+        case Write::DoorWrite: door::DoorWrite(bg, fg, blink, text); break;
+        case Write::Capture: door::CaptureAnsi(text); break;
         }
         Require(platform::WhereX() >= 1 && platform::WhereX() <= platform::ScreenColumns,
                 "the cursor column stays within 1-80");

@@ -21,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> input(data, data + size);
     const ProgramDirectory program("lastuser.CFG", input);
 
-    SetConfigDefaults();
-    GetSetupDir();
-    SetConfigPath();
-    ReadConfig();
-    const auto record = ConfigBytes();
+    setup::SetConfigDefaults();
+    setup::GetSetupDir();
+    setup::SetConfigPath();
+    setup::ReadConfig();
+    const auto record = setup::ConfigBytes();
 
-    if (size < ConfigRecordSize) {
+    if (size < setup::ConfigRecordSize) {
         // A short file: the colours fall back to 1, the rest is what was read on the defaults.
-        for (std::size_t i = 0; i < ConfigRecordSize; ++i) {
+        for (std::size_t i = 0; i < setup::ConfigRecordSize; ++i) {
             const std::uint8_t expected = i < ColourBytes ? 1 : i < size ? input[i] : 0;
             Require(record[i] == expected, "a short file gives colours 1 and the bytes read on the defaults");
         }
@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(std::equal(record.begin(), record.end(), input.begin()), "the record is the file's first 25 bytes");
     }
 
-    WriteConfig();
+    setup::WriteConfig();
     const auto written = program.File();
     Require(written.has_value(), "the configuration file exists after the save");
-    Require(written->size() == ConfigRecordSize && std::equal(written->begin(), written->end(), record.begin()),
+    Require(written->size() == setup::ConfigRecordSize && std::equal(written->begin(), written->end(), record.begin()),
             "the saved file is exactly the record");
     Require(program.OnlyTheFile(), "the save leaves no other file behind");
     return 0;

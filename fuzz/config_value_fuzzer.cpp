@@ -17,8 +17,8 @@
 namespace {
 
 std::vector<std::uint8_t> Images() {
-    std::vector<std::uint8_t> bytes(ConfigBytes().begin(), ConfigBytes().end());
-    bytes.insert(bytes.end(), ProtocolBytes().begin(), ProtocolBytes().end());
+    std::vector<std::uint8_t> bytes(setup::ConfigBytes().begin(), setup::ConfigBytes().end());
+    bytes.insert(bytes.end(), setup::ProtocolBytes().begin(), setup::ProtocolBytes().end());
     return bytes;
 }
 
@@ -26,30 +26,30 @@ std::vector<std::uint8_t> Images() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::vector<ConfigField>& fields = ConfigFields();
-    const ConfigField& field = fields[data[0] % fields.size()];
+    const std::vector<setup::ConfigField>& fields = setup::ConfigFields();
+    const setup::ConfigField& field = fields[data[0] % fields.size()];
     std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
     // Records full of a byte no editor produces, so a stored value always shows.
-    std::fill(ConfigBytes().begin(), ConfigBytes().end(), std::uint8_t{0xEE});
-    std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0xEE});
+    std::fill(setup::ConfigBytes().begin(), setup::ConfigBytes().end(), std::uint8_t{0xEE});
+    std::fill(setup::ProtocolBytes().begin(), setup::ProtocolBytes().end(), std::uint8_t{0xEE});
     const std::vector<std::uint8_t> before = Images();
 
     std::string reason;
-    std::optional<FieldValue> value = ParseFieldValue(field, input, reason);
+    std::optional<setup::FieldValue> value = setup::ParseFieldValue(field, input, reason);
     if (!value) {
         Require(!reason.empty(), "a refused value says why");
         return 0;
     }
-    Require(!ReadOnlyField(field), "a read-only field takes no value");
-    StoreFieldValue(field, *value);
+    Require(!setup::ReadOnlyField(field), "a read-only field takes no value");
+    setup::StoreFieldValue(field, *value);
     const std::vector<std::uint8_t> after = Images();
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
     Require(changed <= field.width + 2, "only the field's own bytes change");
 
-    std::string shown = FieldText(field);
-    std::optional<FieldValue> again = ParseFieldValue(field, shown, reason);
+    std::string shown = setup::FieldText(field);
+    std::optional<setup::FieldValue> again = setup::ParseFieldValue(field, shown, reason);
     Require(again.has_value(), "what --get shows can be set again");
     Require(again->number == value->number && again->text == value->text, "the shown value is the stored one");
     return 0;

@@ -45,7 +45,7 @@ bool TrailingFiller(char c) { return c == ' ' || c == '\0' || c == '\xff'; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::MemoryHost host;
     InputReader input(data, size);
-    FieldNavKeys = input.Byte() & 1;
+    screen::FieldNavKeys = input.Byte() & 1;
     const int x = input.Word() % 288 - 16;   // -16 ... 271
     const int width = input.Word() % 280 - 12;  // -12 ... 267
     const int y = input.Byte() % 40 - 8;     // -8 ... 31
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<bool> field = FieldCells(x, y, fieldLength);
 
     try {
-        const std::string result = EditField(x, y, initial, width);
+        const std::string result = screen::EditField(x, y, initial, width);
         Require(result.size() <= static_cast<std::size_t>(std::max(width, 0)), "the result fits the width");
         Require(result.size() <= MaxText, "the result holds at most 255 characters");
         Require(result.empty() || !TrailingFiller(result.back()), "the result has no trailing blank, 0 or 255");

@@ -13,7 +13,7 @@ ProgramDirectory::ProgramDirectory(std::string name, const std::vector<std::uint
     : fileName(std::move(name)) {
     temp.Write(fileName, contents);
     platform::SetProgramPath(temp.File("lastuser-setup"));
-    GetSetupDir();
+    setup::GetSetupDir();
 }
 
 // Leaves out the descriptor of the listing itself: a file opened later may get its number.

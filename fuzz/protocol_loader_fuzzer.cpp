@@ -24,22 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::set<int> openBefore = OpenDescriptors();
     try {
-        LoadProtocols();
+        setup::LoadProtocols();
     } catch (const platform::ProgramEnded& ended) {
         CloseDescriptorsNotIn(openBefore);
-        Require(size < ProtocolFileSize, "only a short file stops the load");
+        Require(size < setup::ProtocolFileSize, "only a short file stops the load");
         Require(ended.exitCode == ShortReadStatus, "a short file stops with status 100");
         Require(program.File() == input, "a short file stays as it was");
         Require(program.OnlyTheFile(), "a stopped load leaves no other file");
         return 0;
     }
-    Require(size >= ProtocolFileSize, "a short file stops the load");
-    const auto table = ProtocolBytes();
+    Require(size >= setup::ProtocolFileSize, "a short file stops the load");
+    const auto table = setup::ProtocolBytes();
     Require(std::equal(table.begin(), table.end(), input.begin()), "the table is the file's first 1793 bytes");
 
-    SaveProtocols();
+    setup::SaveProtocols();
     const auto written = program.File();
-    Require(written.has_value() && written->size() == ProtocolFileSize &&
+    Require(written.has_value() && written->size() == setup::ProtocolFileSize &&
                 std::equal(written->begin(), written->end(), input.begin()),
             "the saved file is exactly the first 1793 bytes read");
     Require(program.OnlyTheFile(), "the save leaves no other file behind");

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    const SettingsFile file = ReadSettingsFile(text);
+    const setup::SettingsFile file = setup::ReadSettingsFile(text);
     if (file.errorLine != 0) {
         Require(file.errorLine >= 1 && file.errorLine <= lines, "the faulty line is one of the file's");
         Require(!file.error.empty(), "a refused file says why");
@@ -25,13 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     int previous = 1;
     std::string json = "{";
-    for (const Setting& setting : file.settings) {
+    for (const setup::Setting& setting : file.settings) {
         Require(setting.line >= previous && setting.line <= lines, "settings come in the file's order of lines");
         previous = setting.line;
-        json += (json.size() > 1 ? ",\n" : "\n") + JsonString(setting.name) + ": " + JsonString(setting.value);
+        json += (json.size() > 1 ? ",\n" : "\n") + setup::JsonString(setting.name) + ": " +
+                setup::JsonString(setting.value);
     }
     json += "\n}\n";
-    const SettingsFile again = ReadSettingsFile(json);
+    const setup::SettingsFile again = setup::ReadSettingsFile(json);
     Require(again.errorLine == 0, "settings written as JSON read again");
     Require(again.settings.size() == file.settings.size(), "as many settings read again");
     for (std::size_t i = 0; i < again.settings.size(); ++i) {

@@ -8,6 +8,8 @@
 #include "platform/dos_services.h"
 #include "platform/text_buffer.h"
 
+namespace screen {
+
 std::uint8_t StoredCursorStart = 0;
 std::uint8_t StoredCursorEnd = 0;
 
@@ -35,3 +37,5 @@ void InitCursorUnit() {
     }
     platform::Delay(std::chrono::milliseconds(1000));
 }
+
+}  // namespace screen

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace screen {
+
 // The stored cursor shape: start line 0, end line 0, never changed.
 extern std::uint8_t StoredCursorStart;
 extern std::uint8_t StoredCursorEnd;
@@ -12,3 +14,5 @@ void SetCursorShape(std::uint8_t start, std::uint8_t end);
 void ApplyStoredCursor();
 // Shows the credits and pauses a second when the first argument is "Kdq?".
 void InitCursorUnit();
+
+}  // namespace screen

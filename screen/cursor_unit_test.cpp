@@ -8,6 +8,8 @@
 #include "platform/text_buffer.h"
 #include "screen/video_output.h"
 
+namespace screen {
+
 namespace {
 
 TEST(CursorUnit, StoredCursorIsVisibleAfterCursorOff) {
@@ -40,3 +42,5 @@ TEST(CursorUnit, CreditsOnlyForTheExactFirstArgument) {
 }
 
 }  // namespace
+
+}  // namespace screen

@@ -6,6 +6,8 @@
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 
+namespace screen {
+
 namespace {
 
 constexpr std::uint8_t ScanRight = 77, ScanLeft = 75, ScanDelete = 83, ScanEnd = 79, ScanHome = 71;
@@ -89,3 +91,5 @@ std::string EditField(int x, int y, std::string_view s, int width) {
     WriteAt(x, y, text);
     return text.substr(0, static_cast<std::size_t>(kept));
 }
+
+}  // namespace screen

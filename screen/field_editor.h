@@ -4,8 +4,12 @@
 #include <string>
 #include <string_view>
 
+namespace screen {
+
 // Edits s in a field of `width` cells at (x, y), always inserting. Returns the
 // text without trailing blanks and cut to width; LastKey holds the key that
 // ended the edit: 13 Enter, 27 Esc, 1-4 for Ctrl-A..Ctrl-D (and for Down, Up, F1,
 // F2 while FieldNavKeys is set). Leaves the colours at 70h.
 std::string EditField(int x, int y, std::string_view s, int width);
+
+}  // namespace screen

@@ -7,6 +7,8 @@
 #include "platform/text_buffer.h"
 #include "screen/key_input.h"
 
+namespace screen {
+
 namespace {
 
 constexpr std::uint8_t Left[] = {0, 75}, Right[] = {0, 77}, Home[] = {0, 71}, End[] = {0, 79};
@@ -91,3 +93,5 @@ TEST(EditField, DrawsInWhiteOnBlueWhileEditing) {
 }
 
 }  // namespace
+
+}  // namespace screen

@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+namespace screen {
+
 std::uint8_t LastKey = 0;
 std::uint8_t FieldNavKeys = 0;
 
@@ -31,3 +33,5 @@ std::string FitText(std::string_view s, std::uint8_t width, char fill) {
     fitted.append(width - s.size(), fill);
     return fitted;
 }
+
+}  // namespace screen

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace screen {
+
 // A set of key codes: code c is bit (c mod 8) of byte (c div 8).
 using KeySet = std::array<std::uint8_t, 32>;
 
@@ -29,3 +31,5 @@ void ReadKeyIn(const KeySet& set);
 std::string UpperCaseText(std::string_view s);
 // s filled with `fill` up to width, or cut to its first width characters.
 std::string FitText(std::string_view s, std::uint8_t width, char fill);
+
+}  // namespace screen

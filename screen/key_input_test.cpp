@@ -4,6 +4,8 @@
 
 #include "platform/memory_host.h"
 
+namespace screen {
+
 namespace {
 
 TEST(ReadKeyIn, AcceptsOnlyCodesOfTheSetUpperCased) {
@@ -43,3 +45,5 @@ TEST(TextHelpers, UpperCaseAndFit) {
 }
 
 }  // namespace
+
+}  // namespace screen

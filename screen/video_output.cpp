@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "platform/text_buffer.h"
 
+namespace screen {
+
 std::uint8_t ScreenAttr = 0;
 
 namespace {
@@ -89,3 +91,5 @@ void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
 // BIOS set-cursor-shape: bit 5 of the start line switches the cursor off.
 void CursorOff() { platform::SetBiosCursorShape(0x20, 0x00); }
 void CursorOn() { platform::SetBiosCursorShape(0x1F, 0x0D); }
+
+}  // namespace screen

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace screen {
+
 // The toolkit's attribute for ClearScreen; 0 (black on black) until SetColors.
 extern std::uint8_t ScreenAttr;
 
@@ -33,3 +35,5 @@ void ConsoleColours(std::uint8_t fg, std::uint8_t bg);
 
 void CursorOff();
 void CursorOn();
+
+}  // namespace screen

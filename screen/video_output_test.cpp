@@ -6,6 +6,8 @@
 #include "platform/memory_host.h"
 #include "platform/text_buffer.h"
 
+namespace screen {
+
 using platform::AttrAt;
 using platform::CharAt;
 using platform::MemoryHost;
@@ -123,3 +125,5 @@ TEST_F(VideoOutput, CursorSwitchSetsTheBiosShape) {
 }
 
 }  // namespace
+
+}  // namespace screen

@@ -15,6 +15,8 @@
 #include "setup/protocol_table.h"
 #include "setup/settings_file.h"
 
+namespace setup {
+
 namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
@@ -220,3 +222,5 @@ CommandResult RunConfigurationCommand(const ProgramOptions& options) {
     default: return Refused({"no configuration command given"});
     }
 }
+
+}  // namespace setup

@@ -8,6 +8,8 @@
 
 #include "setup/program_options.h"
 
+namespace setup {
+
 struct CommandResult {
     int exitCode = 0;
     std::string output;                   // for standard output
@@ -41,3 +43,5 @@ std::string FieldNameList();
 // The command the options ask for (Show, Get, Set or SetFrom); the door's arguments
 // (ParamStr) must be empty.
 CommandResult RunConfigurationCommand(const ProgramOptions& options);
+
+}  // namespace setup

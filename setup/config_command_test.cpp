@@ -12,6 +12,8 @@
 
 #include "setup/protocol_test_fixture.h"
 
+namespace setup {
+
 namespace {
 
 constexpr auto RecordFile = "lastuser.CFG";
@@ -371,3 +373,5 @@ TEST_F(ConfigCommand, JsonTextsAreEscapedUtf8) {
 }
 
 }  // namespace
+
+}  // namespace setup

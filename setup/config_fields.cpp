@@ -10,6 +10,8 @@
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
+namespace setup {
+
 namespace {
 
 struct RecordFieldRow {
@@ -384,3 +386,5 @@ std::string JsonString(std::string_view utf8) {
     }
     return literal + "\"";
 }
+
+}  // namespace setup

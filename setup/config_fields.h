@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace setup {
+
 enum class FieldKind : std::uint8_t {
     Colour,        // 1-15, shown with its name
     HeaderLength,  // 1-15
@@ -76,3 +78,5 @@ void StoreFieldValue(const ConfigField& field, const FieldValue& value);
 
 // A string as a JSON string literal.
 std::string JsonString(std::string_view utf8);
+
+}  // namespace setup

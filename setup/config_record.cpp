@@ -9,6 +9,8 @@
 #include "platform/save_lock.h"
 #include "setup/save_merge.h"
 
+namespace setup {
+
 LastUserConfigRecord LastUserConfig{};
 LastUserConfigRecord LastUserConfigRead{};
 std::string SetupDir;
@@ -89,3 +91,5 @@ void WriteConfig() {
     LastUserConfigRead = LastUserConfig;
     if (std::string notice = MergeNotice(ConfigPath, merged); !notice.empty()) platform::NoteForTheEnd(notice);
 }
+
+}  // namespace setup

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+namespace setup {
+
 // 25 bytes, byte-packed, exactly as the door reads them.
 struct LastUserConfigRecord {
     std::uint8_t ColorNumber;
@@ -62,3 +64,5 @@ bool ConfigChanged();
 // read copy are then what the file holds. Another program's changes meanwhile
 // leave a note for the end. Any failure stops the program.
 void WriteConfig();
+
+}  // namespace setup

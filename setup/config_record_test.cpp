@@ -17,6 +17,8 @@
 #include "platform/run_time.h"
 #include "platform/temp_directory.h"
 
+namespace setup {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -241,3 +243,5 @@ TEST(ConfigRecord, PromptColumnIsLittleEndianSigned) {
 }
 
 }  // namespace
+
+}  // namespace setup

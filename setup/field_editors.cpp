@@ -13,13 +13,15 @@
 #include "setup/config_record.h"
 #include "setup/setup_screen.h"
 
+namespace setup {
+
 namespace {
 
 constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27, KeySpace = 32, KeyBackspace = 8, KeyLeave = 3;
 constexpr std::uint8_t CodeF1 = 59, CodeUp = 72, CodeDown = 80;
 
-constexpr KeySet ColourKeys = MakeKeySet({KeyEnter, KeyEsc, CodeF1, CodeUp, CodeDown});
-constexpr KeySet ToggleKeys = MakeKeySet({KeyEnter, KeyEsc, KeySpace});
+constexpr screen::KeySet ColourKeys = screen::MakeKeySet({KeyEnter, KeyEsc, CodeF1, CodeUp, CodeDown});
+constexpr screen::KeySet ToggleKeys = screen::MakeKeySet({KeyEnter, KeyEsc, KeySpace});
 
 constexpr int NumberColumn = 32;
 constexpr int PromptX = 63, PromptY = 9;
@@ -64,7 +66,7 @@ const Field& NumberField(std::size_t offset) {
 void DrawNumberValues() {
     for (const Field& field : Fields)
         if (field.editor == Editor::Colour)
-            WriteAt(field.x, field.y, FitText(NumText(ConfigBytes()[field.offset]), 3, ' '));
+            screen::WriteAt(field.x, field.y, screen::FitText(screen::NumText(ConfigBytes()[field.offset]), 3, ' '));
 }
 
 }  // namespace
@@ -72,44 +74,44 @@ void DrawNumberValues() {
 void EditColor(std::uint8_t& field) {
     const Field& cell = NumberField(static_cast<std::size_t>(&field - ConfigBytes().data()));
     while (true) {
-        ConsoleColours(0, 7);
+        screen::ConsoleColours(0, 7);
         DrawNumberValues();
         platform::GotoXY(cell.x, cell.y);
         DrawSample();
 
-        CursorOn();
-        ReadKeyIn(ColourKeys);
-        if (LastKey == CodeF1) LastKey = KeyLeave;
-        CursorOff();
+        screen::CursorOn();
+        screen::ReadKeyIn(ColourKeys);
+        if (screen::LastKey == CodeF1) screen::LastKey = KeyLeave;
+        screen::CursorOff();
 
-        if (LastKey == CodeDown) field = static_cast<std::uint8_t>(field - 1);
-        if (LastKey == CodeUp) field = static_cast<std::uint8_t>(field + 1);
+        if (screen::LastKey == CodeDown) field = static_cast<std::uint8_t>(field - 1);
+        if (screen::LastKey == CodeUp) field = static_cast<std::uint8_t>(field + 1);
         if (field == 0) field = 15;
         else if (field >= 16) field = 1;
 
-        if (LastKey == KeyLeave || LastKey == KeyEnter || LastKey == KeyEsc) return;
+        if (screen::LastKey == KeyLeave || screen::LastKey == KeyEnter || screen::LastKey == KeyEsc) return;
     }
 }
 
 std::uint8_t EditToggle(int x, int y, std::uint8_t value) {
     platform::GotoXY(x, y);
     do {
-        WriteAt(x, y, ToggleText(value));
+        screen::WriteAt(x, y, ToggleText(value));
         platform::GotoXY(x, y);
-        CursorOn();
-        ReadKeyIn(ToggleKeys);
-        CursorOff();
-        if (LastKey == KeySpace) value = value == 0 ? 1 : 0;
-    } while (LastKey != KeyEnter && LastKey != KeyEsc);
+        screen::CursorOn();
+        screen::ReadKeyIn(ToggleKeys);
+        screen::CursorOff();
+        if (screen::LastKey == KeySpace) value = value == 0 ? 1 : 0;
+    } while (screen::LastKey != KeyEnter && screen::LastKey != KeyEsc);
     return value;
 }
 
 void EditPromptColumn() {
     platform::GotoXY(PromptX, PromptY);
     platform::WriteText("\xb1\xb1 ");
-    ApplyStoredCursor();
+    screen::ApplyStoredCursor();
     platform::GotoXY(PromptX, PromptY);
-    std::string shown = NumText(PromptColumn());
+    std::string shown = screen::NumText(PromptColumn());
     platform::WriteText(shown);
 
     int column = PromptColumn();
@@ -120,32 +122,32 @@ void EditPromptColumn() {
         platform::GotoXY(PromptX, PromptY);
     }
     do {
-        LastKey = platform::ReadKey();
-        if (LastKey >= '0' && LastKey <= '9' && digits < 2) {
+        screen::LastKey = platform::ReadKey();
+        if (screen::LastKey >= '0' && screen::LastKey <= '9' && digits < 2) {
             if (column > 80) column = 80;
-            column = column * 10 + (LastKey - '0');
+            column = column * 10 + (screen::LastKey - '0');
             ++digits;
-            platform::WriteChar(LastKey);
-        } else if (LastKey == KeyBackspace && digits > 0) {
+            platform::WriteChar(screen::LastKey);
+        } else if (screen::LastKey == KeyBackspace && digits > 0) {
             platform::WriteText("\b\xb1\b");
             if (column > 80) column = 80;
             column /= 10;
             --digits;
         }
         SetPromptColumn(static_cast<std::int16_t>(column));
-    } while (LastKey != KeyEnter && LastKey != KeyEsc);
+    } while (screen::LastKey != KeyEnter && screen::LastKey != KeyEsc);
 
     if (column > 80) SetPromptColumn(80);
     // The value saved, over every cell the editor wrote, so no digit or place is left behind.
     platform::GotoXY(PromptX, PromptY);
     const auto cells = static_cast<std::uint8_t>(std::max<std::size_t>(3, shown.size()));
-    platform::WriteText(FitText(NumText(PromptColumn()), cells, ' '));
+    platform::WriteText(screen::FitText(screen::NumText(PromptColumn()), cells, ' '));
 }
 
 void RunFieldLoop() {
     std::size_t current = 0;
     do {
-        ConsoleColours(0, 7);
+        screen::ConsoleColours(0, 7);
         const Field& field = Fields[current];
         std::uint8_t& value = ConfigBytes()[field.offset];
         switch (field.editor) {
@@ -153,8 +155,8 @@ void RunFieldLoop() {
         case Editor::Toggle: value = EditToggle(field.x, field.y, value); break;
         case Editor::PromptColumn: EditPromptColumn(); break;
         }
-        if (LastKey == KeyEnter) current = (current + 1) % Fields.size();
-    } while (LastKey != KeyLeave && LastKey != KeyEsc);
+        if (screen::LastKey == KeyEnter) current = (current + 1) % Fields.size();
+    } while (screen::LastKey != KeyLeave && screen::LastKey != KeyEsc);
 }
 
 void ShowExitScreen() {
@@ -173,5 +175,7 @@ void ShowExitScreen() {
         platform::WriteText("\r\n");
     }
     platform::Delay(std::chrono::milliseconds(1500));
-    CursorOn();
+    screen::CursorOn();
 }
+
+}  // namespace setup

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace setup {
+
 // Runs until the operator leaves; LastKey is then 3 or 27.
 void RunFieldLoop();
 // Up/Down (or h/p) change one of the first eleven record bytes in place, 1 ... 15
@@ -14,3 +16,5 @@ std::uint8_t EditToggle(int x, int y, std::uint8_t value);
 // Digits and Backspace type the prompt column, at most 80.
 void EditPromptColumn();
 void ShowExitScreen();
+
+}  // namespace setup

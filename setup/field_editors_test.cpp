@@ -10,6 +10,8 @@
 #include "setup/config_record.h"
 #include "setup/setup_screen.h"
 
+namespace setup {
+
 using platform::AttrAt;
 using platform::MemoryHost;
 
@@ -21,9 +23,9 @@ class FieldLoop : public ::testing::Test {
 protected:
     MemoryHost host;
     void SetUp() override {
-        InitScreenToolkit();
+        screen::InitScreenToolkit();
         SetConfigDefaults();
-        FieldNavKeys = 1;
+        screen::FieldNavKeys = 1;
     }
     void Run(std::initializer_list<std::uint8_t> keys) {
         host.PushKeys(keys);
@@ -45,7 +47,7 @@ TEST_F(FieldLoop, ColourWrapsAtBothEndsAndThePreviewFollows) {
     Run({});
     EXPECT_EQ(LastUserConfig.ColorName, 15);
     EXPECT_EQ(AttrAt(8, 21), 0x0F);
-    EXPECT_EQ(LastKey, Esc);
+    EXPECT_EQ(screen::LastKey, Esc);
 }
 
 TEST_F(FieldLoop, PreviewTakesTheColourAtTheNextKey) {
@@ -67,7 +69,7 @@ TEST_F(FieldLoop, LeavingKeysOfAColourField) {
         else host.PushKeys({row.key});
         DrawSetupScreen();
         RunFieldLoop();
-        EXPECT_EQ(LastKey, row.lastKey);
+        EXPECT_EQ(screen::LastKey, row.lastKey);
     }
 }
 
@@ -139,7 +141,7 @@ class PromptColumnCases : public ::testing::TestWithParam<PromptCase> {};
 TEST_P(PromptColumnCases, DigitsAndBackspace) {
     const PromptCase& c = GetParam();
     MemoryHost host;
-    InitScreenToolkit();
+    screen::InitScreenToolkit();
     SetConfigDefaults();
     SetPromptColumn(c.start);
     DrawSetupScreen();
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 // cursor where the next digit goes.
 TEST(PromptColumnEditor, TheFirstDigitReplacesAStartingZero) {
     MemoryHost host;
-    InitScreenToolkit();
+    screen::InitScreenToolkit();
     SetConfigDefaults();
     DrawSetupScreen();
     host.PushKeys({'4'});
@@ -205,7 +207,7 @@ TEST(ExitScreen, ClearedInTheColoursInForce) {
                              {"from the prompt column", 14, 0x70}};
     for (const ExitCase& row : rows) {
         MemoryHost host;
-        InitScreenToolkit();
+        screen::InitScreenToolkit();
         SetConfigDefaults();
         for (int i = 0; i < row.enters; ++i) host.PushKeys({Enter});
         host.PushKeys({Esc});
@@ -225,3 +227,5 @@ TEST(ExitScreen, ClearedInTheColoursInForce) {
 }
 
 }  // namespace
+
+}  // namespace setup

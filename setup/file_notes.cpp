@@ -8,6 +8,8 @@
 #include "platform/message_quote.h"
 #include "platform/run_time.h"
 
+namespace setup {
+
 namespace {
 
 constexpr int FileNotFoundStatus = 2;
@@ -39,3 +41,5 @@ void NotingCreation(void (*step)(), const std::string& path) {
     createdFiles.push_back(path);
     platform::NoteForTheEnd("created " + platform::QuotedIfNeeded(platform::WholePathOf(path)));
 }
+
+}  // namespace setup

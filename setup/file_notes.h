@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace setup {
+
 // The file is not there (opening it finds no such file).
 bool FileMissing(const std::string& path);
 
@@ -15,3 +17,5 @@ std::string MissingFileNote(const std::string& path);
 // when the file was not there before it, notes "created <whole path>" for the
 // end of the run, once per file.
 void NotingCreation(void (*step)(), const std::string& path);
+
+}  // namespace setup

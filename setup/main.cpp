@@ -125,9 +125,9 @@ int PrintAndExit(std::string_view text) {
 }
 
 // --show, --get and --set: both files without the screen; never starts the terminal.
-int RunWithoutScreen(const ProgramOptions& options) {
+int RunWithoutScreen(const setup::ProgramOptions& options) {
     platform::InstallScriptHost();
-    CommandResult result = RunConfigurationCommand(options);
+    setup::CommandResult result = setup::RunConfigurationCommand(options);
     for (const std::string& line : result.complaints) platform::ReportOnStandardError(line);
     if (result.exitCode != 0) return result.exitCode;
     return PrintAndExit(result.output);
@@ -138,11 +138,11 @@ int RunWithoutScreen(const ProgramOptions& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> commandLine(argv, argv + argc);
     std::string error;
-    std::optional<ProgramOptions> options = ParseProgramOptions(commandLine, error);
+    std::optional<setup::ProgramOptions> options = setup::ParseProgramOptions(commandLine, error);
     if (!options) {
         platform::ReportOnStandardError(error);
         platform::ReportOnStandardError("try 'lastuser-setup --help' for more information");
-        return UsageExitCode;
+        return setup::UsageExitCode;
     }
     platform::SetProgramArguments(std::move(options->arguments));
     platform::SetProgramEnvironmentFromSystem();
@@ -150,23 +150,23 @@ int main(int argc, char** argv) {
     platform::SetChosenDataDirectory(options->directory);
 
     switch (options->action) {
-        case ProgramAction::Help:
+        case setup::ProgramAction::Help:
             return PrintAndExit(std::string(Usage) + DirectoryOfThisRun());
-        case ProgramAction::Version:
+        case setup::ProgramAction::Version:
             return PrintAndExit(Version);
-        case ProgramAction::ListNames:
-            return PrintAndExit(FieldNameList());
-        case ProgramAction::RunScreen:
-        case ProgramAction::Show:
-        case ProgramAction::Get:
-        case ProgramAction::Set:
-        case ProgramAction::SetFrom:
-        case ProgramAction::CheckTerminal:
+        case setup::ProgramAction::ListNames:
+            return PrintAndExit(setup::FieldNameList());
+        case setup::ProgramAction::RunScreen:
+        case setup::ProgramAction::Show:
+        case setup::ProgramAction::Get:
+        case setup::ProgramAction::Set:
+        case setup::ProgramAction::SetFrom:
+        case setup::ProgramAction::CheckTerminal:
             break;
     }
 
     // The check screen touches no file: the door's directory does not matter to it.
-    if (options->action != ProgramAction::CheckTerminal) {
+    if (options->action != setup::ProgramAction::CheckTerminal) {
         std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory();
         if (!problem) problem = platform::OpenDoorDirectory();
         if (problem) {
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
             return problem->exitCode;
         }
     }
-    if (options->action != ProgramAction::RunScreen && options->action != ProgramAction::CheckTerminal) {
+    if (options->action != setup::ProgramAction::RunScreen && options->action != setup::ProgramAction::CheckTerminal) {
         if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error)) {
             platform::ReportOnStandardError(error);
             return IdentityExitCode;
@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
         platform::ReportOnStandardError(error);
         return 1;
     }
-    if (options->action == ProgramAction::CheckTerminal) RunTerminalCheck();
+    if (options->action == setup::ProgramAction::CheckTerminal) setup::RunTerminalCheck();
     // The terminal is open already; from here on the run is the directory owner's.
     if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error))
         platform::CurrentHost().End(IdentityExitCode, "lastuser-setup: " + error);
-    RunSetupProgram();
+    setup::RunSetupProgram();
 }

@@ -6,6 +6,8 @@
 #include "platform/message_quote.h"
 #include "platform/terminal_choice.h"
 
+namespace setup {
+
 namespace {
 
 enum class OptionName { Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, ListNames, CheckTerminal, Help, Version };
@@ -180,3 +182,5 @@ std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> a
     }
     return options;
 }
+
+}  // namespace setup

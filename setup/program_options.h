@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace setup {
+
 enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, ListNames };
 
 struct ProgramOptions {
@@ -28,3 +30,5 @@ inline constexpr int UsageExitCode = 2;
 // Splits argv into options and the remaining arguments. On a bad command line
 // returns nothing and sets `error` to the one-line reason.
 std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> argv, std::string& error);
+
+}  // namespace setup

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace setup {
+
 namespace {
 
 std::optional<ProgramOptions> Parse(std::vector<std::string> argv, std::string& error) {
@@ -102,3 +104,5 @@ TEST(ProgramOptions, BadCommandLinesNameTheProblem) {
 }
 
 }  // namespace
+
+}  // namespace setup

@@ -14,13 +14,15 @@
 #include "setup/file_notes.h"
 #include "setup/protocol_table.h"
 
+namespace setup {
+
 namespace {
 
 constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27, ScanUp = 72, ScanDown = 80;
 // Codes EditField leaves for Down and Up.
 constexpr std::uint8_t FieldDown = 1, FieldUp = 2;
 
-constexpr KeySet ListKeys = MakeKeySet({KeyEnter, KeyEsc, ScanUp, ScanDown});
+constexpr screen::KeySet ListKeys = screen::MakeKeySet({KeyEnter, KeyEsc, ScanUp, ScanDown});
 
 constexpr std::uint8_t ListBackground = 7;  // light grey behind the boxes
 constexpr std::uint8_t BoxFrameColour = 8;  // dark grey frames and titles
@@ -45,14 +47,15 @@ constexpr std::array<std::string_view, 7> InstallInfoLines = {
 // Entry n on row n + 3 inside the list box: white on blue when selected,
 // black on blue otherwise.
 void DrawListRow(int n, int selected) {
-    ConsoleColours(n == selected ? 15 : 0, 1);
-    WriteAt(9, n + 3, " " + FitText(NumText(n), 3, ' ') + FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
+    screen::ConsoleColours(n == selected ? 15 : 0, 1);
+    const std::string number = screen::FitText(screen::NumText(n), 3, ' ');
+    screen::WriteAt(9, n + 3, " " + number + screen::FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
 }
 
 // The stored text keeps its room behind the new characters.
 template <std::size_t Capacity>
 void EditText(platform::CountedText<Capacity>& text, int row, int width) {
-    text = EditField(FieldColumn, row, text.view(), width);
+    text = screen::EditField(FieldColumn, row, text.view(), width);
 }
 
 void EditFormField(ProtocolEntry& entry, int field) {
@@ -66,10 +69,10 @@ void EditFormField(ProtocolEntry& entry, int field) {
 // Every stored text as a passed field shows it (black on light grey, cut to
 // its field), so that a field not reached yet does not read as empty.
 void DrawStoredTexts(const ProtocolEntry& entry) {
-    ConsoleColours(0, ListBackground);
-    WriteAt(FieldColumn, NameRow, FitText(entry.Name.view(), ProtocolNameWidth, ' '));
-    WriteAt(FieldColumn, DownloadRow, FitText(entry.DownloadCmd.view(), ProtocolCommandWidth, ' '));
-    WriteAt(FieldColumn, UploadRow, FitText(entry.UploadCmd.view(), ProtocolCommandWidth, ' '));
+    screen::ConsoleColours(0, ListBackground);
+    screen::WriteAt(FieldColumn, NameRow, screen::FitText(entry.Name.view(), ProtocolNameWidth, ' '));
+    screen::WriteAt(FieldColumn, DownloadRow, screen::FitText(entry.DownloadCmd.view(), ProtocolCommandWidth, ' '));
+    screen::WriteAt(FieldColumn, UploadRow, screen::FitText(entry.UploadCmd.view(), ProtocolCommandWidth, ' '));
 }
 
 // Fields 1 to 3, wrapping at both ends; F1 and F2 (3 and 4) stay on the field.
@@ -83,64 +86,64 @@ int NextField(int field, std::uint8_t key) {
 
 }  // namespace
 
-bool IsProtocolModeArgument(std::string_view firstArgument) { return UpperCaseText(firstArgument) == "QZT"; }
+bool IsProtocolModeArgument(std::string_view firstArgument) { return screen::UpperCaseText(firstArgument) == "QZT"; }
 
 void ShowInstallInfo() {
-    ConsoleColours(BoxFrameColour, ListBackground);
-    ShadowBox(4, 14, 77, 23);
-    WriteAt(5, 14, " Protocol install-info ");
-    ConsoleColours(0, ListBackground);
+    screen::ConsoleColours(BoxFrameColour, ListBackground);
+    screen::ShadowBox(4, 14, 77, 23);
+    screen::WriteAt(5, 14, " Protocol install-info ");
+    screen::ConsoleColours(0, ListBackground);
     for (std::size_t i = 0; i < InstallInfoLines.size(); ++i)
-        WriteAt(InfoColumn, InfoFirstRow + static_cast<int>(i), InstallInfoLines[i]);
+        screen::WriteAt(InfoColumn, InfoFirstRow + static_cast<int>(i), InstallInfoLines[i]);
 }
 
 void EditProtocol(std::uint8_t n) {
     const platform::TextScreen savedScreen = platform::TextBuffer;
     ShowInstallInfo();
-    ConsoleColours(BoxFrameColour, ListBackground);
-    ShadowBox(4, 8, 77, 12);
-    WriteAt(5, 8, " Current protocol (nr " + NumText(n) + ") ");
-    ConsoleColours(15, ListBackground);
-    WriteAt(6, NameRow, "Name of protocol:");
-    WriteAt(6, DownloadRow, "Comline(download):");
-    WriteAt(6, UploadRow, "Comline(upload):");
+    screen::ConsoleColours(BoxFrameColour, ListBackground);
+    screen::ShadowBox(4, 8, 77, 12);
+    screen::WriteAt(5, 8, " Current protocol (nr " + screen::NumText(n) + ") ");
+    screen::ConsoleColours(15, ListBackground);
+    screen::WriteAt(6, NameRow, "Name of protocol:");
+    screen::WriteAt(6, DownloadRow, "Comline(download):");
+    screen::WriteAt(6, UploadRow, "Comline(upload):");
 
     ProtocolEntry& entry = ProtocolEntryAt(n);
     DrawStoredTexts(entry);
     int field = 1;
-    FieldNavKeys = 1;
+    screen::FieldNavKeys = 1;
     do {
         EditFormField(entry, field);
-        field = NextField(field, LastKey);
-    } while (LastKey != KeyEsc);
+        field = NextField(field, screen::LastKey);
+    } while (screen::LastKey != KeyEsc);
 
     // Esc here only closes the form, not the list as well.
-    LastKey = 0;
+    screen::LastKey = 0;
     platform::TextBuffer = savedScreen;
 }
 
 void RunProtocolList() {
-    CursorOff();
-    ConsoleColours(0, ListBackground);
-    SetColors(0, ListBackground);
-    ClearScreen(ScreenFill);
-    ConsoleColours(BoxFrameColour, ListBackground);
-    ShadowBox(8, 3, 73, 14);
-    WriteAt(9, 3, " Protocol-listing ");
+    screen::CursorOff();
+    screen::ConsoleColours(0, ListBackground);
+    screen::SetColors(0, ListBackground);
+    screen::ClearScreen(ScreenFill);
+    screen::ConsoleColours(BoxFrameColour, ListBackground);
+    screen::ShadowBox(8, 3, 73, 14);
+    screen::WriteAt(9, 3, " Protocol-listing ");
 
     NotingCreation(LoadProtocols, ProtocolPath());
 
     int selected = 1;
     do {
         for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, selected);
-        ReadKeyIn(ListKeys);
-        if (LastKey == ScanDown) ++selected;
-        else if (LastKey == ScanUp) --selected;
-        else if (LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selected));
+        screen::ReadKeyIn(ListKeys);
+        if (screen::LastKey == ScanDown) ++selected;
+        else if (screen::LastKey == ScanUp) --selected;
+        else if (screen::LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selected));
         selected = std::clamp(selected, 1, static_cast<int>(ListedProtocolCount));
-    } while (LastKey != KeyEsc);
+    } while (screen::LastKey != KeyEsc);
 
-    CursorOn();
+    screen::CursorOn();
     {
         platform::SaveLock lock({ProtocolPath()});  // no other run's save between "missing" and the save
         NotingCreation(SaveProtocols, ProtocolPath());
@@ -148,3 +151,5 @@ void RunProtocolList() {
     platform::GotoXY(1, 1);
     platform::Halt(0);
 }
+
+}  // namespace setup

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace setup {
+
 // The first command-line argument "qzt", in any letter case, selects the mode.
 bool IsProtocolModeArgument(std::string_view firstArgument);
 
@@ -18,3 +20,5 @@ void EditProtocol(std::uint8_t n);
 
 // The panel that tells the operator what the door expects of a protocol.
 void ShowInstallInfo();
+
+}  // namespace setup

@@ -10,6 +10,8 @@
 #include "screen/video_output.h"
 #include "setup/protocol_test_fixture.h"
 
+namespace setup {
+
 namespace {
 
 constexpr std::uint8_t Up[] = {0, 72}, Down[] = {0, 80}, F1[] = {0, 59}, F2[] = {0, 60};
@@ -36,7 +38,7 @@ bool RowInAttr(int x1, int x2, int y, std::uint8_t attr) {
 }
 
 std::string ListRow(int n, std::string_view name) {
-    return " " + FitText(NumText(n), 3, ' ') + FitText(name, 60, ' ');
+    return " " + screen::FitText(screen::NumText(n), 3, ' ') + screen::FitText(name, 60, ' ');
 }
 
 class ProtocolList : public ProtocolFile {
@@ -214,14 +216,14 @@ TEST_F(ProtocolForm, KeysMoveBetweenTheFieldsAndWrap) {
         EXPECT_EQ(entry.Name.str(), row.nameText) << row.name;
         EXPECT_EQ(entry.DownloadCmd.str(), row.download) << row.name;
         EXPECT_EQ(entry.UploadCmd.str(), row.upload) << row.name;
-        EXPECT_EQ(LastKey, 0) << row.name;
+        EXPECT_EQ(screen::LastKey, 0) << row.name;
         EXPECT_EQ(host.PendingKeys(), 0u) << row.name;
     }
 }
 
 TEST_F(ProtocolForm, ScreenComesBackAsItWas) {
-    SetColors(2, 5);
-    ClearScreen('#');
+    screen::SetColors(2, 5);
+    screen::ClearScreen('#');
     platform::GotoXY(1, 1);
     platform::WriteText("list");
     const platform::TextScreen before = platform::TextBuffer;
@@ -240,11 +242,11 @@ TEST_F(ProtocolForm, OpensWithEveryStoredTextShownAsAPassedField) {
     ProtocolEntryAt(4).UploadCmd = "rz -y";
 
     EXPECT_THROW(EditProtocol(4), platform::KeysExhausted);
-    EXPECT_EQ(CellsAt(25, 9, 40), FitText("N", 40, ' '));
+    EXPECT_EQ(CellsAt(25, 9, 40), screen::FitText("N", 40, ' '));
     EXPECT_TRUE(RowInAttr(25, 64, 9, 0x1F)) << "the name field being edited";
     EXPECT_EQ(CellsAt(25, 10, 52), longLine.substr(0, 50) + "  ") << "cut to the field, inside the box";
     EXPECT_TRUE(RowInAttr(25, 74, 10, 0x70));
-    EXPECT_EQ(CellsAt(25, 11, 50), FitText("rz -y", 50, ' '));
+    EXPECT_EQ(CellsAt(25, 11, 50), screen::FitText("rz -y", 50, ' '));
     EXPECT_TRUE(RowInAttr(25, 74, 11, 0x70));
     EXPECT_EQ(ProtocolEntryAt(4).DownloadCmd.str(), longLine) << "drawing changes nothing stored";
 }
@@ -272,3 +274,5 @@ TEST(ProtocolModeArgument, QztInAnyLetterCase) {
     for (const char* argument : {"", "qz", "qztx", " qzt", "Kdq?", "/N2"})
         EXPECT_FALSE(IsProtocolModeArgument(argument)) << argument;
 }
+
+}  // namespace setup

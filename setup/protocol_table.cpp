@@ -9,6 +9,8 @@
 #include "setup/config_record.h"
 #include "setup/save_merge.h"
 
+namespace setup {
+
 ProtocolRecords ProtocolTable{};
 ProtocolRecords ProtocolTableRead{};
 
@@ -76,3 +78,5 @@ void SaveProtocols() {
     ProtocolTableRead = ProtocolTable;
     if (std::string notice = MergeNotice(ProtocolPath(), merged); !notice.empty()) platform::NoteForTheEnd(notice);
 }
+
+}  // namespace setup

@@ -10,6 +10,8 @@
 
 #include "platform/counted_text.h"
 
+namespace setup {
+
 // 163 bytes, byte-packed, exactly as the door reads them.
 struct ProtocolEntry {
     platform::CountedText<40> Name;
@@ -61,3 +63,5 @@ bool ProtocolsChanged();
 // counts as zeros. Another program's changes meanwhile leave a note for the
 // end. Any failure stops the program.
 void SaveProtocols();
+
+}  // namespace setup

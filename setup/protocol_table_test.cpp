@@ -10,6 +10,8 @@
 #include "platform/run_time.h"
 #include "setup/protocol_test_fixture.h"
 
+namespace setup {
+
 namespace {
 
 constexpr auto FileName = "FLGPROT.CFG";
@@ -169,3 +171,5 @@ TEST_F(ProtocolFile, FailedSaveLeavesTheOldFileWhole) {
 }
 
 }  // namespace
+
+}  // namespace setup

@@ -15,6 +15,8 @@
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
+namespace setup {
+
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes PatternBytes(std::size_t count) {
@@ -53,3 +55,5 @@ protected:
     Bytes FileBytes() const { return dir.Read("FLGPROT.CFG").value_or(Bytes{}); }
     Bytes TableBytes() const { return Bytes(ProtocolBytes().begin(), ProtocolBytes().end()); }
 };
+
+}  // namespace setup

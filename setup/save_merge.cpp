@@ -4,6 +4,8 @@
 
 #include "platform/message_quote.h"
 
+namespace setup {
+
 namespace {
 
 std::span<const std::uint8_t> Part(std::span<const std::uint8_t> image, FieldBytes bytes) {
@@ -51,3 +53,5 @@ std::string MergeNotice(std::string_view path, const MergedSave& merged) {
     if (!merged.overridden.empty()) line += "overridden " + NameList(merged.overridden);
     return line;
 }
+
+}  // namespace setup

@@ -12,6 +12,8 @@
 
 #include "setup/config_fields.h"
 
+namespace setup {
+
 struct MergedSave {
     std::vector<std::uint8_t> image;  // what the save writes
     // The fields another program changed since this run read the file: its
@@ -28,3 +30,5 @@ MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, s
 // "PATH was changed by another program meanwhile: kept a, b; overridden c",
 // or empty when no other program changed the file.
 std::string MergeNotice(std::string_view path, const MergedSave& merged);
+
+}  // namespace setup

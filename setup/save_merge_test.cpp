@@ -11,6 +11,8 @@
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
+namespace setup {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -159,3 +161,5 @@ TEST(SaveMerge, TheNoticeNamesWhatWasKeptAndWhatOverridden) {
 }
 
 }  // namespace
+
+}  // namespace setup

@@ -17,6 +17,8 @@
 #include "setup/protocol_test_fixture.h"
 #include "setup/setup_screen.h"
 
+namespace setup {
+
 namespace {
 
 using platform::RowWindow;
@@ -53,9 +55,9 @@ class SetupScreenWindow : public ::testing::Test {
 protected:
     platform::MemoryHost host;
     void SetUp() override {
-        InitScreenToolkit();
+        screen::InitScreenToolkit();
         SetConfigDefaults();
-        FieldNavKeys = 1;
+        screen::FieldNavKeys = 1;
     }
 };
 
@@ -96,7 +98,7 @@ TEST_F(SetupScreenWindow, TheClosingScreenShowsItsLines) {
 
 TEST_F(SetupScreenWindow, TheCreditsStandAtTheTop) {
     platform::SetProgramArguments({"lastuser-setup", "Kdq?"});
-    InitCursorUnit();
+    screen::InitCursorUnit();
     platform::SetProgramArguments({});
     ASSERT_NE(platform::MemoryHost::RowText(1).find("setup-utility"), std::string::npos);
     for (int rows : {24, 23}) EXPECT_TRUE(InView(rows, 1, 3)) << rows << " rows";
@@ -106,8 +108,8 @@ class ProtocolListWindow : public ProtocolFile {
 protected:
     void SetUp() override {
         ProtocolFile::SetUp();
-        InitScreenToolkit();
-        FieldNavKeys = 1;
+        screen::InitScreenToolkit();
+        screen::FieldNavKeys = 1;
     }
 };
 
@@ -131,3 +133,5 @@ TEST_F(ProtocolListWindow, TheListTheFormAndItsPanelStayInView) {
 }
 
 }  // namespace
+
+}  // namespace setup

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace setup {
+
 namespace {
 
 constexpr std::string_view Blanks = " \t\r\n";  // JSON's white space
@@ -216,3 +218,5 @@ SettingsFile ReadSettingsFile(std::string_view text) {
     if (first != std::string_view::npos && text[first] == '{') return JsonReader(text).Read();
     return ReadLines(text);
 }
+
+}  // namespace setup

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace setup {
+
 struct Setting {
     int line = 0;       // where its name stands, from 1
     std::string name;   // as written
@@ -23,3 +25,5 @@ struct SettingsFile {
 // A file whose first character other than white space is '{' is JSON; any
 // other is lines, where empty lines and lines starting with '#' say nothing.
 SettingsFile ReadSettingsFile(std::string_view text);
+
+}  // namespace setup

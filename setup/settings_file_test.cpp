@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace setup {
+
 // Shown by GoogleTest when a case fails.
 void PrintTo(const Setting& setting, std::ostream* out) {
     *out << "{" << setting.line << ", " << setting.name << ", " << setting.value << "}";
@@ -75,3 +77,5 @@ TEST(SettingsFile, TheReasonHoldsNothingOfTheFile) {
 }
 
 }  // namespace
+
+}  // namespace setup

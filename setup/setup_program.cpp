@@ -14,14 +14,16 @@
 #include "setup/protocol_list.h"
 #include "setup/setup_screen.h"
 
-void RunSetupProgram() {
-    InitScreenToolkit();
-    DoorSupportInit();
-    AnsiStateInit();
-    QXDoorUnitInit();
-    InitCursorUnit();
+namespace setup {
 
-    FieldNavKeys = 1;
+void RunSetupProgram() {
+    screen::InitScreenToolkit();
+    door::DoorSupportInit();
+    door::AnsiStateInit();
+    door::QXDoorUnitInit();
+    screen::InitCursorUnit();
+
+    screen::FieldNavKeys = 1;
     SetConfigDefaults();
     GetSetupDir();
     SetConfigPath();
@@ -38,3 +40,5 @@ void RunSetupProgram() {
     }
     platform::Halt(0);
 }
+
+}  // namespace setup

@@ -7,6 +7,8 @@
 #include "screen/video_output.h"
 #include "setup/config_record.h"
 
+namespace setup {
+
 namespace {
 
 constexpr std::string_view Title = "K\xf9W\xf9" "D Roll setup-utility v1.0";
@@ -68,42 +70,44 @@ std::string ToggleText(std::uint8_t value) {
 
 void DrawSample() {
     for (const SampleItem& item : SampleItems) {
-        ConsoleColours(LastUserConfig.*item.colour, 0);
-        WriteAt(item.x, item.y, item.text);
+        screen::ConsoleColours(LastUserConfig.*item.colour, 0);
+        screen::WriteAt(item.x, item.y, item.text);
     }
 }
 
 void DrawSetupScreen() {
     platform::GotoXY(1, 1);
-    CursorOff();
+    screen::CursorOff();
 
-    ConsoleColours(7, 0);
-    SetColors(7, 0);
-    ClearScreen(176);
+    screen::ConsoleColours(7, 0);
+    screen::SetColors(7, 0);
+    screen::ClearScreen(176);
 
-    ConsoleColours(1, 7);
-    WriteAt(1, 1, FillText(80, ' '));
-    WriteAt(2, 1, Title);
-    WriteAt(46, 1, MakerNotice);
+    screen::ConsoleColours(1, 7);
+    screen::WriteAt(1, 1, screen::FillText(80, ' '));
+    screen::WriteAt(2, 1, Title);
+    screen::WriteAt(46, 1, MakerNotice);
 
-    ConsoleColours(1, 7);
-    ShadowBox(5, 3, 75, 18);
+    screen::ConsoleColours(1, 7);
+    screen::ShadowBox(5, 3, 75, 18);
     // Only the first 80 of these 98 characters are on the screen.
-    WriteAt(1, 25, FillText(34, ' ') + "Press ESC to save" + FillText(47, ' '));
+    screen::WriteAt(1, 25, screen::FillText(34, ' ') + "Press ESC to save" + screen::FillText(47, ' '));
 
-    ConsoleColours(7, 0);
-    ShadowBox(3, 20, 78, 23);
+    screen::ConsoleColours(7, 0);
+    screen::ShadowBox(3, 20, 78, 23);
 
-    ConsoleColours(15, 7);
-    for (const Label& label : Labels) WriteAt(label.x, label.y, label.text);
+    screen::ConsoleColours(15, 7);
+    for (const Label& label : Labels) screen::WriteAt(label.x, label.y, label.text);
 
-    ConsoleColours(0, 7);
+    screen::ConsoleColours(0, 7);
     const std::uint8_t* colours = ConfigBytes().data();
-    for (int i = 0; i < 10; ++i) WriteAt(32, 5 + i, NumText(colours[i]));
-    WriteAt(63, 4, ToggleText(LastUserConfig.LocalLogons));
-    WriteAt(63, 5, ToggleText(LastUserConfig.MorePrompting));
-    WriteAt(63, 6, ToggleText(LastUserConfig.UseHandles));
-    WriteAt(63, 9, NumText(PromptColumn()).substr(0, 2) + " ");
+    for (int i = 0; i < 10; ++i) screen::WriteAt(32, 5 + i, screen::NumText(colours[i]));
+    screen::WriteAt(63, 4, ToggleText(LastUserConfig.LocalLogons));
+    screen::WriteAt(63, 5, ToggleText(LastUserConfig.MorePrompting));
+    screen::WriteAt(63, 6, ToggleText(LastUserConfig.UseHandles));
+    screen::WriteAt(63, 9, screen::NumText(PromptColumn()).substr(0, 2) + " ");
 
     DrawSample();
 }
+
+}  // namespace setup

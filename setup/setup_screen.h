@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <string>
 
+namespace setup {
+
 void DrawSetupScreen();
 // Draws the ten sample items, each in the colour of its record byte on black.
 void DrawSample();
 // "YEAH" for 1, "NOPE" for 0, the empty text for any other value.
 std::string ToggleText(std::uint8_t value);
+
+}  // namespace setup

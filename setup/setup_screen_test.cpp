@@ -7,6 +7,8 @@
 #include "screen/video_output.h"
 #include "setup/config_record.h"
 
+namespace setup {
+
 using platform::AttrAt;
 using platform::CharAt;
 using platform::MemoryHost;
@@ -19,7 +21,7 @@ class SetupScreen : public ::testing::Test {
 protected:
     MemoryHost host;
     void SetUp() override {
-        InitScreenToolkit();
+        screen::InitScreenToolkit();
         SetConfigDefaults();
     }
 };
@@ -96,3 +98,5 @@ TEST(ToggleText, OnlyZeroAndOneHaveText) {
 }
 
 }  // namespace
+
+}  // namespace setup

@@ -10,6 +10,8 @@
 #include "platform/text_buffer.h"
 #include "screen/video_output.h"
 
+namespace setup {
+
 namespace {
 
 constexpr std::uint8_t TitleAttr = 0x71;
@@ -99,7 +101,7 @@ std::string Padded(std::string text, std::size_t width) {
 
 void WriteRow(int y, std::uint8_t attr, const std::string& text) {
     platform::ConsoleAttr = attr;
-    WriteAt(1, y, Padded(text, platform::ScreenColumns));
+    screen::WriteAt(1, y, Padded(text, platform::ScreenColumns));
 }
 
 // The 256 bytes with their row's first byte in hex on the left and the low
@@ -107,36 +109,39 @@ void WriteRow(int y, std::uint8_t attr, const std::string& text) {
 void DrawGlyphTable() {
     platform::ConsoleAttr = 0x08;
     for (int column = 0; column < 16; ++column)
-        PutCell(GlyphTableLeft + 2 * column, GlyphTableTop - 1, static_cast<std::uint8_t>(HexDigits[column]));
+        screen::PutCell(GlyphTableLeft + 2 * column, GlyphTableTop - 1, static_cast<std::uint8_t>(HexDigits[column]));
     for (int row = 0; row < 16; ++row) {
         platform::ConsoleAttr = 0x08;
-        WriteAt(2, GlyphTableTop + row, Hex(static_cast<std::uint8_t>(row * 16)));
+        screen::WriteAt(2, GlyphTableTop + row, Hex(static_cast<std::uint8_t>(row * 16)));
         platform::ConsoleAttr = TextAttr;
         for (int column = 0; column < 16; ++column)
-            PutCell(GlyphTableLeft + 2 * column, GlyphTableTop + row, static_cast<std::uint8_t>(row * 16 + column));
+            screen::PutCell(GlyphTableLeft + 2 * column, GlyphTableTop + row,
+                            static_cast<std::uint8_t>(row * 16 + column));
     }
 }
 
 void DrawColourTable() {
     platform::ConsoleAttr = TextAttr;
-    WriteAt(ColourTableLeft - 4, ColourTableTop - 2, "Text colours 0-F on backgrounds 0-7");
+    screen::WriteAt(ColourTableLeft - 4, ColourTableTop - 2, "Text colours 0-F on backgrounds 0-7");
     for (int foreground = 0; foreground < 16; ++foreground)
-        PutCell(ColourTableLeft + 2 * foreground, ColourTableTop - 1, static_cast<std::uint8_t>(HexDigits[foreground]));
+        screen::PutCell(ColourTableLeft + 2 * foreground, ColourTableTop - 1,
+                        static_cast<std::uint8_t>(HexDigits[foreground]));
     for (int background = 0; background < 8; ++background) {
         platform::ConsoleAttr = TextAttr;
-        PutCell(ColourTableLeft - 3, ColourTableTop + background, static_cast<std::uint8_t>(HexDigits[background]));
+        screen::PutCell(ColourTableLeft - 3, ColourTableTop + background,
+                        static_cast<std::uint8_t>(HexDigits[background]));
         for (int foreground = 0; foreground < 16; ++foreground) {
             platform::ConsoleAttr = static_cast<std::uint8_t>(foreground | background << 4);
-            PutCell(ColourTableLeft + 2 * foreground, ColourTableTop + background, 254);  // ■
-            PutCell(ColourTableLeft + 2 * foreground + 1, ColourTableTop + background, ' ');
+            screen::PutCell(ColourTableLeft + 2 * foreground, ColourTableTop + background, 254);  // ■
+            screen::PutCell(ColourTableLeft + 2 * foreground + 1, ColourTableTop + background, ' ');
         }
     }
     platform::ConsoleAttr = TextAttr;
-    WriteAt(ColourTableLeft - 4, BlinkRow, "Blink:");
+    screen::WriteAt(ColourTableLeft - 4, BlinkRow, "Blink:");
     platform::ConsoleAttr = 0x8F;
-    WriteAt(ColourTableLeft + 4, BlinkRow, " blinking ");
+    screen::WriteAt(ColourTableLeft + 4, BlinkRow, " blinking ");
     platform::ConsoleAttr = 0xCE;
-    WriteAt(ColourTableLeft + 16, BlinkRow, " blinking ");
+    screen::WriteAt(ColourTableLeft + 16, BlinkRow, " blinking ");
 }
 
 void ShowKeys(const std::deque<std::string>& lines) {
@@ -157,15 +162,15 @@ std::string KeyPressText(int number, const platform::KeyPress& press) {
 }
 
 void DrawTerminalCheckScreen() {
-    InitScreenToolkit();
-    SetColors(7, 0);
-    ClearScreen(' ');
+    screen::InitScreenToolkit();
+    screen::SetColors(7, 0);
+    screen::ClearScreen(' ');
     WriteRow(1, TitleAttr, " lastuser-setup terminal check" + std::string(33, ' ') + "Esc twice leaves");
     WriteRow(2, TextAttr, " " + platform::DescribeTerminal());
     DrawGlyphTable();
     DrawColourTable();
     WriteRow(NewestKeyRow - 1, TextAttr, " Last keys: bytes the terminal sent -> DOS codes (press any key)");
-    CursorOff();
+    screen::CursorOff();
 }
 
 void RunTerminalCheck() {
@@ -181,3 +186,5 @@ void RunTerminalCheck() {
         lastWasEsc = IsEsc(press);
     }
 }
+
+}  // namespace setup

@@ -7,6 +7,8 @@
 
 #include "platform/key_decoder.h"
 
+namespace setup {
+
 // Where byte b of the glyph table stands: column GlyphTableLeft + 2 * (b mod 16)
 // of row GlyphTableTop + b / 16.
 inline constexpr int GlyphTableLeft = 6;
@@ -20,3 +22,5 @@ void DrawTerminalCheckScreen();
 std::string KeyPressText(int number, const platform::KeyPress& press);
 // Shows the screen and the keys until Esc is pressed twice in a row; ends with 0.
 [[noreturn]] void RunTerminalCheck();
+
+}  // namespace setup

@@ -5,6 +5,8 @@
 #include "platform/memory_host.h"
 #include "platform/text_buffer.h"
 
+namespace setup {
+
 using platform::CharAt;
 using platform::KeyPress;
 using platform::MemoryHost;
@@ -53,3 +55,5 @@ TEST(TerminalCheck, EscTwiceInARowLeavesWithZero) {
 }
 
 }  // namespace
+
+}  // namespace setup

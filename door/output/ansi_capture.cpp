@@ -7,6 +7,8 @@
 #include "door/output/ansi_interpreter.h"
 #include "platform/console.h"
 
+namespace door {
+
 namespace {
 
 constexpr char Esc = 27;
@@ -37,3 +39,5 @@ void CaptureAnsi(std::string_view text) {
         }
     }
 }
+
+}  // namespace door

@@ -8,6 +8,8 @@
 #include "platform/console.h"
 #include "platform/text_buffer.h"
 
+namespace door {
+
 namespace {
 
 const char* const Esc = "\x1b";
@@ -94,3 +96,5 @@ TEST_F(AnsiCaptureTest, TenThousandCharacterSequenceHasNoEffect) {
 }
 
 }  // namespace
+
+}  // namespace door

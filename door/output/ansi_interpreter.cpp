@@ -5,6 +5,8 @@
 
 #include "platform/console.h"
 
+namespace door {
+
 std::uint8_t AnsiFg = 0;
 std::uint8_t AnsiBg = 0;
 bool AnsiBold = false;
@@ -145,3 +147,5 @@ void InterpretAnsi(std::string_view seq) {
         break;
     }
 }
+
+}  // namespace door

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace door {
+
 // PC colour 0-7 to the digit of the ANSI colour; its own inverse.
 inline constexpr std::array<std::uint8_t, 8> AnsiColourDigit = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -19,3 +21,5 @@ void AnsiStateInit();
 // Seq is the text after ESC up to and including its final letter.
 void InterpretAnsi(std::string_view seq);
 std::uint8_t AnsiParam(std::string_view field);
+
+}  // namespace door

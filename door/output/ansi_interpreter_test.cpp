@@ -8,6 +8,8 @@
 #include "platform/console.h"
 #include "platform/text_buffer.h"
 
+namespace door {
+
 namespace {
 
 struct ParamCase {
@@ -141,3 +143,5 @@ TEST_F(InterpretAnsiTest, EveryClearScreenParameterClearsTheWholeWindow) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -4,6 +4,8 @@
 
 #include "door/output/ansi_interpreter.h"
 
+namespace door {
+
 std::string ColourSequence(std::uint8_t bg, std::uint8_t fg, std::uint8_t blink) {
     // A foreground of 16 or more would index past the colour table; it wraps as
     // the console's own text colour does.
@@ -29,3 +31,5 @@ void SendColour(std::uint8_t bg, std::uint8_t fg, std::uint8_t blink) {
     // Handed over from the "[", as the capture hands over a sequence it found.
     InterpretAnsi(std::string_view(ColourSequence(bg, fg, blink)).substr(1));
 }
+
+}  // namespace door

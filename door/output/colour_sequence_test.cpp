@@ -5,6 +5,8 @@
 #include "door/output/door_output_test_fixture.h"
 #include "platform/console.h"
 
+namespace door {
+
 namespace {
 
 struct ColourCase {
@@ -48,3 +50,5 @@ TEST_F(SendColourTest, EveryTripleLeavesItsOwnColours) {
 }
 
 }  // namespace
+
+}  // namespace door

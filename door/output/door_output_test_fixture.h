@@ -12,6 +12,8 @@
 #include "platform/memory_host.h"
 #include "platform/text_buffer.h"
 
+namespace door {
+
 struct AnsiState {
     std::uint8_t fg, bg;
     bool bold, blink;
@@ -47,3 +49,5 @@ protected:
 
     platform::MemoryHost host;
 };
+
+}  // namespace door

@@ -7,6 +7,8 @@
 #include "door/output/colour_sequence.h"
 #include "platform/console.h"
 
+namespace door {
+
 namespace {
 
 constexpr std::size_t TextCapacity = 255;
@@ -60,3 +62,5 @@ void LocalOutput(std::string_view text, std::uint8_t addLineEnd, std::uint8_t bg
     SendColour(bg, fg, blink);
     CaptureAnsi(working);
 }
+
+}  // namespace door

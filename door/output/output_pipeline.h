@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace door {
+
 void DoorWriteLn(std::uint8_t bg, std::uint8_t fg, std::uint8_t blink, std::string_view text);
 void DoorWrite(std::uint8_t bg, std::uint8_t fg, std::uint8_t blink, std::string_view text);
 void LocalWriteLn(std::uint8_t bg, std::uint8_t fg, std::uint8_t blink, std::string_view text);
@@ -12,3 +14,5 @@ void SendRaw(std::string_view text);
 void SendNewLine();
 void DoorOutput(std::string_view text, std::string_view lineEnd, std::uint8_t bg, std::uint8_t fg, std::uint8_t blink);
 void LocalOutput(std::string_view text, std::uint8_t addLineEnd, std::uint8_t bg, std::uint8_t fg, std::uint8_t blink);
+
+}  // namespace door

@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "platform/text_buffer.h"
 
+namespace door {
+
 namespace {
 
 class OutputPipelineTest : public DoorOutputTest {};
@@ -107,3 +109,5 @@ TEST_F(OutputPipelineTest, ClearScreenInTheTextClearsBeforeTheRest) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -5,6 +5,8 @@
 #include "door/startup/debug_log.h"
 #include "platform/dos_services.h"
 
+namespace door {
+
 namespace {
 
 constexpr std::size_t NodeLength = 3;
@@ -37,3 +39,5 @@ void GetThisNode(int index) {
     if (ThisNode.size() == 2) ThisNode.insert(0, "0");
     WriteDebug("GetThisNode = " + ThisNode);
 }
+
+}  // namespace door

@@ -6,6 +6,8 @@
 #include "door/startup/debug_log.h"
 #include "door/startup/startup_test_fixture.h"
 
+namespace door {
+
 namespace {
 
 using CommandLineTest = StartupTest;
@@ -69,3 +71,5 @@ TEST_F(CommandLineTest, TakesTheNodeFromAnyArgumentNumber) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -7,6 +7,8 @@
 #include "platform/data_directory.h"
 #include "platform/dos_services.h"
 
+namespace door {
+
 std::string ThisNode;
 bool DebugMode = false;
 std::string ProgramDir;
@@ -48,3 +50,5 @@ void WriteDebug(std::string_view message) {
     platform::Close(log);
     platform::IoCheck();
 }
+
+}  // namespace door

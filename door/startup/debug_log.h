@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace door {
+
 // Node text of at most three characters; names the log.
 extern std::string ThisNode;
 extern bool DebugMode;
@@ -19,3 +21,5 @@ std::string DebugLogFileName();
 // Appends " % MM-DD-YY  HH:MM:SS.hh   " + message (cut to 255) when DebugMode is
 // on. A log that cannot be created, written or closed stops the program.
 void WriteDebug(std::string_view message);
+
+}  // namespace door

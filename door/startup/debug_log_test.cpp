@@ -6,6 +6,8 @@
 #include "door/startup/command_line.h"
 #include "door/startup/startup_test_fixture.h"
 
+namespace door {
+
 namespace {
 
 class DebugLogTest : public StartupTest {
@@ -144,3 +146,5 @@ TEST_F(DebugLogTest, ProgramDirIsTheDirectoryOfTheProgramPath) {
 }
 
 }  // namespace
+
+}  // namespace door

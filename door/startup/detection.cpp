@@ -6,6 +6,8 @@
 #include "door/startup/text_forms.h"
 #include "platform/dos_services.h"
 
+namespace door {
+
 std::uint16_t AdapterSegment = 0;
 std::uint16_t VideoSegment = 0;
 std::uint16_t VideoOffset = 0;
@@ -99,3 +101,5 @@ void DetectEnvironment() {
     if (std::optional<ShellVersion> shell = NetWareShell())
         NovellText = EnvironmentText("Novell Netware Shell v" + VersionText(shell->major, shell->minor));
 }
+
+}  // namespace door

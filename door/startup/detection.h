@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace door {
+
 extern std::uint16_t AdapterSegment;
 extern std::uint16_t VideoSegment;
 extern std::uint16_t VideoOffset;
@@ -19,3 +21,5 @@ std::uint8_t Get_Video_Mode();
 // True when the adapter answers as a VGA, MCGA or EGA.
 bool EGAVGASystem();
 void DetectEnvironment();
+
+}  // namespace door

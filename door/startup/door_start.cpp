@@ -12,6 +12,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
 
+namespace door {
+
 bool FileSharing = false;
 
 namespace {
@@ -67,3 +69,5 @@ void SetSharingRetry(std::uint16_t pauseCount, std::uint16_t retries) {
     platform::FileMode = platform::OpenModeDenyNone;
     SetDosSharingRetryCount(pauseCount, retries);
 }
+
+}  // namespace door

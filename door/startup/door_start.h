@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace door {
+
 // On when SHARE is loaded or a NetWare shell answers; decides the sharing retry count.
 extern bool FileSharing;
 
@@ -16,3 +18,5 @@ void QXDoorUnitInit();
 void InitQXDoor();
 bool SharingAvailable();
 void SetSharingRetry(std::uint16_t pauseCount, std::uint16_t retries);
+
+}  // namespace door

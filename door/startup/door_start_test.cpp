@@ -9,6 +9,8 @@
 #include "door/startup/startup_test_fixture.h"
 #include "platform/dos_files.h"
 
+namespace door {
+
 namespace {
 
 using DoorStartTest = StartupTest;
@@ -108,3 +110,5 @@ TEST_F(DoorStartTest, EndAfterTheStartUpRestoresTheColours) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -11,6 +11,8 @@
 #include "platform/dos_services.h"
 #include "platform/run_time.h"
 
+namespace door {
+
 namespace {
 
 constexpr std::size_t SemaphoreDirLength = 45;
@@ -57,3 +59,5 @@ void DirectoryChangeError(std::string_view dir) {
     if (DebugMode) platform::Delay(ErrorPause);
     platform::Halt(DirectoryErrorExitCode);
 }
+
+}  // namespace door

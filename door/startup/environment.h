@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace door {
+
 // QX_DEBUG=ON (any letter case) turns the debug log on; RASEM, cut to 45
 // characters, must name a directory that can be entered.
 void GetEnvironment();
@@ -14,3 +16,5 @@ void GetEnvironment();
 std::string VerifyDirectory(std::string_view dir);
 // Reports the directory on the local screen and ends the program with code 6.
 [[noreturn]] void DirectoryChangeError(std::string_view dir);
+
+}  // namespace door

@@ -7,6 +7,8 @@
 #include "door/startup/debug_log.h"
 #include "door/startup/startup_test_fixture.h"
 
+namespace door {
+
 namespace {
 
 using EnvironmentTest = StartupTest;
@@ -140,3 +142,5 @@ TEST_F(EnvironmentTest, UnreadableCurrentDirectoryEndsWithSixAndNoMessage) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+namespace door {
+
 platform::ExitProcedure SavedExitProc = nullptr;
 
 void InstallDoorExitHandler() {
@@ -14,3 +16,5 @@ void DoorExitHandler() {
     platform::TextColor(7);
     platform::TextBackground(0);
 }
+
+}  // namespace door

@@ -4,9 +4,13 @@
 
 #include "platform/run_time.h"
 
+namespace door {
+
 // The exit procedure that was installed before DoorExitHandler.
 extern platform::ExitProcedure SavedExitProc;
 
 void InstallDoorExitHandler();
 // Called only by the run time at the program's end.
 void DoorExitHandler();
+
+}  // namespace door

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/memory_host.h"
 
+namespace door {
+
 namespace {
 
 // The procedure that was installed before the door layer's handler.
@@ -59,3 +61,5 @@ TEST(DoorExitHandler, KeepsBlinkOffAndEndsAnEmptyChain) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -20,6 +20,8 @@
 #include "platform/temp_directory.h"
 #include "platform/text_buffer.h"
 
+namespace door {
+
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,3 +102,5 @@ protected:
     const std::filesystem::path dir = temp.path();
     std::filesystem::path startDir;
 };
+
+}  // namespace door

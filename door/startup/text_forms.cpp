@@ -4,6 +4,8 @@
 #include <utility>
 
 
+namespace door {
+
 namespace {
 
 // Lower-case accented letters of code page 437 and their upper case.
@@ -60,3 +62,5 @@ std::string UpperText(std::string_view text) {
     for (char& ch : upper) ch = static_cast<char>(UpperChar(static_cast<std::uint8_t>(ch)));
     return upper;
 }
+
+}  // namespace door

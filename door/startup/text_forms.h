@@ -8,6 +8,8 @@
 
 #include "platform/host.h"
 
+namespace door {
+
 inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // Decimal, a leading "-" when negative, no blanks or leading zeros.
@@ -22,3 +24,5 @@ std::string LogTimeText(const platform::LocalDateTime& now);
 // where the code page has no accented one; a-z to A-Z; all else unchanged.
 std::uint8_t UpperChar(std::uint8_t ch);
 std::string UpperText(std::string_view text);
+
+}  // namespace door

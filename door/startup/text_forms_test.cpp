@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace door {
+
 namespace {
 
 TEST(NumberText, DecimalWithSignAndNoPadding) {
@@ -60,3 +62,5 @@ TEST(UpperText, EveryCharacterSameLength) {
 }
 
 }  // namespace
+
+}  // namespace door

@@ -45,7 +45,8 @@ TEST(TerminalCheckScreen, ShowsEveryGlyphInPlaceAndTheColours) {
             auto shown = static_cast<std::uint8_t>(byte);
             if (std::string(term) == "ansi-bbs") shown = platform::Cp437SafeByte(shown, false);
             char32_t glyph = shown == 0 ? U' ' : platform::Cp437Glyph[shown];
-            ASSERT_EQ(pty.CellAt(GlyphTableLeft + 2 * (byte % 16), GlyphTableTop + byte / 16).glyph, glyph)
+            const int column = setup::GlyphTableLeft + 2 * (byte % 16), row = setup::GlyphTableTop + byte / 16;
+            ASSERT_EQ(pty.CellAt(column, row).glyph, glyph)
                 << "byte " << byte << "\n" << pty.ScreenText();
         }
         platform::ColourLevel level =
@@ -90,11 +91,11 @@ TEST(TerminalCheckScreen, ShowsTheBytesOfEachKeyAndItsCodesAndEscTwiceLeaves) {
             pty.Send(key.bytes);
             std::string want = "#" + std::to_string(++number);
             want += std::string(5 - want.size(), ' ') + key.shown;
-            ASSERT_TRUE(pty.WaitForRow(NewestKeyRow, want));
+            ASSERT_TRUE(pty.WaitForRow(setup::NewestKeyRow, want));
         }
         // One Esc is a key like any other; the second in a row leaves.
         pty.Send("\x1b");
-        ASSERT_TRUE(pty.WaitForText(NewestKeyRow, "-> 27  Esc"));
+        ASSERT_TRUE(pty.WaitForText(setup::NewestKeyRow, "-> 27  Esc"));
         auto status = e2e::LeaveWithEsc(pty);
         ASSERT_TRUE(status);
         EXPECT_EQ(status->code, 0);
