@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -14,12 +15,15 @@ namespace {
 
 bool switched = false;
 
+constexpr gid_t NoGroup = 65534;
+
 // The owner's groups from the user database, its primary group among them; none without an entry.
-std::vector<gid_t> GroupsOf(uid_t user) {
+std::vector<gid_t> GroupsOf(uid_t user, std::optional<gid_t>& primary) {
     std::vector<char> buffer(16384);
     passwd entry {};
     passwd* found = nullptr;
     if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+    primary = found->pw_gid;
     int count = 64;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
     while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
@@ -34,11 +38,19 @@ std::string Failed(const char* step) { return std::string(step) + ": " + std::st
 
 }  // namespace
 
+gid_t ActingGroup(gid_t directoryGroup, std::optional<gid_t> primary, std::span<const gid_t> groups) {
+    if (!primary) return directoryGroup == 0 ? NoGroup : directoryGroup;
+    if (directoryGroup == *primary || std::find(groups.begin(), groups.end(), directoryGroup) != groups.end())
+        return directoryGroup;
+    return *primary;
+}
+
 bool ActAsDirectoryOwner(const struct stat& directory, std::string& error) {
     if (::geteuid() != 0 || directory.st_uid == 0) return true;
     const uid_t user = directory.st_uid;
-    const gid_t group = directory.st_gid;
-    std::vector<gid_t> groups = GroupsOf(user);
+    std::optional<gid_t> primary;
+    std::vector<gid_t> groups = GroupsOf(user, primary);
+    const gid_t group = ActingGroup(directory.st_gid, primary, groups);
     std::string who = "cannot act as " + AccountText(user) + ", the owner of the door's directory: ";
     if (::setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) != 0) {
         error = who + Failed("setgroups");

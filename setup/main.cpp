@@ -87,8 +87,9 @@ constexpr std::string_view Usage =
     "this is the installed program (in the directory below), else those beside\n"
     "the program as started: a symbolic link in the door's directory works there.\n"
     "Run as root, it acts as the owner of the door's directory (that uid, the\n"
-    "directory's group, the owner's groups) for all its file work; as root, run\n"
-    "the installed program with -C, never a copy in a directory others can write.\n"
+    "directory's group where the owner is in it, the owner's groups) for all its\n"
+    "file work; as root, run the installed program with -C, never a copy in a\n"
+    "directory others can write.\n"
     "RASEM names the BBS's semaphore directory, which must exist.\n"
     "Boxes look wrong or keys do nothing? Run lastuser-setup --check-terminal.\n";
 

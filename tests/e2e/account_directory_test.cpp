@@ -353,6 +353,18 @@ const std::vector<Attack> Attacks = {
              EXPECT_EQ(info.st_gid, BbsGroup) << name;
          }
      }},
+    // A directory left in root's group (chown of the owner alone): the run takes the owner's group, not root's.
+    {.name = "nobody's directory in root's group",
+     .plant = [](Scene& scene, const WaitingTerminal&) { EXPECT_EQ(::chown(scene.Door().c_str(), Nobody, 0), 0); },
+     .run = Run::Command, .arguments = {"--set", "colour.name=3"}, .code = 0,
+     .check = [](Scene& scene) {
+         struct stat info = StatOf(scene.Door() / ConfigName);
+         EXPECT_EQ(info.st_uid, Nobody);
+         const passwd* nobody = ::getpwuid(Nobody);
+         ASSERT_NE(nobody, nullptr);
+         EXPECT_EQ(info.st_gid, nobody->pw_gid) << "the new file is in nobody's own group";
+     },
+     .owner = Nobody},
     {.name = "a lastuser.CFG root made earlier in nobody's directory",
      .plant = [](Scene& scene, const WaitingTerminal&) {
          scene.Own(ConfigName, DefaultRecord);
