@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/key_decoder.h"
-#include "platform/memory_host.h"
-#include "platform/renderer.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/host.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/host/current_frame.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+#include "platform/testing/memory_host.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"

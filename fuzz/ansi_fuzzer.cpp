@@ -13,9 +13,9 @@
 #include "door/output/output_pipeline.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/input_reader.h"
-#include "platform/console.h"
-#include "platform/memory_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
 
 namespace {
 

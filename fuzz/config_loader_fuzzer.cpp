@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_directory.h"
-#include "platform/memory_host.h"
+#include "platform/testing/memory_host.h"
 #include "setup/config_record.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/input_reader.h"
-#include "platform/memory_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 #include "setup/config_record.h"
 
 ProgramDirectory::ProgramDirectory(std::string name, const std::vector<std::uint8_t>& contents)

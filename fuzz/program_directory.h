@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_directory.h"
+#include "platform/testing/temp_directory.h"
 
 class ProgramDirectory {
 public:

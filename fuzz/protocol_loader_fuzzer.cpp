@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_directory.h"
-#include "platform/memory_host.h"
+#include "platform/testing/memory_host.h"
 #include "setup/protocol_table.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/text_buffer.h"
 
 namespace screen {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/memory_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
 #include "screen/video_output.h"
 
 namespace screen {

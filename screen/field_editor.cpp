@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 

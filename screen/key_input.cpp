@@ -1,6 +1,6 @@
 #include "screen/key_input.h"
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace screen {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_host.h"
+#include "platform/testing/memory_host.h"
 
 namespace screen {
 

@@ -1,7 +1,7 @@
 #include "screen/video_output.h"
 
-#include "platform/console.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
 
 namespace screen {
 

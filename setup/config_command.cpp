@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/dos_files.h"
-#include "platform/dos_services.h"
-#include "platform/input_file.h"
-#include "platform/message_quote.h"
-#include "platform/run_time.h"
-#include "platform/save_lock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/save_lock.h"
+#include "platform/files/input_file.h"
+#include "platform/files/message_quote.h"
 #include "setup/config_fields.h"
 #include "setup/config_record.h"
 #include "setup/file_notes.h"

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <span>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/data_directory.h"
-#include "platform/dos_files.h"
-#include "platform/run_time.h"
-#include "platform/save_lock.h"
+#include "platform/dos/data_directory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/save_lock.h"
 #include "setup/save_merge.h"
 
 namespace setup {

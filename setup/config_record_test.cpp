@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_services.h"
-#include "platform/memory_host.h"
-#include "platform/run_time.h"
-#include "platform/temp_directory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/run_time.h"
+#include "platform/testing/memory_host.h"
+#include "platform/testing/temp_directory.h"
 
 namespace setup {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 #include "screen/cursor_unit.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"

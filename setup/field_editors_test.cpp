@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/memory_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"

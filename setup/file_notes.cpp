@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/file_open.h"
-#include "platform/message_quote.h"
-#include "platform/run_time.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/run_time.h"
+#include "platform/files/file_open.h"
+#include "platform/files/message_quote.h"
 
 namespace setup {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/message_quote.h"
-#include "platform/terminal_choice.h"
+#include "platform/files/message_quote.h"
+#include "platform/terminal/terminal_choice.h"
 
 namespace setup {
 

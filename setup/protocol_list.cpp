@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/run_time.h"
-#include "platform/save_lock.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/save_lock.h"
+#include "platform/dos/text_buffer.h"
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"

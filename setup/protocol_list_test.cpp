@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/protocol_test_fixture.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_files.h"
-#include "platform/run_time.h"
-#include "platform/save_lock.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/save_lock.h"
 #include "setup/config_record.h"
 #include "setup/save_merge.h"
 

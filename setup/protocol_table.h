@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/counted_text.h"
+#include "platform/dos/counted_text.h"
 
 namespace setup {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_time.h"
+#include "platform/dos/run_time.h"
 #include "setup/protocol_test_fixture.h"
 
 namespace setup {

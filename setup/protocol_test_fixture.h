@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_services.h"
-#include "platform/memory_host.h"
-#include "platform/temp_directory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_services.h"
+#include "platform/testing/memory_host.h"
+#include "platform/testing/temp_directory.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/message_quote.h"
+#include "platform/files/message_quote.h"
 
 namespace setup {
 

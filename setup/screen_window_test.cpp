@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/row_window.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/terminal/row_window.h"
 #include "screen/cursor_unit.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"

@@ -2,9 +2,9 @@
 
 #include "door/output/ansi_interpreter.h"
 #include "door/startup/door_start.h"
-#include "platform/dos_services.h"
-#include "platform/run_time.h"
-#include "platform/save_lock.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/save_lock.h"
 #include "screen/cursor_unit.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"

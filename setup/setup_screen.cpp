@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
 

@@ -5,9 +5,9 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/run_time.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/text_buffer.h"
 #include "screen/video_output.h"
 
 namespace setup {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
 
 namespace setup {
 

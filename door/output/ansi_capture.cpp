@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "door/output/ansi_interpreter.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace door {
 

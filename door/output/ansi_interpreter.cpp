@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace door {
 

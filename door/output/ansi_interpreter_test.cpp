@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "door/output/door_output_test_fixture.h"
-#include "platform/console.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
 
 namespace door {
 

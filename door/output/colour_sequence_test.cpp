@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/output/door_output_test_fixture.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace door {
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "door/output/ansi_interpreter.h"
-#include "platform/console.h"
-#include "platform/memory_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
 
 namespace door {
 

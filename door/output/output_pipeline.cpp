@@ -5,7 +5,7 @@
 
 #include "door/output/ansi_capture.h"
 #include "door/output/colour_sequence.h"
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace door {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/startup/debug_log.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace door {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "door/startup/text_forms.h"
-#include "platform/dos_files.h"
-#include "platform/data_directory.h"
-#include "platform/dos_services.h"
+#include "platform/dos/data_directory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_services.h"
 
 namespace door {
 

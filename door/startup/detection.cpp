@@ -4,7 +4,7 @@
 
 #include "door/startup/debug_log.h"
 #include "door/startup/text_forms.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace door {
 

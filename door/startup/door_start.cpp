@@ -8,9 +8,9 @@
 #include "door/startup/detection.h"
 #include "door/startup/environment.h"
 #include "door/startup/exit_handler.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/dos_services.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_services.h"
 
 namespace door {
 

@@ -7,7 +7,7 @@
 #include "door/startup/detection.h"
 #include "door/startup/exit_handler.h"
 #include "door/startup/startup_test_fixture.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace door {
 

@@ -7,9 +7,9 @@
 #include "door/output/output_pipeline.h"
 #include "door/startup/debug_log.h"
 #include "door/startup/text_forms.h"
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/run_time.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/run_time.h"
 
 namespace door {
 

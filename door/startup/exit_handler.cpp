@@ -1,6 +1,6 @@
 #include "door/startup/exit_handler.h"
 
-#include "platform/console.h"
+#include "platform/dos/console.h"
 
 namespace door {
 

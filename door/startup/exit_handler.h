@@ -2,7 +2,7 @@
 // console colours back to light grey on black, then hands the chain on.
 #pragma once
 
-#include "platform/run_time.h"
+#include "platform/dos/run_time.h"
 
 namespace door {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/console.h"
-#include "platform/memory_host.h"
+#include "platform/dos/console.h"
+#include "platform/testing/memory_host.h"
 
 namespace door {
 

@@ -13,12 +13,12 @@
 
 #include "door/output/ansi_interpreter.h"
 #include "door/startup/door_start.h"
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/memory_host.h"
-#include "platform/run_time.h"
-#include "platform/temp_directory.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/testing/memory_host.h"
+#include "platform/testing/temp_directory.h"
 
 namespace door {
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 #include "tests/e2e/fault_fixture.h"
 
 namespace {

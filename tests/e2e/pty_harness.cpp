@@ -20,7 +20,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 
 extern char** environ;
 

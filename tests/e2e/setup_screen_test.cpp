@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/vga_colours.h"

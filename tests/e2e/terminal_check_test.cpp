@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/dos/cp437.h"
 #include "setup/terminal_check.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/renderer.h"
+#include "platform/dos/cp437.h"
+#include "platform/terminal/renderer.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/vga_colours.h"

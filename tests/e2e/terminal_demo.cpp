@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/run_time.h"
-#include "platform/terminal_host.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/console.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/text_buffer.h"
+#include "platform/host/terminal_host.h"
 #include "tests/e2e/terminal_demo_screen.h"
 
 namespace {

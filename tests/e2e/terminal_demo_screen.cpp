@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text_buffer.h"
+#include "platform/dos/text_buffer.h"
 
 namespace e2e {
 namespace {

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
-#include "platform/cp437.h"
-#include "platform/text_buffer.h"
+#include "platform/dos/cp437.h"
+#include "platform/dos/text_buffer.h"
 #include "tests/e2e/pty_harness.h"
-#include "tests/e2e/vga_colours.h"
 #include "tests/e2e/terminal_demo_screen.h"
+#include "tests/e2e/vga_colours.h"
 
 namespace {
 

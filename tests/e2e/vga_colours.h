@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/renderer.h"
+#include "platform/terminal/renderer.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace e2e {

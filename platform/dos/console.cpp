@@ -1,0 +1,104 @@
+#include "platform/dos/console.h"
+
+#include <string>
+
+#include "platform/dos/host.h"
+#include "platform/dos/text_buffer.h"
+
+namespace platform {
+
+std::uint8_t ConsoleAttr = 0x07;
+
+namespace {
+
+int cursorX = 1;
+int cursorY = 1;
+
+void ScrollWindowUp() {
+    constexpr std::size_t rowBytes = ScreenColumns * 2;
+    for (std::size_t i = 0; i + rowBytes < TextBufferBytes; ++i) TextBuffer[i] = TextBuffer[i + rowBytes];
+    for (int x = 1; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, ScreenRows), ' ', ConsoleAttr);
+}
+
+void LineFeed() {
+    if (cursorY < ScreenRows) {
+        ++cursorY;
+    } else {
+        ScrollWindowUp();
+    }
+}
+
+}  // namespace
+
+void TextColor(std::uint8_t colour) {
+    ConsoleAttr = static_cast<std::uint8_t>((ConsoleAttr & 0x70) | (colour & 0x0F) | (colour >= 16 ? 0x80 : 0));
+}
+
+void TextBackground(std::uint8_t colour) {
+    ConsoleAttr = static_cast<std::uint8_t>((ConsoleAttr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void GotoXY(int x, int y) {
+    if (x < 1 || x > ScreenColumns || y < 1 || y > ScreenRows) return;
+    cursorX = x;
+    cursorY = y;
+}
+
+int WhereX() { return cursorX; }
+int WhereY() { return cursorY; }
+
+void ClrScr() {
+    for (int y = 1; y <= ScreenRows; ++y)
+        for (int x = 1; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, y), ' ', ConsoleAttr);
+    cursorX = 1;
+    cursorY = 1;
+}
+
+void ClrEol() {
+    for (int x = cursorX; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, cursorY), ' ', ConsoleAttr);
+}
+
+void WriteChar(std::uint8_t ch) {
+    switch (ch) {
+    case 7:
+        CurrentHost().Bell();
+        return;
+    case 8:
+        if (cursorX > 1) --cursorX;
+        return;
+    case 10:
+        LineFeed();
+        return;
+    case 13:
+        cursorX = 1;
+        return;
+    default:
+        StoreCell(CellOffset(cursorX, cursorY), ch, ConsoleAttr);
+        if (++cursorX > ScreenColumns) {
+            cursorX = 1;
+            LineFeed();
+        }
+    }
+}
+
+void WriteText(std::string_view text) {
+    for (char ch : text) WriteChar(static_cast<std::uint8_t>(ch));
+}
+
+void WriteNumber(long value) { WriteText(std::to_string(value)); }
+
+std::uint8_t ReadKey() { return CurrentHost().ReadKeyCode(); }
+
+KeyPress ReadKeyPress() { return CurrentHost().ReadKeyPress(); }
+
+std::string DescribeTerminal() { return CurrentHost().Describe(); }
+
+void Delay(std::chrono::milliseconds duration) { CurrentHost().Delay(duration); }
+
+void ResetConsole() {
+    ConsoleAttr = 0x07;
+    cursorX = 1;
+    cursorY = 1;
+}
+
+}  // namespace platform

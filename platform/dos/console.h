@@ -1,0 +1,50 @@
+// The console: text output at a cursor in ConsoleAttr within an 80x25 window,
+// and key input. Writes land in TextBuffer; the host shows them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/key_press.h"
+
+namespace platform {
+
+// Current text attribute: bits 0-3 foreground, 4-6 background, 7 blink.
+extern std::uint8_t ConsoleAttr;
+
+// Foreground c mod 16; blink on when c >= 16; background kept.
+void TextColor(std::uint8_t colour);
+// Background b mod 8; foreground and blink kept.
+void TextBackground(std::uint8_t colour);
+
+// 1-based, window-relative. A position outside the window is ignored.
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+
+// Blanks the window in ConsoleAttr and homes the cursor.
+void ClrScr();
+// Blanks from the cursor to the end of its line in ConsoleAttr; the cursor stays.
+void ClrEol();
+
+// BS moves left (not past column 1), CR to column 1, LF one row down, BEL rings;
+// other bytes are stored at the cursor. The window wraps at its right edge and
+// scrolls at its bottom.
+void WriteChar(std::uint8_t ch);
+void WriteText(std::string_view text);
+void WriteNumber(long value);
+
+// One key code: an ordinary key's character, or 0 and then the scan code.
+std::uint8_t ReadKey();
+// One key with the terminal's bytes for it, for the terminal check screen.
+KeyPress ReadKeyPress();
+// The terminal in a line: its type and the charset and colours chosen.
+std::string DescribeTerminal();
+void Delay(std::chrono::milliseconds duration);
+
+// Back to the start state: 07h, cursor at (1, 1).
+void ResetConsole();
+
+}  // namespace platform

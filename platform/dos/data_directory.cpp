@@ -1,0 +1,115 @@
+#include "platform/dos/data_directory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos_services.h"
+#include "platform/files/door_directory_open.h"
+#include "platform/files/message_quote.h"
+
+namespace platform {
+
+namespace {
+
+std::optional<std::string> chosenDirectory;  // as the user wrote it, for messages
+std::optional<std::string> chosenPath;       // made absolute, for the files
+
+std::string WithSeparator(std::string directory) {
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+    return directory;
+}
+
+// Everything up to and including the last "/"; empty without one.
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The directory with a trailing "/", made whole from the current one.
+std::string WholePath(const std::string& directory) {
+    std::string path = directory;
+    if (path.empty() || path.front() != '/') {
+        std::string current = GetCurrentDirectory().value_or(".");
+        if (current.back() != '/') current += '/';
+        path = current + path;
+    }
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+// The same directory by device and inode, so /bin and /usr/bin on a merged /usr are one.
+bool SameDirectory(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why a directory cannot hold the files, as errno; 0 when it can.
+int DirectoryError(const std::string& directory) {
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (::access(directory.c_str(), X_OK) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
+std::string InstalledProgramDirectory() { return LASTUSER_INSTALLED_BINDIR; }
+
+DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen, const std::string& programPath,
+                                        const std::string& installedDirectory) {
+    if (chosen) return {WithSeparator(*chosen), DataDirectoryRule::Chosen};
+    std::string programDirectory = DirectoryOf(programPath);
+    if (!programDirectory.empty() && SameDirectory(programDirectory, installedDirectory))
+        return {std::string(), DataDirectoryRule::InstalledProgram};
+    return {programDirectory, DataDirectoryRule::BesideProgram};
+}
+
+// A relative --dir is taken from the directory the program started in, so
+// reports name the file by its whole path whatever the program does later.
+void SetChosenDataDirectory(std::optional<std::string> directory) {
+    chosenDirectory = std::move(directory);
+    chosenPath = chosenDirectory;
+    if (!chosenPath || chosenPath->empty() || chosenPath->front() == '/') return;
+    if (std::optional<std::string> current = GetCurrentDirectory()) chosenPath = WithSeparator(*current) + *chosenPath;
+}
+
+DataDirectoryChoice FindDataDirectory() {
+    return ChooseDataDirectory(chosenPath, ProgramPath(), InstalledProgramDirectory());
+}
+
+std::string DataDirectory() { return FindDataDirectory().directory; }
+
+std::string DataDirectoryShown() {
+    if (chosenDirectory) return *chosenDirectory;
+    std::string directory = DataDirectory();
+    return directory.empty() ? "." : directory;
+}
+
+std::optional<DataDirectoryProblem> CheckDataDirectory() {
+    if (chosenDirectory) {
+        int error = DirectoryError(*chosenPath);
+        if (error == 0) return std::nullopt;
+        return DataDirectoryProblem{UnusableDirectoryExitCode,
+                                    "cannot use directory " + Quoted(*chosenDirectory) + ": " + std::strerror(error)};
+    }
+    if (ProgramPath().empty())
+        return DataDirectoryProblem{UnknownDirectoryExitCode,
+                                    "cannot find the program's own directory; name the door's directory with --dir"};
+    return std::nullopt;
+}
+
+std::optional<DataDirectoryProblem> OpenDoorDirectory() {
+    DataDirectoryChoice choice = FindDataDirectory();
+    std::optional<std::string> why = OpenDoorDirectoryAt(choice.directory, WholePath(choice.directory));
+    if (!why) return std::nullopt;
+    return DataDirectoryProblem{UnusableDirectoryExitCode,
+                                "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + *why};
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Where the door's files (lastuser.CFG, FLGPROT.CFG, the debug log) live: the
+// directory chosen with --dir; else the current directory when the program is
+// the installed one (it lies in the install prefix's bin/); else beside the
+// program as it was started.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class DataDirectoryRule { Chosen, InstalledProgram, BesideProgram };
+
+struct DataDirectoryChoice {
+    std::string directory;  // ending with "/"; empty for the current directory
+    DataDirectoryRule rule = DataDirectoryRule::BesideProgram;
+};
+
+// A chosen directory that is missing or cannot be entered. Not a DOS status
+// (2-6, 100-106, 150 and up) nor 128 + a signal: sysexits' EX_NOINPUT.
+inline constexpr int UnusableDirectoryExitCode = 66;
+// No directory can be told: the program's own path cannot be read (no /proc,
+// or a path longer than the system takes). DOS's "path not found".
+inline constexpr int UnknownDirectoryExitCode = 3;
+
+// The install prefix's bin directory as the build was configured.
+std::string InstalledProgramDirectory();
+
+// The rule itself, for a program at `programPath` and an install directory.
+DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen, const std::string& programPath,
+                                        const std::string& installedDirectory);
+
+// --dir DIR: the files live in DIR wherever the program lies; nothing: the rule.
+void SetChosenDataDirectory(std::optional<std::string> directory);
+// The rule applied to this run (the program path of dos_services).
+DataDirectoryChoice FindDataDirectory();
+// The directory the files live in: FindDataDirectory().directory.
+std::string DataDirectory();
+// The directory as messages name it: --dir's as the user wrote it, else as found.
+std::string DataDirectoryShown();
+
+struct DataDirectoryProblem {
+    int exitCode;
+    std::string message;  // one line for standard error
+};
+// Checked before anything is shown or created: a chosen directory exists and
+// can be entered, and without one the program's own path is known.
+std::optional<DataDirectoryProblem> CheckDataDirectory();
+
+// Opens the directory of FindDataDirectory as the door's directory
+// (door_directory_open.h). Called once, before any file is opened; nullopt,
+// or the problem (exit 66).
+std::optional<DataDirectoryProblem> OpenDoorDirectory();
+
+}  // namespace platform

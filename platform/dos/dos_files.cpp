@@ -1,0 +1,197 @@
+#include "platform/dos/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/run_time.h"
+#include "platform/files/file_open.h"
+
+namespace platform {
+
+std::uint8_t FileMode = OpenModeCompatibility;
+
+namespace {
+
+int status = 0;
+std::string statusFile;   // the whole path
+std::string statusCause;  // why, where the file layer knows it
+
+bool Fail(const DosFile& file, int code) {
+    status = code;
+    statusFile = WholePathOf(file.name);
+    statusCause = TakeCause();
+    return false;
+}
+
+bool Blocked() { return status != 0; }
+
+bool Saving(const DosFile& file) { return file.save.way != SaveWay::None; }
+
+int OpenFlagsFor(std::uint8_t mode) {
+    switch (mode & 0x07) {
+    case 0: return O_RDONLY;
+    case 1: return O_WRONLY;
+    default: return O_RDWR;
+    }
+}
+
+bool WriteAll(int handle, const std::uint8_t* bytes, std::size_t count, int& error) {
+    while (count > 0) {
+        ssize_t written = ::write(handle, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        if (written == 0) {
+            error = EIO;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Opens the file into `file` in `state`; false with the status set.
+bool OpenInto(DosFile& file, int flags, OpenWay way, FileState state) {
+    if (Blocked()) return false;
+    if (file.state != FileState::Closed) Close(file);
+    OpenedFile opened;
+    if (int code = OpenFile(file.name, flags, way, opened); code != 0) return Fail(file, code);
+    file.handle = opened.fd;
+    opened.fd = -1;
+    CloseOpened(opened);
+    file.state = state;
+    return true;
+}
+
+}  // namespace
+
+void Assign(DosFile& file, std::string_view name) {
+    file = DosFile{};
+    file.name = std::string(name);
+}
+
+void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(FileMode), OpenWay::Existing, FileState::Block); }
+
+void Rewrite(DosFile& file) {
+    if (Blocked()) return;
+    if (file.state != FileState::Closed) Close(file);
+    if (int code = BeginSave(file.name, file.save); code != 0) {
+        Fail(file, code);
+        return;
+    }
+    file.image.clear();
+    file.state = FileState::Block;
+}
+
+std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
+    if (Blocked()) return 0;
+    if (file.state != FileState::Block) {
+        Fail(file, 103);
+        return 0;
+    }
+    std::size_t total = 0;
+    // A file being saved reads as the empty file Rewrite made.
+    while (!Saving(file) && total < into.size()) {
+        ssize_t got = ::read(file.handle, into.data() + total, into.size() - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail(file, StatusFromErrno(errno, FileStep::Read));
+            return total;
+        }
+        if (got == 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    if (total < into.size()) Fail(file, 100);
+    return total;
+}
+
+void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes) {
+    if (Blocked()) return;
+    if (file.state != FileState::Block) {
+        Fail(file, 103);
+        return;
+    }
+    if (Saving(file)) {
+        file.image.insert(file.image.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    int error = 0;
+    if (!WriteAll(file.handle, bytes.data(), bytes.size(), error)) Fail(file, StatusFromErrno(error, FileStep::Write));
+}
+
+void Append(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::Existing, FileState::TextAppend); }
+
+void CreateText(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::New, FileState::TextWrite); }
+
+void WriteLine(DosFile& file, std::string_view text) {
+    if (Blocked()) return;
+    if (file.state != FileState::TextAppend && file.state != FileState::TextWrite) {
+        Fail(file, 103);
+        return;
+    }
+    std::string line(text);
+    line += "\r\n";
+    int error = 0;
+    if (!WriteAll(file.handle, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), error))
+        Fail(file, StatusFromErrno(error, FileStep::Write));
+}
+
+void Close(DosFile& file) {
+    if (file.state == FileState::Closed) {
+        if (!Blocked()) Fail(file, 103);
+        return;
+    }
+    file.state = FileState::Closed;
+    if (Saving(file)) {
+        if (Blocked()) {
+            AbandonSave(file.save);
+        } else if (int code = FinishSave(file.save, file.image); code != 0) {
+            Fail(file, code);
+        }
+        file.image.clear();
+        return;
+    }
+    int result = ::close(file.handle);
+    int error = errno;
+    file.handle = -1;
+    if (result != 0 && !Blocked()) Fail(file, StatusFromErrno(error, FileStep::Write));
+}
+
+void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) {
+    DosFile file;
+    Assign(file, name);
+    Rewrite(file);
+    IoCheck();
+    BlockWrite(file, bytes);
+    IoCheck();
+    Close(file);
+    IoCheck();
+}
+
+int IOResult() {
+    int result = status;
+    status = 0;
+    statusFile.clear();
+    statusCause.clear();
+    return result;
+}
+
+int PendingStatus() { return status; }
+
+void IoCheck() {
+    if (status == 0) return;
+    int code = status;
+    std::string name = statusFile;
+    std::string cause = statusCause;
+    IOResult();
+    DiscardUnfinishedSaves();
+    RunError(code, name, cause);
+}
+
+}  // namespace platform

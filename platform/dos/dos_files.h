@@ -1,0 +1,72 @@
+// DOS file services over POSIX files. Every operation leaves a DOS status
+// (0 = success) that the caller either tests and clears with IOResult or
+// hands to IoCheck, which stops the program on a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/file_save.h"
+#include "platform/files/file_status.h"
+
+namespace platform {
+
+// Open mode of record and block files: 02h read/write compatibility at start,
+// 42h read/write deny-none once the door layer has started. Both open for
+// reading and writing; Linux has no sharing modes to map the rest onto.
+inline constexpr std::uint8_t OpenModeCompatibility = 0x02;
+// 00h read-only, for reading files that are not to be changed: a file without
+// write permission reads as it is.
+inline constexpr std::uint8_t OpenModeReadOnly = 0x00;
+inline constexpr std::uint8_t OpenModeDenyNone = 0x42;
+extern std::uint8_t FileMode;
+
+enum class FileState : std::uint8_t { Closed, Block, TextAppend, TextWrite };
+
+struct DosFile {
+    std::string name;
+    int handle = -1;
+    FileState state = FileState::Closed;
+    // Rewrite collects the new image and Close saves it whole (file_save.h),
+    // so a failed save never leaves a short file.
+    FileSave save;
+    std::vector<std::uint8_t> image;
+};
+
+void Assign(DosFile& file, std::string_view name);
+// Opens an existing file as a block file in FileMode. The rules of what may be
+// opened are file_open.h's, for every open here.
+void Reset(DosFile& file);
+// Creates the file anew as a block file; an existing one is replaced whole on
+// Close. A file that exists but cannot be written stops here, untouched.
+void Rewrite(DosFile& file);
+// Reads up to into.size() bytes; fewer leave status 100. Returns the bytes read.
+std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into);
+// Writes all bytes; a short or failed write leaves status 101.
+void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes);
+// Opens an existing text file for appending.
+void Append(DosFile& file);
+// Creates a text file that is not there yet (O_CREAT|O_EXCL): a file already
+// there, made meanwhile or reached through a link, is never emptied.
+void CreateText(DosFile& file);
+// Writes the text and CR LF to a text file.
+void WriteLine(DosFile& file, std::string_view text);
+void Close(DosFile& file);
+
+// Creates the file anew, writes the bytes in one block and closes it, each
+// step followed by the I/O status test.
+void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes);
+
+// Reads and clears the status of the last failing operation.
+int IOResult();
+// The I/O status test: a pending status stops the program (RunError).
+void IoCheck();
+// While a status is pending, further operations do nothing, as on DOS.
+int PendingStatus();
+
+
+}  // namespace platform

@@ -1,0 +1,250 @@
+#include "platform/dos/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/testing/memory_host.h"
+#include "platform/testing/temp_directory.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class DosFileTest : public ::testing::Test {
+protected:
+    MemoryHost host;
+    TempDirectory dir;
+    DosFile file;
+};
+
+TEST_F(DosFileTest, OpenStatusesAndReadAndClear) {
+    struct Row { std::string path; int status; };
+    std::filesystem::create_directory(dir.path() / "sub");
+    const Row rows[] = {
+        {dir.File("missing.CFG"), 2},
+        {dir.File("gone/missing.CFG"), 3},
+        {dir.File("sub"), 5},
+    };
+    for (const Row& row : rows) {
+        Assign(file, row.path);
+        Reset(file);
+        EXPECT_EQ(PendingStatus(), row.status) << row.path;
+        EXPECT_EQ(IOResult(), row.status) << row.path;
+        EXPECT_EQ(IOResult(), 0) << row.path;
+    }
+}
+
+TEST_F(DosFileTest, ShortReadLeavesStatus100AndTheBytesRead) {
+    dir.Write("a", Bytes{1, 2, 3});
+    Assign(file, dir.File("a"));
+    Reset(file);
+    Bytes into(5, 9);
+    EXPECT_EQ(BlockRead(file, into), 3u);
+    EXPECT_EQ(into, (Bytes{1, 2, 3, 9, 9}));
+    EXPECT_EQ(IOResult(), 100);
+    Close(file);
+    EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(DosFileTest, PendingStatusStopsFurtherOperations) {
+    Assign(file, dir.File("missing"));
+    Reset(file);
+    DosFile other;
+    Assign(other, dir.File("new"));
+    Rewrite(other);
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_FALSE(dir.Read("new").has_value());
+}
+
+TEST_F(DosFileTest, IoCheckStopsTheProgramWithTheStatus) {
+    Assign(file, dir.File("missing"));
+    Reset(file);
+    try {
+        IoCheck();
+        FAIL();
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.report, "lastuser-setup: runtime error 2 (file not found): " + dir.File("missing"));
+    }
+}
+
+TEST_F(DosFileTest, RewriteReplacesOnlyOnCloseAndKeepsNoTemporaryFile) {
+    dir.Write("c", Bytes{7, 7});
+    Assign(file, dir.File("c"));
+    Rewrite(file);
+    BlockWrite(file, Bytes{1, 2, 3});
+    EXPECT_EQ(dir.Read("c"), (Bytes{7, 7}));  // the old file stands until the new one is whole
+    Close(file);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(dir.Read("c"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"c"});
+}
+
+TEST_F(DosFileTest, LinkToADeviceIsWrittenInPlace) {
+    std::filesystem::create_symlink("/dev/null", dir.File("dev"));
+    Assign(file, dir.File("dev"));
+    Rewrite(file);
+    BlockWrite(file, Bytes{1, 2, 3});
+    Close(file);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dev"});
+}
+
+TEST_F(DosFileTest, NewFileTakesTheUmaskPermissions) {
+    mode_t old = ::umask(022);
+    Assign(file, dir.File("n"));
+    Rewrite(file);
+    Close(file);
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.File("n").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(DosFileTest, AnAbandonedSaveLeavesNothingAndTheOldFileWhole) {
+    dir.Write("u", Bytes{7, 7});
+    Assign(file, dir.File("u"));
+    Rewrite(file);
+    BlockWrite(file, Bytes{1});
+    DiscardUnfinishedSaves();
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"u"});
+    DosFile missing;
+    Assign(missing, dir.File("missing"));
+    Reset(missing);
+    Close(file);  // with a status pending: nothing is saved
+    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"u"});
+    EXPECT_EQ(dir.Read("u"), (Bytes{7, 7}));
+}
+
+void Save(const std::string& path, const Bytes& bytes) {
+    DosFile file;
+    Assign(file, path);
+    Rewrite(file);
+    BlockWrite(file, bytes);
+    Close(file);
+}
+
+// Who may set a file's owner: root (CI), or nobody here.
+bool CanChown() { return ::geteuid() == 0; }
+constexpr uid_t OtherUser = 12345;
+constexpr gid_t OtherGroup = 12346;
+
+TEST_F(DosFileTest, ALinkToAMissingFileIsRefusedAndNothingMadeThrough) {
+    std::filesystem::create_directory(dir.path() / "real");
+    std::filesystem::create_symlink("real/t", dir.File("link"));
+    Save(dir.File("link"), Bytes{3, 4});
+    EXPECT_EQ(IOResult(), 5);
+    Assign(file, dir.File("link"));
+    Reset(file);
+    EXPECT_EQ(IOResult(), 5);  // opened for writing too
+    FileMode = OpenModeReadOnly;
+    Reset(file);
+    EXPECT_EQ(IOResult(), 2);  // only read, it is a missing file
+    FileMode = OpenModeCompatibility;
+    Append(file);
+    EXPECT_EQ(IOResult(), 5);
+    CreateText(file);
+    EXPECT_EQ(IOResult(), 5);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("real/t")));
+}
+
+// Every way of opening a file, against what must not be opened: nothing
+// blocks, nothing is written, and the status is 5.
+TEST_F(DosFileTest, OnlyRegularFilesAndCharacterDevicesOpenAndReadOnlyHoldsForEveryOpen) {
+    using Open = void (*)(DosFile&);
+    const std::pair<const char*, Open> opens[] = {
+        {"Reset", Reset}, {"Rewrite", Rewrite}, {"Append", Append}, {"CreateText", CreateText}};
+    FileMode = OpenModeDenyNone;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = dir.File("socket");
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    dir.Write("readonly", Bytes{5, 5});
+    ::chmod(dir.File("readonly").c_str(), 0444);
+    std::filesystem::create_directory(dir.path() / "directory");
+    for (const char* name : {"fifo", "socket", "readonly", "directory"}) {
+        for (auto [what, open] : opens) {
+            Assign(file, dir.File(name));
+            open(file);
+            EXPECT_EQ(IOResult(), 5) << what << " " << name;
+            EXPECT_EQ(file.state, FileState::Closed) << what << " " << name;
+        }
+    }
+    ::close(listener);
+    EXPECT_EQ(dir.Read("readonly"), (Bytes{5, 5}));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"directory", "fifo", "readonly", "socket"}));
+}
+
+TEST_F(DosFileTest, ACharacterDeviceIsUsedWithoutWaiting) {
+    std::filesystem::create_symlink("/dev/null", dir.File("null"));
+    Assign(file, dir.File("null"));
+    Reset(file);
+    Bytes into(3);
+    EXPECT_EQ(BlockRead(file, into), 0u);
+    EXPECT_EQ(IOResult(), 100);
+    Close(file);
+    std::filesystem::create_symlink("/dev/full", dir.File("full"));
+    Save(dir.File("full"), Bytes{1});
+    EXPECT_EQ(IOResult(), 101);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
+    if (!CanChown()) GTEST_SKIP() << "a link of another user needs root";
+    dir.Write("victim", Bytes{6, 6});
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    std::filesystem::create_symlink("victim", dir.File("planted"));
+    ASSERT_EQ(::lchown(dir.File("planted").c_str(), OtherUser, OtherGroup), 0);
+    std::filesystem::create_symlink("victim", dir.File("own"));
+    using Open = void (*)(DosFile&);
+    for (Open open : {Reset, Rewrite, Append}) {
+        Assign(file, dir.File("planted"));
+        open(file);
+        EXPECT_EQ(IOResult(), 5);
+        Assign(file, dir.File("own"));
+        open(file);
+        EXPECT_EQ(IOResult(), 0);
+        Close(file);
+        EXPECT_EQ(IOResult(), 0);
+    }
+    EXPECT_EQ(dir.Read("victim"), Bytes{});  // emptied through the user's own link only
+}
+
+TEST_F(DosFileTest, TextFilesAppendLinesWithCrLf) {
+    Assign(file, dir.File("log"));
+    Append(file);
+    EXPECT_EQ(IOResult(), 2);
+    CreateText(file);
+    WriteLine(file, "one");
+    Close(file);
+    Append(file);
+    WriteLine(file, "two");
+    Close(file);
+    EXPECT_EQ(IOResult(), 0);
+    CreateText(file);  // never emptied: only a file not there is made
+    EXPECT_EQ(IOResult(), 5);
+    auto bytes = dir.Read("log");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\r\ntwo\r\n");
+
+    Assign(file, dir.File("gone/log"));
+    Append(file);
+    EXPECT_EQ(IOResult(), 3);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/dos/dos_services.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/files/path_walk.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string> arguments;
+std::vector<std::string> environment;
+std::string programPath;
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string WorkingDirectory() {
+    auto current = GetCurrentDirectory();
+    return current ? *current : std::string();
+}
+
+// Makes a path absolute without following its last symbolic link, so a link to
+// the binary stands for the program in the link's directory.
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::string base = WorkingDirectory();
+    if (base.empty()) return std::string();
+    std::string relative = path;
+    while (relative.rfind("./", 0) == 0) relative.erase(0, 2);
+    return base == "/" ? "/" + relative : base + "/" + relative;
+}
+
+std::string SearchPath(const std::string& name) {
+    std::string path = GetEnv("PATH");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string directory = end > start ? path.substr(start, end - start) : std::string(".");
+        std::string candidate = Absolute(directory + "/" + name);
+        if (!candidate.empty() && IsExecutableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// The running executable's path, whole; empty when it cannot be read.
+std::string SelfExe() {
+    constexpr std::size_t MostBytes = 1 << 16;
+    for (std::string buffer(256, '\0'); buffer.size() <= MostBytes; buffer.resize(buffer.size() * 2)) {
+        ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) return std::string();
+        if (static_cast<std::size_t>(length) < buffer.size()) return buffer.substr(0, static_cast<std::size_t>(length));
+    }
+    return std::string();
+}
+
+bool IsFile(const std::string& path, const struct stat& file) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino;
+}
+
+}  // namespace
+
+void SetProgramArguments(std::vector<std::string> values) { arguments = std::move(values); }
+
+void SetProgramEnvironment(std::vector<std::string> entries) { environment = std::move(entries); }
+
+void SetProgramEnvironmentFromSystem() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    environment = std::move(entries);
+}
+
+void SetProgramPath(std::string path) { programPath = std::move(path); }
+
+// argv[0] counts only when it names the running executable: another name given
+// through exec (exec -a) must not move the files.
+void SetProgramPathFromSystem() {
+    programPath.clear();
+    struct stat running {};
+    if (::stat("/proc/self/exe", &running) != 0) return;
+    std::string name = arguments.empty() ? std::string() : arguments[0];
+    std::string found;
+    if (name.find('/') != std::string::npos)
+        found = Absolute(name);
+    else if (!name.empty())
+        found = SearchPath(name);
+    programPath = !found.empty() && IsFile(found, running) ? found : SelfExe();
+}
+
+int ParamCount() { return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1; }
+
+std::string ParamStr(int index) {
+    if (index == 0) return programPath;
+    if (index < 0 || index >= static_cast<int>(arguments.size())) return std::string();
+    return arguments[static_cast<std::size_t>(index)];
+}
+
+std::string ProgramPath() { return programPath; }
+
+std::string GetEnv(std::string_view name) {
+    for (const std::string& entry : environment) {
+        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+            return entry.substr(name.size() + 1);
+    }
+    return std::string();
+}
+
+LocalDateTime GetDateTime() { return CurrentHost().Now(); }
+
+std::optional<std::string> GetCurrentDirectory() { return CurrentDirectory(); }
+
+bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+}  // namespace platform

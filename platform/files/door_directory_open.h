@@ -1,0 +1,19 @@
+// Opening the door's directory, once at the start of a run. On the way a
+// symbolic link is followed only when root, the account running the program
+// or the account owning the directory reached owns it, so a link another
+// account planted in the middle of the path cannot lead into a third
+// account's directory.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Opens `directory` (as the data directory spells it: ending with "/", empty
+// for the current directory) and keeps it as the door's directory, named
+// `wholePath` in reports. Called once, before any file is opened; nullopt, or
+// why the directory cannot be used.
+std::optional<std::string> OpenDoorDirectoryAt(const std::string& directory, const std::string& wholePath);
+
+}  // namespace platform

@@ -1,0 +1,345 @@
+#include "platform/files/file_save.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "platform/files/account_text.h"
+#include "platform/files/file_open.h"
+#include "platform/files/file_status.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t SuffixLength = 6;
+constexpr std::string_view SuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int NameTries = 100;
+
+// The named temporary file of the save under way, for DiscardUnfinishedSaves:
+// its directory's descriptor and its name there.
+int pendingDirectory = -1;
+char pendingName[NAME_MAX + 1] = {};
+
+void RememberTemp(int directory, const std::string& name) {
+    std::size_t length = std::min<std::size_t>(name.size(), NAME_MAX);
+    std::memcpy(pendingName, name.data(), length);
+    pendingName[length] = '\0';
+    pendingDirectory = directory;
+}
+
+void ForgetTemp() {
+    pendingName[0] = '\0';
+    pendingDirectory = -1;
+}
+
+SignalHold signalHold;
+
+// Holds every signal for a step that names or renames a temporary file and
+// records it, so a signal handler never sees the one done without the other.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        if (signalHold.hold != nullptr) signalHold.hold();
+    }
+    ~SignalsHeld() {
+        if (signalHold.release != nullptr) signalHold.release();
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+void CloseIfOpen(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// ".NAME.XXXXXX" beside the file.
+std::string TempName(const std::string& name) {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = static_cast<std::uint64_t>(now.tv_nsec) << 24 ^ static_cast<std::uint64_t>(now.tv_sec) ^
+               static_cast<std::uint64_t>(::getpid()) << 44;
+    }
+    std::string temp = "." + name + ".";
+    for (std::size_t i = 0; i < SuffixLength; ++i, bits /= SuffixLetters.size())
+        temp += SuffixLetters[bits % SuffixLetters.size()];
+    return temp;
+}
+
+// Writes all bytes from the start of a freshly opened file; 0 or errno.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+bool SameDirectory(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A new file can stand for the old one only when nothing else refers to the
+// old one's inode and no ACL would be lost.
+bool Replaceable(const FileSave& save) {
+    if (!S_ISREG(save.old.st_mode) || save.old.st_nlink != 1) return false;
+    return ::fgetxattr(save.target, "system.posix_acl_access", nullptr, 0) < 0;
+}
+
+// An unnamed temporary file, else a named one; 0 or errno.
+int MakeTemp(FileSave& save, mode_t mode) {
+    int fd = ::openat(save.place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        save.temp = fd;
+        return 0;
+    }
+    // Filesystems without O_TMPFILE say so in one of these.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    for (int attempt = 0; attempt < NameTries; ++attempt) {
+        std::string name = TempName(save.place.name);
+        SignalsHeld held;
+        fd = ::openat(save.place.directory, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            RememberTemp(save.place.directory, name);
+            save.temp = fd;
+            save.tempName = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+void DropTemp(FileSave& save) {
+    CloseIfOpen(save.temp);
+    SignalsHeld held;
+    if (!save.tempName.empty()) ::unlinkat(save.place.directory, save.tempName.c_str(), 0);
+    save.tempName.clear();
+    ForgetTemp();
+}
+
+// The old file's owner, group and permission bits on the new one, less a
+// setuid or setgid bit; false when they cannot be kept.
+bool KeepOwnerAndMode(const FileSave& save) {
+    struct stat temp {};
+    if (::fstat(save.temp, &temp) != 0) return false;
+    if ((temp.st_uid != save.old.st_uid || temp.st_gid != save.old.st_gid) &&
+        ::fchown(save.temp, save.old.st_uid, save.old.st_gid) != 0)
+        return false;
+    mode_t mode = save.old.st_mode & 07777 & ~S_ISUID;
+    if ((mode & S_IXGRP) != 0) mode &= ~S_ISGID;
+    return ::fchmod(save.temp, mode) == 0;
+}
+
+// Names the unnamed file `name` in `directory`; 0 or errno. The /proc form
+// needs no capability, so it works after root's run has become the account.
+int LinkUnnamed(int fd, int directory, const std::string& name) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    int error = errno;
+    if (error == EEXIST) return error;
+    // Without /proc: the direct form, which needs CAP_DAC_READ_SEARCH on older kernels.
+    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return error;
+}
+
+// Gives the unnamed file a hidden name and renames that over the file, with
+// every signal held between the two; 0 or errno.
+int RenameUnnamedOver(const FileSave& save) {
+    SignalsHeld held;
+    const int directory = save.place.directory;
+    for (int attempt = 0; attempt < NameTries; ++attempt) {
+        std::string hidden = TempName(save.place.name);
+        int error = LinkUnnamed(save.temp, directory, hidden);
+        if (error == EEXIST) continue;
+        if (error != 0) return error;
+        if (::renameat(directory, hidden.c_str(), directory, save.place.name.c_str()) == 0) return 0;
+        error = errno;
+        ::unlinkat(directory, hidden.c_str(), 0);
+        return error;
+    }
+    return EEXIST;
+}
+
+// Puts the whole, flushed new file in place; 0 or errno.
+int PlaceNewFile(FileSave& save) {
+    const int directory = save.place.directory;
+    if (!save.tempName.empty()) {
+        SignalsHeld held;
+        if (::renameat(directory, save.tempName.c_str(), directory, save.place.name.c_str()) != 0) return errno;
+        save.tempName.clear();
+        ForgetTemp();
+        return 0;
+    }
+    if (save.way == SaveWay::Create) {
+        int error = LinkUnnamed(save.temp, directory, save.place.name);
+        // Someone made the file meanwhile (another save): replace it as a whole.
+        if (error != EEXIST) return error;
+    }
+    return RenameUnnamedOver(save);
+}
+
+// The directory opened for reading (its descriptor may be an O_PATH one); -1 when it cannot be.
+int ReadableDirectory(int directory) { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void FlushDirectory(int directory) {
+    int readable = ReadableDirectory(directory);
+    if (readable < 0) return;
+    ::fsync(readable);
+    ::close(readable);
+}
+
+// Hidden copies that killed saves of this file left, once they are old enough
+// that no save under way can own them.
+void RemoveStaleLeftovers(const FileLocation& place) {
+    int readable = ReadableDirectory(place.directory);
+    if (readable < 0) return;
+    DIR* listing = ::fdopendir(readable);
+    if (listing == nullptr) {
+        ::close(readable);
+        return;
+    }
+    std::time_t now = std::time(nullptr);
+    while (dirent* entry = ::readdir(listing)) {
+        if (!IsLeftoverName(entry->d_name, place.name)) continue;
+        struct stat info {};
+        if (::fstatat(place.directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode) && info.st_nlink == 1 && now - info.st_mtime >= LeftoverAge.count())
+            ::unlinkat(place.directory, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// One write of the whole image over the old file, cut to its length, flushed.
+int WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
+    int error = WriteAll(save.target, image);
+    if (error == 0 && S_ISREG(save.old.st_mode)) {
+        if (::ftruncate(save.target, static_cast<off_t>(image.size())) != 0 || ::fsync(save.target) != 0)
+            error = errno;
+    }
+    return error == 0 ? 0 : StatusFromErrno(error, FileStep::Write);
+}
+
+void EndSave(FileSave& save) {
+    DropTemp(save);
+    CloseIfOpen(save.target);
+    Release(save.place);
+    save = FileSave{};
+}
+
+// A missing file: the new one is made in the directory and named at the end.
+int BeginCreate(FileLocation& where, FileSave& save) {
+    save.place = where;
+    where = FileLocation{};
+    save.way = SaveWay::Create;
+    int error = MakeTemp(save, 0666);
+    if (error == 0) return 0;
+    EndSave(save);
+    int status = StatusFromErrno(error, FileStep::Create);
+    if (status == 5 && (error == EACCES || error == EPERM))
+        NoteCause("in a directory " + ActingAccountText() + " cannot write");
+    else if (status == 5 && error == EROFS)
+        NoteCause("read-only");
+    return status;
+}
+
+}  // namespace
+
+bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
+    if (entry.size() != fileName.size() + 2 + SuffixLength) return false;
+    if (entry.front() != '.' || entry.substr(1, fileName.size()) != fileName || entry[fileName.size() + 1] != '.')
+        return false;
+    std::string_view suffix = entry.substr(fileName.size() + 2);
+    return suffix.find_first_not_of(SuffixLetters) == std::string_view::npos;
+}
+
+int BeginSave(const std::string& name, FileSave& save) {
+    save = FileSave{};
+    FileLocation where;
+    int status = LocateFile(name, where);
+    OpenedFile old;
+    if (status == 0) status = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
+    if (status == 2) return BeginCreate(where, save);
+    if (status != 0) {
+        Release(where);
+        return status;
+    }
+    save.target = old.fd;
+    old.fd = -1;
+    save.old = old.info;
+    save.way = SaveWay::InPlace;
+    // Only in the directory its name was looked up in may a file be replaced:
+    // a link into another directory is followed for one write there.
+    bool beside = !old.throughLink || SameDirectory(old.place.directory, where.directory);
+    Release(where);
+    save.place = old.place;
+    old.place = FileLocation{};
+    if (!beside || !Replaceable(save)) return 0;
+    // The directory takes no new file, say, while the file itself is writable.
+    if (MakeTemp(save, 0600) != 0) return 0;
+    if (!KeepOwnerAndMode(save)) {
+        DropTemp(save);
+        return 0;
+    }
+    save.way = SaveWay::Replace;
+    return 0;
+}
+
+int FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
+    if (save.way == SaveWay::InPlace) {
+        int status = WriteInPlace(save, image);
+        EndSave(save);
+        return status;
+    }
+    int error = WriteAll(save.temp, image);
+    if (error == 0 && ::fsync(save.temp) != 0) error = errno;
+    if (error != 0) {
+        EndSave(save);
+        return StatusFromErrno(error, FileStep::Write);
+    }
+    error = PlaceNewFile(save);
+    if (error == 0) {
+        FlushDirectory(save.place.directory);
+        RemoveStaleLeftovers(save.place);
+        EndSave(save);
+        return 0;
+    }
+    if (save.way == SaveWay::Replace) {
+        // The old file stays as it is reached; write over it instead.
+        DropTemp(save);
+        int status = WriteInPlace(save, image);
+        EndSave(save);
+        return status;
+    }
+    EndSave(save);
+    return StatusFromErrno(error, FileStep::Create);
+}
+
+void AbandonSave(FileSave& save) { EndSave(save); }
+
+void InstallSignalHold(SignalHold hold) { signalHold = hold; }
+
+void DiscardUnfinishedSaves() {
+    if (pendingName[0] == '\0') return;
+    ::unlinkat(pendingDirectory, pendingName, 0);
+    pendingName[0] = '\0';
+}
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/files/file_save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/testing/temp_directory.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class FileSaveTest : public ::testing::Test {
+protected:
+    TempDirectory dir;
+};
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// A whole save as the DOS files make it (Rewrite, then Close); 0 or the DOS status.
+int Save(const std::string& path, const Bytes& bytes) {
+    FileSave save;
+    int status = BeginSave(path, save);
+    if (status == 0) status = FinishSave(save, bytes);
+    return status;
+}
+
+// Who may set a file's owner: root (CI), or nobody here.
+bool CanChown() { return ::geteuid() == 0; }
+constexpr uid_t OtherUser = 12345;
+constexpr gid_t OtherGroup = 12346;
+
+TEST_F(FileSaveTest, ASaveIsARenameThatKeepsOwnerGroupAndMode) {
+    if (!CanChown()) GTEST_SKIP() << "giving a file to another user needs root";
+    dir.Write("c", Bytes{7, 7, 7});
+    ASSERT_EQ(::chown(dir.File("c").c_str(), OtherUser, OtherGroup), 0);
+    ASSERT_EQ(::chmod(dir.File("c").c_str(), 02640), 0);
+    struct stat before = StatOf(dir.File("c"));
+    EXPECT_EQ(Save(dir.File("c"), Bytes{1, 2}), 0);
+    struct stat after = StatOf(dir.File("c"));
+    EXPECT_NE(after.st_ino, before.st_ino) << "not replaced by a rename";
+    EXPECT_EQ(after.st_uid, OtherUser);
+    EXPECT_EQ(after.st_gid, OtherGroup);
+    EXPECT_EQ(after.st_mode & 07777, 02640u);
+    EXPECT_EQ(dir.Read("c"), (Bytes{1, 2}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"c"});
+}
+
+// Hard links and a link's target: the new contents reach every name, written
+// in place; a link into another directory takes no new file there.
+TEST_F(FileSaveTest, AHardLinkedFileAndALinkedOneInAnotherDirectoryAreWrittenInPlace) {
+    dir.Write("c", Bytes{7, 7, 7, 7});
+    std::filesystem::create_hard_link(dir.File("c"), dir.File("other"));
+    struct stat before = StatOf(dir.File("c"));
+    EXPECT_EQ(Save(dir.File("c"), Bytes{1, 2}), 0);
+    EXPECT_EQ(StatOf(dir.File("c")).st_ino, before.st_ino);
+    EXPECT_EQ(dir.Read("other"), (Bytes{1, 2}));
+
+    std::filesystem::create_directory(dir.path() / "real");
+    dir.Write("real/t", Bytes{9});
+    before = StatOf(dir.File("real/t"));
+    std::filesystem::create_symlink("real/t", dir.File("link"));
+    EXPECT_EQ(Save(dir.File("link"), Bytes{3, 4}), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
+    EXPECT_EQ(dir.Read("real/t"), (Bytes{3, 4}));
+    EXPECT_EQ(StatOf(dir.File("real/t")).st_ino, before.st_ino);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"c", "link", "other", "real"}));
+
+    // A link to a file in the same directory is still replaced whole.
+    std::filesystem::create_symlink("c", dir.File("near"));
+    std::filesystem::remove(dir.File("other"));
+    before = StatOf(dir.File("c"));
+    EXPECT_EQ(Save(dir.File("near"), Bytes{5}), 0);
+    EXPECT_NE(StatOf(dir.File("c")).st_ino, before.st_ino);
+    EXPECT_EQ(dir.Read("c"), Bytes{5});
+}
+
+// A hidden copy from a killed save goes with the next save once it is old;
+// a young one may be a save under way and stays, as do other names.
+TEST_F(FileSaveTest, TheNextSaveRemovesOldLeftoversOfKilledSaves) {
+    EXPECT_TRUE(IsLeftoverName(".lastuser.CFG.Ab12Cd", "lastuser.CFG"));
+    EXPECT_FALSE(IsLeftoverName(".lastuser.CFG.Ab12C", "lastuser.CFG"));
+    EXPECT_FALSE(IsLeftoverName(".lastuser.CFG.Ab1-Cd", "lastuser.CFG"));
+    EXPECT_FALSE(IsLeftoverName(".FLGPROT.CFG.Ab12Cd", "lastuser.CFG"));
+    for (const char* name : {".c.OLD123", ".c.young1", ".c.OLD1234", ".d.OLD123"}) dir.Write(name, Bytes{1});
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * LeftoverAge.count(), 0}};
+    for (const char* name : {".c.OLD123", ".c.OLD1234", ".d.OLD123"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), old, 0), 0);
+    EXPECT_EQ(Save(dir.File("c"), Bytes{1}), 0);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".c.OLD1234", ".c.young1", ".d.OLD123", "c"}));
+}
+
+}  // namespace
+}  // namespace platform

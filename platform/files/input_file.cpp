@@ -1,0 +1,46 @@
+#include "platform/files/input_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/files/message_quote.h"
+
+namespace platform {
+
+bool ReadInputFile(const std::string& path, std::string& text, std::string& error) {
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? std::string("standard input") : Quoted(path);
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = "cannot read " + name + ": " + ::strerror(errno);
+        return false;
+    }
+    text.clear();
+    std::array<char, 1 << 16> buffer;
+    int failure = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) failure = errno;
+        if (count <= 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+        if (text.size() > LargestInputFile) {
+            if (!standardInput) ::close(fd);
+            error = "cannot read " + name + ": larger than " + std::to_string(LargestInputFile / 1024) +
+                    " KiB, too large for a settings file";
+            return false;
+        }
+    }
+    if (!standardInput) ::close(fd);
+    if (failure != 0) {
+        error = "cannot read " + name + ": " + ::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

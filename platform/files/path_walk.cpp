@@ -1,0 +1,116 @@
+#include "platform/files/path_walk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <deque>
+
+namespace platform {
+namespace {
+
+constexpr int MostLinks = 40;  // as the kernel allows
+
+void PushComponentsFront(std::deque<std::string>& pending, std::string_view path) {
+    std::deque<std::string> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) components.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    pending.insert(pending.begin(), components.begin(), components.end());
+}
+
+int OpenPlace(int at, const char* name, int flags) {
+    for (;;) {
+        int fd = ::openat(at, name, flags | O_PATH | O_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+int Fail(int& directory, int error) {
+    if (directory >= 0) ::close(directory);
+    directory = -1;
+    return error;
+}
+
+}  // namespace
+
+int WalkPath(int start, std::string_view path, ReachedName& reached) {
+    reached = ReachedName{};
+    if (path.empty()) return ENOENT;
+    int current = OpenPlace(path.front() == '/' ? AT_FDCWD : start, path.front() == '/' ? "/" : ".", O_DIRECTORY);
+    if (current < 0) return errno;
+    std::deque<std::string> pending;
+    PushComponentsFront(pending, path);
+    int links = 0;
+    while (!pending.empty()) {
+        std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".") continue;
+        int fd = OpenPlace(current, name.c_str(), O_NOFOLLOW);
+        if (fd < 0) {
+            int error = errno;
+            if (error == ENOENT && pending.empty()) {
+                reached.directory = current;
+                reached.name = name;
+                return 0;
+            }
+            return Fail(current, error);
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            int error = errno;
+            ::close(fd);
+            return Fail(current, error);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            std::array<char, PATH_MAX + 1> target{};
+            ssize_t length = ::readlinkat(fd, "", target.data(), PATH_MAX);
+            int error = errno;
+            ::close(fd);
+            if (length <= 0) return Fail(current, length < 0 ? error : ENOENT);
+            if (++links > MostLinks) return Fail(current, ELOOP);
+            reached.linkOwners.push_back(info.st_uid);
+            std::string_view text(target.data(), static_cast<std::size_t>(length));
+            if (text.front() == '/') {
+                int root = OpenPlace(AT_FDCWD, "/", O_DIRECTORY);
+                if (root < 0) return Fail(current, errno);
+                ::close(current);
+                current = root;
+            }
+            PushComponentsFront(pending, text);
+            continue;
+        }
+        if (pending.empty()) {
+            ::close(fd);
+            reached.directory = current;
+            reached.name = name;
+            return 0;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return Fail(current, ENOTDIR);
+        }
+        ::close(current);
+        current = fd;
+    }
+    // The path ended in the directory itself ("dir/.", or a link to "/").
+    reached.directory = current;
+    reached.name.assign(1, '.');
+    return 0;
+}
+
+std::optional<std::string> CurrentDirectory() {
+    std::string buffer(PATH_MAX + 1, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+}  // namespace platform

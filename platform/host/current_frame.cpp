@@ -1,0 +1,17 @@
+#include "platform/host/current_frame.h"
+
+#include "platform/dos/console.h"
+#include "platform/dos/text_buffer.h"
+
+namespace platform {
+
+Frame CurrentFrame() {
+    Frame frame;
+    frame.cells = TextBuffer;
+    frame.cursorX = WhereX();
+    frame.cursorY = WhereY();
+    frame.cursor = LookOfShape(CursorShape);
+    return frame;
+}
+
+}  // namespace platform

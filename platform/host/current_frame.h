@@ -1,0 +1,11 @@
+// The DOS screen as it stands, for the terminal host to render.
+#pragma once
+
+#include "platform/terminal/renderer.h"
+
+namespace platform {
+
+// TextBuffer, the console's cursor and the BIOS shape.
+Frame CurrentFrame();
+
+}  // namespace platform

@@ -1,0 +1,331 @@
+#include "platform/host/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/files/file_save.h"
+#include "platform/host/ending_signals.h"
+
+namespace platform {
+namespace {
+
+// Everything a signal handler reads is plain data set up before the handlers
+// are installed.
+int inputFd = -1;
+int outputFd = -1;
+termios savedModes{};
+termios rawModes{};
+std::array<char, 1024> leaveBytes{};
+std::size_t leaveLength = 0;
+std::string enterBytes;
+bool stopShowsLastScreen = false;  // set before the handlers are installed
+volatile sig_atomic_t terminalTaken = 0;
+volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t continuePending = 0;
+std::array<int, 2> eventPipe{-1, -1};
+// Two copies of the last screen: a handler always finds a whole one in the copy
+// `endingScreen` names while the other is refilled (-1: none yet).
+std::array<std::string, 2> endingScreens;
+std::atomic<int> endingScreen{-1};
+std::atomic<bool> endingScreenShown{false};
+
+// Held back while a frame is written.
+constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
+
+// CAN first: it cancels an escape sequence that a signal may have cut off.
+constexpr std::string_view CancelSequence = "\x18";
+
+// Room for a crash handler when the stack itself has overflowed.
+std::array<char, 64 * 1024> alternateStack{};
+
+void WriteWhatCan(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+void WakeEventLoop() {
+    char wake = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] ssize_t ignored = ::write(eventPipe[1], &wake, 1);
+}
+
+void WriteEndingScreen() {
+    const int current = endingScreen.load();
+    if (current < 0) return;
+    const std::string& bytes = endingScreens[static_cast<std::size_t>(current)];
+    WriteWhatCan(outputFd, bytes.data(), bytes.size());
+}
+
+void OnEndingSignal(int signal) {
+    ReleaseTerminal();
+    ShowEndingScreen();
+    DiscardUnfinishedSaves();
+    ::_exit(128 + signal);
+}
+
+void OnWriteSignal(int signal, siginfo_t* info, void*) {
+    if (!RaisedByOwnWrite(info)) OnEndingSignal(signal);
+}
+
+void OnCrashSignal(int signal) {
+    ReleaseTerminal();
+    DiscardUnfinishedSaves();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+    // Blocked until the handler returns, then the default action (a core dump).
+    ::raise(signal);
+}
+
+void OnStopSignal(int) {
+    int savedErrno = errno;
+    ReleaseTerminal();
+    if (stopShowsLastScreen) WriteEndingScreen();
+    struct sigaction stop {};
+    struct sigaction ours {};
+    stop.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &stop, &ours);
+    sigset_t stopOnly;
+    sigset_t before;
+    ::sigemptyset(&stopOnly);
+    ::sigaddset(&stopOnly, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stopOnly, &before);
+    ::raise(SIGTSTP);  // the process stops here until SIGCONT
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    continuePending = 1;
+    WakeEventLoop();
+    errno = savedErrno;
+}
+
+void OnContinueSignal(int) {
+    int savedErrno = errno;
+    continuePending = 1;
+    WakeEventLoop();
+    errno = savedErrno;
+}
+
+void OnResizeSignal(int) {
+    int savedErrno = errno;
+    resizePending = 1;
+    WakeEventLoop();
+    errno = savedErrno;
+}
+
+// The ending signals and the stop: none of them may cut into another's handler
+// or into the release of the terminal.
+sigset_t EndingSignalSet() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    ForEachEndingSignal([&set](int signal) { ::sigaddset(&set, signal); });
+    for (int signal : WriteSignals) ::sigaddset(&set, signal);
+    ::sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+void Install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    action.sa_mask = EndingSignalSet();
+    ::sigaction(signal, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+    stack_t stack{};
+    stack.ss_sp = alternateStack.data();
+    stack.ss_size = alternateStack.size();
+    ::sigaltstack(&stack, nullptr);
+    ForEachEndingSignal([](int signal) { Install(signal, OnEndingSignal, 0); });
+    for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK);
+    for (int signal : WriteSignals) {
+        struct sigaction action {};
+        action.sa_sigaction = OnWriteSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        action.sa_mask = EndingSignalSet();
+        ::sigaction(signal, &action, nullptr);
+    }
+    Install(SIGTSTP, OnStopSignal, SA_RESTART);
+    Install(SIGCONT, OnContinueSignal, SA_RESTART);
+    Install(SIGWINCH, OnResizeSignal, SA_RESTART);
+    InstallSignalHold({HoldEverySignal, ReleaseEverySignal});
+}
+
+sigset_t FrameSignalSet() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal : FrameSignals) ::sigaddset(&set, signal);
+    return set;
+}
+
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+}  // namespace
+
+bool OpenTerminalDevice(TerminalDevice& device) {
+    device = TerminalDevice{};
+    if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) {
+        device.input = STDIN_FILENO;
+        device.output = STDOUT_FILENO;
+        return true;
+    }
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!IsTerminal(fd)) {
+        ::close(fd);
+        return false;
+    }
+    device.input = device.output = device.opened = fd;
+    return true;
+}
+
+void CloseTerminalDevice(TerminalDevice& device) {
+    if (device.opened >= 0) ::close(device.opened);
+    device = TerminalDevice{};
+}
+
+bool BeginTerminalSession(const TerminalDevice& device, const TerminalModeStrings& modes, std::string& error) {
+    std::string leave = std::string(CancelSequence) + modes.leave;
+    if (leave.size() > leaveBytes.size()) {
+        error = "the terminal's reset strings are too long";
+        return false;
+    }
+    if (::tcgetattr(device.input, &savedModes) != 0) {
+        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(eventPipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot set up the terminal session: ") + std::strerror(errno);
+        return false;
+    }
+    inputFd = device.input;
+    outputFd = device.output;
+    std::memcpy(leaveBytes.data(), leave.data(), leave.size());
+    leaveLength = leave.size();
+    enterBytes = modes.enter;
+    stopShowsLastScreen = modes.stopShowsLastScreen;
+
+    rawModes = savedModes;
+    rawModes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // No ISIG: Ctrl-C, Ctrl-Z and Ctrl-\ reach the program as key codes.
+    rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawModes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    rawModes.c_cflag |= CS8;
+    rawModes.c_cc[VMIN] = 1;
+    rawModes.c_cc[VTIME] = 0;
+
+    InstallSignalHandlers();
+    return true;
+}
+
+void TakeTerminal() {
+    sigset_t held = FrameSignalSet();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    // Marked first: an ending signal from here on puts the saved modes back.
+    terminalTaken = 1;
+    ::tcsetattr(inputFd, TCSANOW, &rawModes);
+    WriteWhatCan(outputFd, enterBytes.data(), enterBytes.size());
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void ReleaseTerminal() {
+    // Held across the release: an ending signal that came in the middle would
+    // find the terminal marked released while still raw.
+    sigset_t held = EndingSignalSet();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    if (terminalTaken != 0) {
+        WriteWhatCan(outputFd, leaveBytes.data(), leaveLength);
+        ::tcsetattr(inputFd, TCSANOW, &savedModes);
+        terminalTaken = 0;
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void StageEndingScreen(std::string_view bytes) {
+    const int next = endingScreen.load() == 0 ? 1 : 0;
+    endingScreens[static_cast<std::size_t>(next)].assign(bytes);
+    endingScreen.store(next);
+}
+
+void ShowEndingScreen() {
+    if (endingScreenShown.exchange(true)) return;
+    WriteEndingScreen();
+}
+
+bool WriteToTerminal(std::string_view bytes) {
+    sigset_t held = FrameSignalSet();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    bool written = true;
+    while (!bytes.empty()) {
+        ssize_t count = ::write(outputFd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{outputFd, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+            continue;
+        }
+        if (count <= 0) {
+            written = false;
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+
+std::optional<TerminalSize> MeasureTerminal() {
+    winsize size{};
+    if (::ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+    return TerminalSize{size.ws_col, size.ws_row};
+}
+
+int TerminalEventDescriptor() { return eventPipe[0]; }
+
+bool TerminalEventsPending() { return resizePending != 0 || continuePending != 0; }
+
+TerminalEvents TakeTerminalEvents() {
+    std::array<char, 64> drained;
+    while (::read(eventPipe[0], drained.data(), drained.size()) > 0) {
+    }
+    TerminalEvents events;
+    events.resized = resizePending != 0;
+    events.continued = continuePending != 0;
+    resizePending = 0;
+    continuePending = 0;
+    return events;
+}
+
+void HoldStopAndResizeSignals() {
+    sigset_t held = FrameSignalSet();
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+void EndForLostTerminal() {
+    HoldStopAndResizeSignals();
+    ReleaseTerminal();
+    DiscardUnfinishedSaves();
+    ::_exit(LostTerminalExitCode);
+}
+
+}  // namespace platform

@@ -1,0 +1,421 @@
+// The renderer turns the DOS text screen into terminal bytes. It guarantees:
+// - only cells that differ from what the terminal shows are sent, in runs, each
+//   with at most one cursor move and one SGR per attribute change; an unchanged
+//   frame sends nothing;
+// - every colour is explicit (foreground and background in each SGR, which
+//   starts with a reset), so the terminal's own default colours never show;
+// - every byte 0-255 appears as its code page 437 glyph; no byte of the screen
+//   reaches the terminal as a control character; in UTF-8 mode every glyph is
+//   its UTF-8, in code page 437 mode its own byte, in ASCII mode nothing above
+//   127 is sent;
+// - nothing is written past column 80 and nothing relies on the terminal's
+//   wrap, so writing row 25 column 80 never scrolls; where it would (a terminal
+//   that wraps at once), that cell is never written: a full repaint clears
+//   the screen in its colours, and a later change erases it in its colours;
+// - a terminal shorter than 25 rows shows the rows of a window; the terminal's
+//   row 1 is the window's top row, and a window that moves repaints;
+// - the character set is the normal one again at the end of each frame.
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/dos/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// xterm-256 entries nearest (RGB distance) to the VGA palette. Only the colour
+// cube (16-231) and the grey ramp (232-255) are used: entries 0-15 follow the
+// terminal's theme. Brown #AA5500 is 130 (#AF5F00), not a dark yellow.
+constexpr std::array<int, 16> Xterm256OfVga = {16, 19, 34, 37, 124, 127, 130, 248,
+                                               240, 63, 83, 87, 203, 207, 227, 231};
+
+// The VGA palette as the DOS screen showed it (brown, not dark yellow).
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+constexpr std::array<Rgb, 16> VgaPalette = {{
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},   {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},  {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
+
+// Without colours: how light each PC colour looks (VGA luma, 0-255), so a light
+// background shows as reverse video.
+constexpr std::array<int, 16> VgaLightness = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204, 136, 155, 236, 255};
+
+std::string DirectColour(int pc) {
+    const Rgb& rgb = VgaPalette[static_cast<std::size_t>(pc)];
+    return std::to_string(rgb.red) + ';' + std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
+}
+
+// PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way.
+constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view Csi = "\x1b[";
+
+// What is in force on the terminal while a frame is written.
+struct Pen {
+    int attr = -1;
+    int column = -1;  // -1: unknown, also after a write into column 80
+    int row = -1;
+    bool lineDrawing = false;
+};
+
+std::string AbsoluteMove(int x, int y) {
+    std::string move(Csi);
+    if (y > 1 || x > 1) move += std::to_string(y);
+    if (x > 1) move += ';' + std::to_string(x);
+    return move + 'H';
+}
+
+std::string RelativeMove(int distance) {
+    std::string move(Csi);
+    if (distance != 1 && distance != -1) move += std::to_string(std::abs(distance));
+    return move + (distance > 0 ? 'C' : 'D');
+}
+
+// The shortest sequence that brings the cursor from the pen to (x, y).
+std::string MoveSequence(const Pen& pen, int x, int y) {
+    if (pen.row == y && pen.column == x) return {};
+    std::string move = AbsoluteMove(x, y);
+    if (pen.row == y && pen.column > 0) {
+        std::string relative = RelativeMove(x - pen.column);
+        if (relative.size() < move.size()) move = std::move(relative);
+    }
+    return move;
+}
+
+void MoveTo(std::string& out, Pen& pen, int x, int y) {
+    out += MoveSequence(pen, x, y);
+    pen.column = x;
+    pen.row = y;
+}
+
+// The terminal's line-drawing character for a box piece, when it has a printable one.
+std::optional<char> TerminalLineDrawingChar(std::uint8_t byte, const TerminalProfile& profile) {
+    if (profile.enterLineDrawing.empty() || profile.exitLineDrawing.empty()) return std::nullopt;
+    const std::optional<char> name = LineDrawingName(byte);
+    if (!name) return std::nullopt;
+    const std::string& pairs = profile.lineDrawingChars;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        if (pairs[i] != *name) continue;
+        const char c = pairs[i + 1];
+        // The Linux console maps to bytes above 127, which must not be sent here.
+        if (c >= 0x20 && c < 0x7F) return c;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void LeaveLineDrawing(std::string& out, Pen& pen, const TerminalProfile& profile) {
+    if (!pen.lineDrawing) return;
+    out += profile.exitLineDrawing;
+    pen.lineDrawing = false;
+}
+
+void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
+    if (profile.charset == Charset::Utf8) {
+        out += Cp437GlyphUtf8(byte);
+        return;
+    }
+    if (profile.charset == Charset::Cp437) {
+        out += static_cast<char>(Cp437SafeByte(byte, profile.c1AsLookAlikes));
+        return;
+    }
+    if (const std::optional<char> lineDrawing = TerminalLineDrawingChar(byte, profile)) {
+        if (!pen.lineDrawing) {
+            out += profile.enterLineDrawing;
+            pen.lineDrawing = true;
+        }
+        out += *lineDrawing;
+        return;
+    }
+    LeaveLineDrawing(out, pen, profile);
+    out += AsciiStandIn(byte);
+}
+
+// Pre: the pen stands on the cell's column.
+void AppendCell(std::string& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, const TerminalProfile& profile) {
+    if (pen.attr != attr) {
+        out += AttributeSgr(attr, profile.colours);
+        pen.attr = attr;
+    }
+    AppendGlyph(out, pen, ch, profile);
+    // After column 80 a terminal of that width waits to wrap; where the cursor
+    // then is depends on the terminal.
+    if (pen.column > 0) pen.column = pen.column >= ScreenColumns ? -1 : pen.column + 1;
+}
+
+// False for the one cell a terminal that wraps at once cannot take: the last
+// of the window's bottom row (y is the DOS screen's row).
+bool Writable(int x, int y, const RowWindow& window, const TerminalProfile& profile) {
+    return !(profile.lastCellScrolls && x == ScreenColumns && y == window.top + window.rows - 1);
+}
+
+// The terminal's row that shows row y of the DOS screen.
+int TerminalRow(int y, const RowWindow& window) { return y - window.top + 1; }
+
+void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x, int y,
+                      const TerminalProfile& profile) {
+    const std::size_t offset = CellOffset(x, y);
+    AppendCell(out, pen, cells[offset], cells[offset + 1], profile);
+}
+
+// Sends the changed cells of one row. Unchanged cells between two changed ones
+// are sent again when that is shorter than moving over them.
+void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, int y,
+                      const RowWindow& window, const TerminalProfile& profile) {
+    const int row = TerminalRow(y, window);
+    auto changed = [&](int x) {
+        const std::size_t offset = CellOffset(x, y);
+        return Writable(x, y, window, profile) &&
+               (next[offset] != shown[offset] || next[offset + 1] != shown[offset + 1]);
+    };
+    auto nextChanged = [&](int from) {
+        while (from <= ScreenColumns && !changed(from)) ++from;
+        return from;
+    };
+    int x = nextChanged(1);
+    if (x > ScreenColumns) return;
+    MoveTo(out, pen, x, row);
+    AppendScreenCell(out, pen, next, x, y, profile);
+    for (int following = nextChanged(x + 1); following <= ScreenColumns; following = nextChanged(x + 1)) {
+        if (following > x + 1) {
+            const std::size_t moveCost = MoveSequence(pen, following, row).size();
+            std::string through;
+            Pen throughPen = pen;
+            for (int gap = x + 1; gap < following && through.size() <= moveCost; ++gap)
+                AppendScreenCell(through, throughPen, next, gap, y, profile);
+            if (through.size() <= moveCost) {
+                out += through;
+                pen = throughPen;
+            } else {
+                MoveTo(out, pen, following, row);
+            }
+        }
+        x = following;
+        AppendScreenCell(out, pen, next, x, y, profile);
+    }
+}
+
+// A full repaint goes attribute by attribute: each attribute's SGR is sent once
+// and its runs of cells are reached by cursor moves, which are shorter than an
+// SGR at every change of colour along the rows. The attribute of the last cell
+// comes last, so the pen ends as after a repaint from top to bottom.
+void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const RowWindow& window,
+                   const TerminalProfile& profile) {
+    const int firstCell = (window.top - 1) * ScreenColumns;
+    const int endCell = firstCell + window.rows * ScreenColumns;
+    auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
+    std::array<int, 256> lastCell;
+    lastCell.fill(-1);
+    for (int cell = firstCell; cell < endCell; ++cell) lastCell[attrOf(cell)] = cell;
+    std::vector<std::uint8_t> order;
+    for (int attr = 0; attr < 256; ++attr)
+        if (lastCell[attr] >= 0) order.push_back(static_cast<std::uint8_t>(attr));
+    std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
+
+    for (std::uint8_t attr : order) {
+        for (int cell = firstCell; cell < endCell; ++cell) {
+            const int x = cell % ScreenColumns + 1;
+            const int y = cell / ScreenColumns + 1;
+            if (attrOf(cell) != attr || !Writable(x, y, window, profile)) continue;
+            MoveTo(out, pen, x, TerminalRow(y, window));
+            AppendScreenCell(out, pen, cells, x, y, profile);
+        }
+    }
+}
+
+// Cursor visibility and shape; `was` is empty when the terminal's look is unknown.
+void AppendCursorLook(std::string& out, CursorLook look, std::optional<CursorLook> was, bool& storedShape,
+                      const TerminalProfile& profile) {
+    const bool wasVisible = was && *was != CursorLook::Hidden;
+    switch (look) {
+    case CursorLook::Hidden:
+        if (!was || *was != CursorLook::Hidden) out += profile.cursorInvisible;
+        if (!was) {
+            out += profile.storedShapeOff;
+            storedShape = false;
+        }
+        return;
+    case CursorLook::Normal:
+        if (!wasVisible) out += profile.cursorNormal;
+        if (storedShape || !was) out += profile.storedShapeOff;
+        storedShape = false;
+        return;
+    case CursorLook::Stored:
+        // Showing the cursor may reset its shape (the Linux console's cnorm does).
+        if (!wasVisible) out += profile.cursorNormal;
+        if (!wasVisible || !storedShape) out += profile.storedShapeOn;
+        storedShape = true;
+        return;
+    }
+}
+
+// The cells of row y.
+std::span<const std::uint8_t> RowCells(const TextScreen& cells, int y) {
+    return std::span(cells).subspan(CellOffset(1, y), ScreenColumns * 2);
+}
+
+// Blanks of any colour: a space, and the NUL and 255 that show as one.
+bool RowIsBlank(const TextScreen& cells, int y) {
+    const auto row = RowCells(cells, y);
+    for (std::size_t i = 0; i < row.size(); i += 2)
+        if (row[i] != ' ' && row[i] != 0 && row[i] != 0xFF) return false;
+    return true;
+}
+
+// How many rows RenderFinalScreen prints.
+int FinalRowCount(const Frame& frame) {
+    int lastFilled = 0;
+    for (int y = 1; y <= ScreenRows; ++y)
+        if (!RowIsBlank(frame.cells, y)) lastFilled = y;
+    const int cursorX = std::clamp(frame.cursorX, 1, ScreenColumns);
+    const int cursorY = std::clamp(frame.cursorY, 1, ScreenRows);
+    if (cursorY <= lastFilled) return lastFilled;
+    return cursorX == 1 ? cursorY - 1 : cursorY;
+}
+
+}  // namespace
+
+CursorLook LookOfShape(const BiosCursorShape& shape) {
+    if (shape.startLine & 0x20) return CursorLook::Hidden;
+    if (shape.startLine == shape.endLine) return CursorLook::Stored;
+    return CursorLook::Normal;
+}
+
+std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    std::string sgr(Csi);
+    sgr += '0';
+    if (attr & 0x80) sgr += ";5";
+    switch (colours) {
+    case ColourLevel::Direct:
+        sgr += ";38;2;" + DirectColour(fg) + ";48;2;" + DirectColour(bg);
+        break;
+    case ColourLevel::TwoFiftySix:
+        sgr += ";38;5;" + std::to_string(Xterm256OfVga[fg]) + ";48;5;" + std::to_string(Xterm256OfVga[bg]);
+        break;
+    case ColourLevel::Sixteen:
+        sgr += ';' + std::to_string((fg & 8 ? 90 : 30) + AnsiOfPc[fg & 7]);
+        sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
+        break;
+    case ColourLevel::Eight:
+        if (fg & 8) sgr += ";1";
+        sgr += ';' + std::to_string(30 + AnsiOfPc[fg & 7]);
+        sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
+        break;
+    case ColourLevel::Monochrome:
+        if (fg & 8) sgr += ";1";
+        if (VgaLightness[bg] > VgaLightness[fg]) sgr += ";7";
+        break;
+    }
+    return sgr + 'm';
+}
+
+std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+                        RowWindow window) {
+    std::string out;
+    Pen pen{state.attr, state.column, state.row, state.lineDrawing};
+    const int bottom = window.top + window.rows - 1;
+    const std::size_t lastCell = CellOffset(ScreenColumns, bottom);
+    // The cell a terminal that wraps at once cannot take changed: erased in its
+    // colours where the terminal can, else the whole screen is cleared in them.
+    const bool lastCellChanged = state.known && state.window == window &&
+                                 !Writable(ScreenColumns, bottom, window, profile) &&
+                                 (next.cells[lastCell] != state.shown.cells[lastCell] ||
+                                  next.cells[lastCell + 1] != state.shown.cells[lastCell + 1]);
+    const bool repaint = !state.known || state.window != window || (lastCellChanged && profile.eraseToLineEnd.empty());
+    if (repaint) {
+        out += profile.exitLineDrawing;
+        pen = Pen{};
+        if (profile.lastCellScrolls) {
+            // The clear paints the cell that cannot be written in its colours.
+            pen.attr = next.cells[lastCell + 1];
+            out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
+        } else {
+            out += Csi;
+            out += "0m";
+        }
+        out += Csi;
+        out += "2J";
+    }
+    if (repaint) {
+        AppendRepaint(out, pen, next.cells, window, profile);
+    } else {
+        for (int y = window.top; y <= bottom; ++y)
+            AppendChangedRow(out, pen, next.cells, state.shown.cells, y, window, profile);
+        if (lastCellChanged) {
+            MoveTo(out, pen, ScreenColumns, window.rows);
+            if (pen.attr != next.cells[lastCell + 1]) {
+                pen.attr = next.cells[lastCell + 1];
+                out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
+            }
+            out += profile.eraseToLineEnd;
+        }
+    }
+    LeaveLineDrawing(out, pen, profile);
+
+    if (next.cursor != CursorLook::Hidden)
+        MoveTo(out, pen, std::clamp(next.cursorX, 1, ScreenColumns),
+               TerminalRow(std::clamp(next.cursorY, window.top, bottom), window));
+    AppendCursorLook(out, next.cursor, repaint ? std::nullopt : std::optional(state.shown.cursor), state.storedShape,
+                     profile);
+
+    state.known = true;
+    state.shown = next;
+    state.attr = pen.attr;
+    state.column = pen.column;
+    state.row = pen.row;
+    state.lineDrawing = pen.lineDrawing;
+    state.window = window;
+    return out;
+}
+
+std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile) {
+    FinalScreen kept;
+    UpdateFinalScreen(kept, frame, profile);
+    return kept.bytes;
+}
+
+bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProfile& profile) {
+    bool changed = !kept.known;
+    for (int y = 1; y <= ScreenRows; ++y) {
+        if (kept.known && std::ranges::equal(RowCells(kept.frame.cells, y), RowCells(frame.cells, y))) continue;
+        std::string& line = kept.rows[static_cast<std::size_t>(y - 1)];
+        line.clear();
+        Pen pen;
+        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(line, pen, frame.cells, x, y, profile);
+        LeaveLineDrawing(line, pen, profile);
+        line += Csi;
+        line += "0m\r\n";
+        changed = true;
+    }
+    const int rows = FinalRowCount(frame);
+    changed = changed || rows != FinalRowCount(kept.frame) || kept.rowsRunOn != profile.lastCellScrolls;
+    kept.known = true;
+    kept.frame = frame;
+    kept.rowsRunOn = profile.lastCellScrolls;
+    if (!changed) return false;
+    kept.bytes.clear();
+    for (int y = 1; y <= rows; ++y) {
+        std::string_view row = kept.rows[static_cast<std::size_t>(y - 1)];
+        // A terminal that wraps at once stands on the next row after column 80
+        // already, the last row's too; one that wraps late goes there with the
+        // next character.
+        if (profile.lastCellScrolls) row.remove_suffix(2);
+        kept.bytes += row;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// The renderer: the text screen in, terminal bytes out. Pure: it never touches
+// the terminal; the terminal session writes what it returns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/dos/text_buffer.h"
+#include "platform/terminal/output_forms.h"
+
+namespace platform {
+
+enum class CursorLook : std::uint8_t { Hidden, Normal, Stored };
+
+// What the renderer needs to know of the terminal, read once from terminfo.
+struct TerminalProfile {
+    ColourLevel colours = ColourLevel::Sixteen;
+    Charset charset = Charset::Utf8;
+    std::string cursorNormal = "\x1b[?25h";     // cnorm
+    std::string cursorInvisible = "\x1b[?25l";  // civis
+    std::string storedShapeOn;                  // shape of ApplyStoredCursor; empty when none
+    std::string storedShapeOff;                 // back to the terminal's own shape
+    std::string enterLineDrawing;               // smacs, for boxes without UTF-8
+    std::string exitLineDrawing;                // rmacs
+    std::string lineDrawingChars;               // acsc pairs
+    // Auto margins without the late wrap (PC ANSI terminals): writing row 25
+    // column 80 would scroll the screen, so that cell is left to the clear.
+    bool lastCellScrolls = false;
+    // Code page 437 taken from the locale on a terminal that is no PC ANSI one
+    // (Linux console, xterm): it may take bytes 128-159 as C1 controls (CSI,
+    // OSC), so those glyphs are sent as ASCII look-alikes.
+    bool c1AsLookAlikes = false;
+    // el: erases the cell lastCellScrolls leaves unwritten, in the colours in
+    // force, when it changes later; without it such a change repaints the whole
+    // screen.
+    std::string eraseToLineEnd;
+};
+
+// The rows of the DOS screen a terminal shows: `rows` of them from row `top`,
+// on the terminal's rows 1 to `rows`. All 25 on a terminal tall enough.
+struct RowWindow {
+    int top = 1;
+    int rows = ScreenRows;
+    bool operator==(const RowWindow&) const = default;
+};
+
+// One picture of the DOS screen: cells, cursor position (1-based) and look.
+struct Frame {
+    TextScreen cells{};
+    int cursorX = 1;
+    int cursorY = 1;
+    CursorLook cursor = CursorLook::Normal;
+};
+
+// What the terminal shows now, as far as the renderer has sent it.
+struct TerminalState {
+    bool known = false;  // false: the next render repaints everything
+    Frame shown;
+    int attr = -1;       // attribute in force on the terminal, -1 unknown
+    int column = -1;     // terminal cursor, 1-based, -1 unknown
+    int row = -1;
+    bool lineDrawing = false;
+    bool storedShape = false;  // the stored cursor shape is on
+    RowWindow window;          // the rows shown; another window repaints
+};
+
+CursorLook LookOfShape(const BiosCursorShape& shape);
+
+// The one SGR sequence that sets a text attribute at a colour level: a reset,
+// then blink, foreground and background, always explicit.
+std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
+
+// Bytes that bring the terminal from `state` to `next`, sending only cells that
+// changed; updates `state` to match. The terminal shows the rows of `window`.
+std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+                        RowWindow window = {});
+
+// The frame as plain lines for the normal screen after the end, so that the
+// shell's prompt comes where the DOS cursor stood: the rows down to the last
+// one holding anything but blanks (of any colour), or down to the cursor's row
+// when that is lower, each in its colours and ending in a colour reset and
+// CR LF (without the CR LF where the terminal wraps at once: its own wrap
+// after column 80 takes it to the next line). A cursor standing in the middle of its row, or above the last row
+// printed, gives the start of the next line.
+std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
+
+// RenderFinalScreen kept up to date frame after frame: only rows whose cells
+// changed are rendered again.
+struct FinalScreen {
+    bool known = false;
+    Frame frame;
+    std::array<std::string, ScreenRows> rows;
+    bool rowsRunOn = false;  // the profile's lastCellScrolls the bytes were joined for
+    std::string bytes;       // RenderFinalScreen of `frame`
+};
+
+// Brings `kept` to `frame`; true when its bytes changed.
+bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProfile& profile);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// An in-memory host for unit tests: scripted key codes, a virtual clock so
+// delays cost nothing, and the end of the program as an exception.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/host.h"
+
+namespace platform {
+
+// Thrown by End: the test sees the exit code and the stderr report.
+struct ProgramEnded {
+    int exitCode;
+    std::string report;
+};
+
+// Thrown when the program reads a key after the script has run out.
+struct KeysExhausted : std::runtime_error {
+    KeysExhausted() : std::runtime_error("the key script has run out") {}
+};
+
+class MemoryHost final : public Host {
+public:
+    // Installs itself and resets the text screen, the console and the exit chain.
+    MemoryHost();
+
+    void Present() override { ++presents; }
+    std::uint8_t ReadKeyCode() override;
+    void Delay(std::chrono::milliseconds duration) override;
+    void Bell() override { ++bells; }
+    LocalDateTime Now() override;
+    [[noreturn]] void End(int exitCode, const std::string& report) override;
+
+    void PushKeys(std::initializer_list<std::uint8_t> codes);
+    void PushText(std::string_view text);
+    std::size_t PendingKeys() const { return keys.size(); }
+
+    // Row y (1-25) of TextBuffer as its characters.
+    static std::string RowText(int y);
+
+    std::deque<std::uint8_t> keys;
+    std::chrono::milliseconds elapsed{0};
+    std::chrono::milliseconds totalDelay{0};
+    LocalDateTime clockStart{2026, 12, 22, 16, 30, 0, 0};
+    // Readings the clock gives first, one per call, before the virtual clock.
+    std::deque<LocalDateTime> clockReadings;
+    int presents = 0;
+    int bells = 0;
+};
+
+}  // namespace platform
