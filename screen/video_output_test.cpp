@@ -5,6 +5,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
+#include "platform/testing/screen_snapshot.h"
 
 namespace screen {
 
@@ -58,50 +59,129 @@ TEST_F(VideoOutput, SetColorsTreatsForegroundsFrom16AsBlinking) {
     }
 }
 
+// '.' the screen's 07h, 'b' the box's colours, 's' the shadow's dark grey.
+platform::AttributeLegend BoxLegend(std::uint8_t box) { return {{'.', 0x07}, {'b', box}, {'s', 0x08}}; }
+
 TEST_F(VideoOutput, ShadowBoxDrawsFrameInteriorAndShadow) {
     SetColors(7, 0);
     ClearScreen(176);
     platform::ConsoleAttr = 0x71;
     ShadowBox(5, 3, 75, 18);
-
-    EXPECT_EQ(CharAt(5, 3), 213);
-    EXPECT_EQ(CharAt(75, 3), 184);
-    EXPECT_EQ(CharAt(5, 18), 212);
-    EXPECT_EQ(CharAt(75, 18), 190);
-    EXPECT_EQ(CharAt(6, 3), 205);
-    EXPECT_EQ(CharAt(74, 18), 205);
-    EXPECT_EQ(CharAt(5, 10), 179);
-    EXPECT_EQ(CharAt(75, 10), 179);
-    EXPECT_EQ(CharAt(40, 10), ' ');
-    EXPECT_EQ(AttrAt(40, 10), 0x71);
-
     // The shadow darkens what lies beneath it and keeps its characters.
-    for (int y = 4; y <= 19; ++y)
-        for (int x : {76, 77}) {
-            EXPECT_EQ(CharAt(x, y), 176) << x << "," << y;
-            EXPECT_EQ(AttrAt(x, y), 0x08) << x << "," << y;
-        }
-    for (int x = 7; x <= 77; ++x) {
-        EXPECT_EQ(CharAt(x, 19), 176) << x;
-        EXPECT_EQ(AttrAt(x, 19), 0x08) << x;
-    }
-    EXPECT_EQ(AttrAt(76, 3), 0x07);
-    EXPECT_EQ(AttrAt(78, 10), 0x07);
-    EXPECT_EQ(AttrAt(6, 19), 0x07);
-    EXPECT_EQ(AttrAt(40, 20), 0x07);
+    EXPECT_PRED_FORMAT2(platform::ScreenShows, R"(
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░╒═════════════════════════════════════════════════════════════════════╕░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░│                                                                     │░░░░░
+░░░░╘═════════════════════════════════════════════════════════════════════╛░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░
+--
+................................................................................
+................................................................................
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.....
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbss...
+......sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)",
+                        BoxLegend(0x71));
 }
 
 TEST_F(VideoOutput, NarrowShadowBoxHasOnlyCorners) {
     platform::ConsoleAttr = 0x70;
     ShadowBox(10, 5, 11, 6);
-    EXPECT_EQ(CharAt(10, 5), 213);
-    EXPECT_EQ(CharAt(11, 5), 184);
-    EXPECT_EQ(CharAt(10, 6), 212);
-    EXPECT_EQ(CharAt(11, 6), 190);
-    EXPECT_EQ(AttrAt(12, 6), 0x08);
-    EXPECT_EQ(AttrAt(12, 7), 0x08);
-    EXPECT_EQ(AttrAt(13, 7), 0x08);
-    EXPECT_EQ(AttrAt(11, 7), 0x07);  // the bottom shadow starts two columns in
+    // The bottom shadow starts two columns in.
+    EXPECT_PRED_FORMAT2(platform::ScreenShows, R"(
+
+
+
+
+         ╒╕
+         ╘╛
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+--
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.........bb.....................................................................
+.........bbss...................................................................
+...........ss...................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)",
+                        BoxLegend(0x70));
 }
 
 TEST(TextBuilders, FillTextAndNumText) {

@@ -6,8 +6,10 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/text_buffer.h"
+#include "platform/testing/screen_snapshot.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
+#include "setup/install_info_expected.h"
 #include "setup/protocol_test_fixture.h"
 
 namespace setup {
@@ -94,17 +96,62 @@ TEST_F(ProtocolList, ListShowsNumbersAndNamesAndStaysAfterEsc) {
 
     EXPECT_EQ(ended.exitCode, 0);
     EXPECT_EQ(FileBytes(), file);
-    EXPECT_EQ(platform::CharAt(1, 1), 177);
-    EXPECT_EQ(platform::AttrAt(1, 1), 0x70);
-    EXPECT_EQ(platform::CharAt(8, 3), 213);
-    EXPECT_EQ(platform::AttrAt(8, 3), 0x78);
-    EXPECT_EQ(platform::CharAt(73, 14), 190);
-    EXPECT_EQ(CellsAt(9, 3, 18), " Protocol-listing ");
-    EXPECT_EQ(platform::AttrAt(9, 3), 0x78);
-    EXPECT_EQ(CellsAt(9, 4, 64), ListRow(1, "Zmodem"));
-    EXPECT_EQ(CellsAt(9, 5, 64), ListRow(2, ""));
-    EXPECT_EQ(CellsAt(9, 13, 64), ListRow(10, std::string(40, 'N')));
-    EXPECT_EQ(platform::MemoryHost::RowText(14).find("eleventh"), std::string::npos);
+    // '.' the background, 'f' the frame and its title, 'b' an entry, 'B' the
+    // selected entry, 's' the shadow. The eleventh record is not listed.
+    EXPECT_PRED_FORMAT2(platform::ScreenShows, R"(
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒╒ Protocol-listing ══════════════════════════════════════════════╕▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 1  Zmodem                                                      │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 2                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 3                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 4                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 5                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 6                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 7                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 8                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 9                                                              │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒│ 10 NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN                    │▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒╘════════════════════════════════════════════════════════════════╛▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+--
+................................................................................
+................................................................................
+.......ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff.......
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......fbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbfss.....
+.......ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffss.....
+.........ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss.....
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)",
+                        (platform::AttributeLegend{{'.', 0x70}, {'f', 0x78}, {'b', 0x10}, {'B', 0x1F}, {'s', 0x08}}));
     EXPECT_EQ(SelectedRow(), 2);
     EXPECT_TRUE(platform::CursorVisible());
 }
@@ -134,17 +181,8 @@ TEST_F(ProtocolList, FormShowsTheEntryAndTheInstallInfo) {
     EXPECT_EQ(CellsAt(5, 14, 23), " Protocol install-info ");
     EXPECT_EQ(platform::CharAt(4, 14), 213);
     EXPECT_EQ(platform::CharAt(77, 23), 190);
-    const char* lines[] = {
-        "The Protocol you install MUST support the DSZ.LOG logfile",
-        "it, therefore, must write the logfile in the same directory",
-        "where your DSZLOG variable points to (eg. SET DSZLOG=C:\\DSZ.LOG)",
-        "It MUST be a complete commandline!",
-        "With comport and download-listfile (that must be supported too)",
-        "The download-listfile is located in you RA-dir and named: FILESDWN.LST",
-        "Use *U for upload directory",
-    };
     for (int i = 0; i < 7; ++i) {
-        std::string line = lines[i];
+        std::string line(ExpectedInstallInfoLines[i]);
         EXPECT_EQ(CellsAt(6, 15 + i, line.size() + 1), line + " ") << "row " << 15 + i;
         EXPECT_TRUE(RowInAttr(6, 5 + static_cast<int>(line.size()), 15 + i, 0x70)) << "row " << 15 + i;
     }

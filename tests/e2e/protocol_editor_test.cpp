@@ -5,7 +5,6 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/install_info_expected.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
 
@@ -227,16 +227,6 @@ TEST(ProtocolList, OpensOnQztInAnyLetterCaseAndLeavesLastuserCfgAlone) {
 // ---------------------------------------------------------------------------
 // The form
 
-constexpr std::array<std::string_view, 7> InstallInfo = {
-    "The Protocol you install MUST support the DSZ.LOG logfile",
-    "it, therefore, must write the logfile in the same directory",
-    "where your DSZLOG variable points to (eg. SET DSZLOG=C:\\DSZ.LOG)",
-    "It MUST be a complete commandline!",
-    "With comport and download-listfile (that must be supported too)",
-    "The download-listfile is located in you RA-dir and named: FILESDWN.LST",
-    "Use *U for upload directory",
-};
-
 // Every byte different from its neighbours, so a byte written at the wrong
 // place shows; entry 3's texts are empty.
 Bytes PatternFile() {
@@ -259,11 +249,11 @@ TEST(ProtocolForm, EditsReachTheFileAtTheirOffsetsAndEveryOtherByteStays) {
     pty.Send("\r");
     ASSERT_TRUE(pty.WaitForText(8, "╒ Current protocol (nr 3) ═"));
     EXPECT_EQ(TextAt(pty, 4, 14, 24), "╒ Protocol install-info ");
-    for (std::size_t i = 0; i < InstallInfo.size(); ++i) {
-        int row = 15 + static_cast<int>(i);
-        EXPECT_EQ(TextAt(pty, 6, row, static_cast<int>(InstallInfo[i].size()) + 1), std::string(InstallInfo[i]) + " ")
-            << "row " << row;
+    int row = 15;
+    for (std::string_view line : setup::ExpectedInstallInfoLines) {
+        EXPECT_EQ(TextAt(pty, 6, row, static_cast<int>(line.size()) + 1), std::string(line) + " ") << "row " << row;
         EXPECT_EQ(AttributeAt(pty, 6, row), 0x70) << "row " << row;
+        ++row;
     }
     for (auto [x, y, label] : {std::tuple{6, 9, "Name of protocol:"}, std::tuple{6, 10, "Comline(download):"},
                                std::tuple{6, 11, "Comline(upload):"}}) {
