@@ -109,6 +109,9 @@ public:
     void Present() override {
         HandleTerminalEvents();
         const Frame frame = CurrentFrame();
+        // Nothing drawn since the last frame (a key's second code, a wait
+        // again): the renderer would send nothing and the last screen stands.
+        if (fits && state.known && frame == state.shown) return;
         StageLastScreen(frame);
         if (!fits) {
             ShowSizeNotice();

@@ -51,15 +51,75 @@ constexpr std::array<Rgb, 16> VgaPalette = {{
 // background shows as reverse video.
 constexpr std::array<int, 16> VgaLightness = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204, 136, 155, 236, 255};
 
-std::string DirectColour(int pc) {
-    const Rgb& rgb = VgaPalette[static_cast<std::size_t>(pc)];
-    return std::to_string(rgb.red) + ';' + std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
-}
+// An SGR is built in place, without temporary strings: a key's frame and its
+// last screen set colours dozens of times.
+struct SgrText {
+    std::array<char, 48> text;
+    std::size_t length = 0;
+    void Add(std::string_view part) {
+        for (char c : part) text[length++] = c;
+    }
+    void Add(int value) {  // 0-255
+        if (value >= 100) text[length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10) text[length++] = static_cast<char>('0' + value / 10 % 10);
+        text[length++] = static_cast<char>('0' + value % 10);
+    }
+    void AddDirectColour(int pc) {
+        const Rgb& rgb = VgaPalette[static_cast<std::size_t>(pc)];
+        Add(rgb.red);
+        Add(";");
+        Add(rgb.green);
+        Add(";");
+        Add(rgb.blue);
+    }
+};
 
 // PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way.
 constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::string_view Csi = "\x1b[";
+
+void AppendAttributeSgr(std::string& out, std::uint8_t attr, ColourLevel colours) {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    SgrText sgr;
+    sgr.Add(Csi);
+    sgr.Add("0");
+    if (attr & 0x80) sgr.Add(";5");
+    switch (colours) {
+    case ColourLevel::Direct:
+        sgr.Add(";38;2;");
+        sgr.AddDirectColour(fg);
+        sgr.Add(";48;2;");
+        sgr.AddDirectColour(bg);
+        break;
+    case ColourLevel::TwoFiftySix:
+        sgr.Add(";38;5;");
+        sgr.Add(Xterm256OfVga[static_cast<std::size_t>(fg)]);
+        sgr.Add(";48;5;");
+        sgr.Add(Xterm256OfVga[static_cast<std::size_t>(bg)]);
+        break;
+    case ColourLevel::Sixteen:
+        sgr.Add(";");
+        sgr.Add((fg & 8 ? 90 : 30) + AnsiOfPc[static_cast<std::size_t>(fg & 7)]);
+        sgr.Add(";");
+        sgr.Add(40 + AnsiOfPc[static_cast<std::size_t>(bg)]);
+        break;
+    case ColourLevel::Eight:
+        if (fg & 8) sgr.Add(";1");
+        sgr.Add(";");
+        sgr.Add(30 + AnsiOfPc[static_cast<std::size_t>(fg & 7)]);
+        sgr.Add(";");
+        sgr.Add(40 + AnsiOfPc[static_cast<std::size_t>(bg)]);
+        break;
+    case ColourLevel::Monochrome:
+        if (fg & 8) sgr.Add(";1");
+        if (VgaLightness[static_cast<std::size_t>(bg)] > VgaLightness[static_cast<std::size_t>(fg)]) sgr.Add(";7");
+        break;
+    }
+    sgr.Add("m");
+    out.append(sgr.text.data(), sgr.length);
+}
 
 // What is in force on the terminal while a frame is written.
 struct Pen {
@@ -145,7 +205,7 @@ void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalPr
 // Pre: the pen stands on the cell's column.
 void AppendCell(std::string& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, const TerminalProfile& profile) {
     if (pen.attr != attr) {
-        out += AttributeSgr(attr, profile.colours);
+        AppendAttributeSgr(out, attr, profile.colours);
         pen.attr = attr;
     }
     AppendGlyph(out, pen, ch, profile);
@@ -169,10 +229,17 @@ void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x
     AppendCell(out, pen, cells[offset], cells[offset + 1], profile);
 }
 
+// The cells of row y.
+std::span<const std::uint8_t> RowCells(const TextScreen& cells, int y) {
+    return std::span(cells).subspan(CellOffset(1, y), ScreenColumns * 2);
+}
+
 // Sends the changed cells of one row. Unchanged cells between two changed ones
 // are sent again when that is shorter than moving over them.
 void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, int y,
                       const RowWindow& window, const TerminalProfile& profile) {
+    // Most rows of a key's frame are unchanged: one comparison of the row each.
+    if (std::ranges::equal(RowCells(next, y), RowCells(shown, y))) return;
     const int row = TerminalRow(y, window);
     auto changed = [&](int x) {
         const std::size_t offset = CellOffset(x, y);
@@ -260,11 +327,6 @@ void AppendCursorLook(std::string& out, CursorLook look, std::optional<CursorLoo
     }
 }
 
-// The cells of row y.
-std::span<const std::uint8_t> RowCells(const TextScreen& cells, int y) {
-    return std::span(cells).subspan(CellOffset(1, y), ScreenColumns * 2);
-}
-
 // Blanks of any colour: a space, and the NUL and 255 that show as one.
 bool RowIsBlank(const TextScreen& cells, int y) {
     const auto row = RowCells(cells, y);
@@ -293,33 +355,9 @@ CursorLook LookOfShape(const BiosCursorShape& shape) {
 }
 
 std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
-    const int fg = attr & 0x0F;
-    const int bg = (attr >> 4) & 0x07;
-    std::string sgr(Csi);
-    sgr += '0';
-    if (attr & 0x80) sgr += ";5";
-    switch (colours) {
-    case ColourLevel::Direct:
-        sgr += ";38;2;" + DirectColour(fg) + ";48;2;" + DirectColour(bg);
-        break;
-    case ColourLevel::TwoFiftySix:
-        sgr += ";38;5;" + std::to_string(Xterm256OfVga[fg]) + ";48;5;" + std::to_string(Xterm256OfVga[bg]);
-        break;
-    case ColourLevel::Sixteen:
-        sgr += ';' + std::to_string((fg & 8 ? 90 : 30) + AnsiOfPc[fg & 7]);
-        sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
-        break;
-    case ColourLevel::Eight:
-        if (fg & 8) sgr += ";1";
-        sgr += ';' + std::to_string(30 + AnsiOfPc[fg & 7]);
-        sgr += ';' + std::to_string(40 + AnsiOfPc[bg]);
-        break;
-    case ColourLevel::Monochrome:
-        if (fg & 8) sgr += ";1";
-        if (VgaLightness[bg] > VgaLightness[fg]) sgr += ";7";
-        break;
-    }
-    return sgr + 'm';
+    std::string sgr;
+    AppendAttributeSgr(sgr, attr, colours);
+    return sgr;
 }
 
 std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
@@ -341,7 +379,7 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
         if (profile.lastCellScrolls) {
             // The clear paints the cell that cannot be written in its colours.
             pen.attr = next.cells[lastCell + 1];
-            out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
+            AppendAttributeSgr(out, static_cast<std::uint8_t>(pen.attr), profile.colours);
         } else {
             out += Csi;
             out += "0m";
@@ -358,7 +396,7 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
             MoveTo(out, pen, ScreenColumns, window.rows);
             if (pen.attr != next.cells[lastCell + 1]) {
                 pen.attr = next.cells[lastCell + 1];
-                out += AttributeSgr(static_cast<std::uint8_t>(pen.attr), profile.colours);
+                AppendAttributeSgr(out, static_cast<std::uint8_t>(pen.attr), profile.colours);
             }
             out += profile.eraseToLineEnd;
         }
