@@ -14,4 +14,9 @@ Frame CurrentFrame() {
     return frame;
 }
 
+bool IsCurrentFrame(const Frame& frame) {
+    return frame.cursorX == WhereX() && frame.cursorY == WhereY() && frame.cursor == LookOfShape(CursorShape) &&
+           frame.cells == TextBuffer;
+}
+
 }  // namespace platform

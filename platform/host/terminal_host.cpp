@@ -99,6 +99,10 @@ class TerminalHost final : public Host {
 public:
     explicit TerminalHost(TerminalSetup terminal)
         : setup(std::move(terminal)), escapeDelay(EscapeDelayFromEnvironment()) {
+        // Leaving the alternate screen restores the character sets saved on
+        // entering it, from before enacs; without one the screen is cleared.
+        endingLead = setup.hasFullScreen ? setup.enableLineDrawing
+                                         : setup.resetAttributes + setup.clearScreen + setup.enableLineDrawing;
         decoder.utf8 = setup.profile.charset == Charset::Utf8;
         decoder.cp437 = setup.profile.charset == Charset::Cp437;
         decoder.delIsDelete = setup.pcAnsiKeys;
@@ -108,10 +112,10 @@ public:
 
     void Present() override {
         HandleTerminalEvents();
-        const Frame frame = CurrentFrame();
         // Nothing drawn since the last frame (a key's second code, a wait
         // again): the renderer would send nothing and the last screen stands.
-        if (fits && state.known && frame == state.shown) return;
+        if (fits && state.known && IsCurrentFrame(state.shown)) return;
+        const Frame frame = CurrentFrame();
         StageLastScreen(frame);
         if (!fits) {
             ShowSizeNotice();
@@ -199,13 +203,7 @@ private:
     // again from the top rather than below itself.
     void StageLastScreen(const Frame& frame) {
         if (!UpdateFinalScreen(lastScreen, frame, finalProfile)) return;
-        // Leaving the alternate screen restores the character sets saved on
-        // entering it, from before enacs.
-        if (setup.hasFullScreen) {
-            StageEndingScreen(setup.enableLineDrawing + lastScreen.bytes);
-        } else {
-            StageEndingScreen(setup.resetAttributes + setup.clearScreen + setup.enableLineDrawing + lastScreen.bytes);
-        }
+        StageEndingScreen(endingLead, lastScreen.bytes);
     }
 
     void Measure() {
@@ -291,6 +289,7 @@ private:
     }
 
     TerminalSetup setup;
+    std::string endingLead;  // what goes before the last screen's rows
     milliseconds escapeDelay;
     TerminalState state;
     TerminalProfile finalProfile = setup.profile;  // the last screen's, for the terminal's width

@@ -32,6 +32,10 @@ bool stopShowsLastScreen = false;  // set before the handlers are installed
 volatile sig_atomic_t terminalTaken = 0;
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t continuePending = 0;
+// A frame is being written; a stop that comes meanwhile waits for its end
+// (stopWaiting), so the terminal is never given back in the middle of a frame.
+volatile sig_atomic_t frameWriting = 0;
+volatile sig_atomic_t stopWaiting = 0;
 std::array<int, 2> eventPipe{-1, -1};
 // Two copies of the last screen: a handler always finds a whole one in the copy
 // `endingScreen` names while the other is refilled (-1: none yet).
@@ -39,7 +43,7 @@ std::array<std::string, 2> endingScreens;
 std::atomic<int> endingScreen{-1};
 std::atomic<bool> endingScreenShown{false};
 
-// Held back while a frame is written.
+// Held back while the terminal is taken and at the program's own end.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
 
 // CAN first: it cancels an escape sequence that a signal may have cut off.
@@ -93,6 +97,10 @@ void OnCrashSignal(int signal) {
 }
 
 void OnStopSignal(int) {
+    if (frameWriting != 0) {
+        stopWaiting = 1;
+        return;
+    }
     int savedErrno = errno;
     ReleaseTerminal();
     if (stopShowsLastScreen) WriteEndingScreen();
@@ -260,9 +268,9 @@ void ReleaseTerminal() {
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void StageEndingScreen(std::string_view bytes) {
+void StageEndingScreen(std::string_view lead, std::string_view rows) {
     const int next = endingScreen.load() == 0 ? 1 : 0;
-    endingScreens[static_cast<std::size_t>(next)].assign(bytes);
+    endingScreens[static_cast<std::size_t>(next)].assign(lead).append(rows);
     endingScreen.store(next);
 }
 
@@ -272,9 +280,11 @@ void ShowEndingScreen() {
 }
 
 bool WriteToTerminal(std::string_view bytes) {
-    sigset_t held = FrameSignalSet();
-    sigset_t before;
-    ::sigprocmask(SIG_BLOCK, &held, &before);
+    // A flag rather than a signal mask: two system calls fewer on every key.
+    // Resizes and continues only mark their event and wake the key wait, which
+    // cannot cut into the frame.
+    frameWriting = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     bool written = true;
     while (!bytes.empty()) {
         ssize_t count = ::write(outputFd, bytes.data(), bytes.size());
@@ -290,7 +300,14 @@ bool WriteToTerminal(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    frameWriting = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // A stop that came after this point has stopped the program already.
+    if (stopWaiting != 0) {
+        stopWaiting = 0;
+        ::raise(SIGTSTP);
+    }
     return written;
 }
 

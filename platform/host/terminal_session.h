@@ -44,14 +44,13 @@ void TakeTerminal();
 void ReleaseTerminal();
 
 // The last screen, as it goes on the normal screen once the terminal is given
-// back; the program's own end and an ending signal both show it.
-void StageEndingScreen(std::string_view bytes);
+// back, `lead` then `rows`; the program's own end and an ending signal both show it.
+void StageEndingScreen(std::string_view lead, std::string_view rows);
 // Writes the staged last screen, once. Async-signal-safe.
 void ShowEndingScreen();
 
-// Writes all bytes to the terminal. Stop and resize signals wait until the
-// bytes are out, so a frame is never cut in two by a stop. False when the
-// terminal is gone.
+// Writes all bytes to the terminal. A stop waits until the bytes are out, so
+// a frame is never cut in two by it. False when the terminal is gone.
 bool WriteToTerminal(std::string_view bytes);
 
 struct TerminalSize {

@@ -51,7 +51,6 @@ struct Frame {
     int cursorX = 1;
     int cursorY = 1;
     CursorLook cursor = CursorLook::Normal;
-    bool operator==(const Frame&) const = default;
 };
 
 // What the terminal shows now, as far as the renderer has sent it.

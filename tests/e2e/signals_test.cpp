@@ -145,6 +145,21 @@ std::vector<std::string> TracedWrites(const std::string& log) {
     return {"/usr/bin/strace", "-qq", "-o", log, "-e", "trace=write", "-xx", "-s", "1"};
 }
 
+// The writes of a run that shows the setup screen and ends with Esc, as strace
+// traces them, for the runs with a signal that follow.
+::testing::AssertionResult TraceAPlainRun(std::vector<std::string>& lines) {
+    ProgramDirectory measured;
+    std::string log = measured.WorkingDirectory() + "/writes";
+    PtySession first(Under(measured, TracedWrites(log)));
+    auto shown = SetupScreenShown(first);
+    if (!shown) return shown;
+    first.Send(Esc);
+    auto ended = ExitedWith(first.WaitForExit(), 0);
+    if (!ended) return ended;
+    lines = TraceLines(log);
+    return ::testing::AssertionSuccess();
+}
+
 // The normal end releases the terminal in one step that no ending signal can
 // cut: a SIGTERM that strace sends at the very write of the release bytes
 // (the one starting with CAN, found by a first run) still finds the terminal
@@ -152,13 +167,8 @@ std::vector<std::string> TracedWrites(const std::string& log) {
 TEST(SetupSignals, ASignalWhileTheTerminalIsReleasedStillRestoresIt) {
     if (!StraceCanTrace())
         GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
-    ProgramDirectory measured;
-    std::string log = measured.WorkingDirectory() + "/writes";
-    PtySession first(Under(measured, TracedWrites(log)));
-    ASSERT_TRUE(SetupScreenShown(first));
-    first.Send(Esc);
-    ASSERT_TRUE(ExitedWith(first.WaitForExit(), 0));
-    std::vector<std::string> lines = TraceLines(log);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(TraceAPlainRun(lines));
     auto writes = std::count_if(lines.begin(), std::find_if(lines.begin(), lines.end(), WritesReleaseBytes),
                                 [](const std::string& line) { return line.rfind("write(", 0) == 0; });
     ASSERT_LT(static_cast<std::size_t>(writes), lines.size()) << "no write of the release bytes";
@@ -181,6 +191,58 @@ TEST(SetupSignals, ASignalWhileTheTerminalIsReleasedStillRestoresIt) {
     ASSERT_NE(signal, lines.end());
     ASSERT_NE(lastWrite, lines.rend());
     EXPECT_TRUE(WritesReleaseBytes(*lastWrite)) << *lastWrite;
+}
+
+// The byte count of a traced write to the terminal, -1 for any other line.
+long WrittenToTerminal(const std::string& line) {
+    if (line.rfind("write(1, ", 0) != 0) return -1;
+    const std::size_t equals = line.rfind(" = ");
+    return equals == std::string::npos ? -1 : std::stol(line.substr(equals + 3));
+}
+
+// A stop that comes in the middle of a frame waits for the frame's end: strace
+// lets the first frame's write take only its first 100 bytes and sends SIGTSTP
+// with it; the rest of the frame is written before the terminal is given back.
+// (Here the program's process group has no job-control shell, so the kernel
+// drops the stop itself: the program takes the terminal back and goes on.)
+TEST(SetupSignals, AStopInTheMiddleOfAFrameWaitsForTheFramesEnd) {
+    if (!StraceCanTrace())
+        GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    std::vector<std::string> lines;
+    ASSERT_TRUE(TraceAPlainRun(lines));
+    std::size_t frameWrite = 0;
+    long frameBytes = -1;
+    for (std::size_t i = 0, writes = 0; i < lines.size() && frameBytes < 0; ++i) {
+        if (lines[i].rfind("write(", 0) != 0) continue;
+        ++writes;
+        if (WrittenToTerminal(lines[i]) > 1000) {
+            frameWrite = writes;
+            frameBytes = WrittenToTerminal(lines[i]);
+        }
+    }
+    ASSERT_GT(frameBytes, 0) << "no write of the first frame";
+
+    ProgramDirectory home;
+    std::string signalled = home.WorkingDirectory() + "/writes";
+    std::vector<std::string> wrapper = TracedWrites(signalled);
+    wrapper.insert(wrapper.end(),
+                   {"-e", "inject=write:signal=TSTP:retval=100:when=" + std::to_string(frameWrite)});
+    PtySession pty(Under(home, wrapper));
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.Output().find('\x18') != std::string::npos; }))
+        << "the stop did not give the terminal back";
+    ASSERT_TRUE(SetupScreenShown(pty)) << "the screen was not drawn again";
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    EXPECT_TRUE(TerminalRestored(pty));
+
+    lines = TraceLines(signalled);
+    auto stop = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind("--- SIGTSTP", 0) == 0; });
+    ASSERT_NE(stop, lines.end());
+    auto next = std::find_if(stop, lines.end(), [](const std::string& line) { return WrittenToTerminal(line) >= 0; });
+    ASSERT_NE(next, lines.end());
+    EXPECT_EQ(WrittenToTerminal(*next), frameBytes - 100) << "not the rest of the frame first: " << *next;
+    EXPECT_TRUE(std::any_of(next + 1, lines.end(), WritesReleaseBytes)) << "no release after the frame";
 }
 
 // Under a job-control shell the program is a job. The shell waits for a line
