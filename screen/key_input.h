@@ -28,6 +28,8 @@ extern std::uint8_t FieldNavKeys;
 // Reads codes, upper-cased, until one is in the set; it is left in LastKey.
 void ReadKeyIn(const KeySet& set);
 
+// a-z as A-Z, every other byte as it is: the upper case of keys and key sets.
+// door::UpperText also capitalises code page 437's accented letters.
 std::string UpperCaseText(std::string_view s);
 // s filled with `fill` up to width, or cut to its first width characters.
 std::string FitText(std::string_view s, std::uint8_t width, char fill);

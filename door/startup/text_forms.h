@@ -23,6 +23,8 @@ std::string LogTimeText(const platform::LocalDateTime& now);
 // Accented letters of code page 437 go to their capital, or to the plain capital
 // where the code page has no accented one; a-z to A-Z; all else unchanged.
 std::uint8_t UpperChar(std::uint8_t ch);
+// UpperChar of every character: code page 437's accented letters too, unlike
+// screen::UpperCaseText, which changes a-z only.
 std::string UpperText(std::string_view text);
 
 }  // namespace door

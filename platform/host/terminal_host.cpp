@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
 #include "platform/dos/host.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
@@ -60,14 +61,9 @@ struct TerminalSetup {
     int input = -1;
 };
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 // ncurses reads ESCDELAY in milliseconds; so do we.
 milliseconds EscapeDelayFromEnvironment() {
-    std::string text = EnvironmentValue("ESCDELAY");
+    std::string text = GetEnv("ESCDELAY");
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > 10000)
@@ -85,7 +81,7 @@ std::string LocaleCharset() {
         charset = ::nl_langinfo(CODESET);
     } else {
         for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            std::string name = EnvironmentValue(variable);
+            std::string name = GetEnv(variable);
             if (name.empty()) continue;
             charset = CharsetOfLocaleName(name);
             break;
@@ -306,7 +302,7 @@ private:
 };
 
 std::string CheckedTerminalType(std::string& error) {
-    std::string term = EnvironmentValue("TERM");
+    std::string term = GetEnv("TERM");
     if (term.empty()) error = "TERM is not set: cannot tell what terminal this is";
     return term;
 }
@@ -345,7 +341,7 @@ TerminalModeStrings ModeStrings(const TerminalCapabilities& capabilities, const 
 template <typename Value>
 bool ChosenValue(const std::string& given, const char* variable, std::optional<Value> (*named)(std::string_view),
                  const std::string& values, std::optional<Value>& chosen, std::string& error) {
-    std::string text = given.empty() ? EnvironmentValue(variable) : given;
+    std::string text = given.empty() ? GetEnv(variable) : given;
     if (text.empty()) return true;
     chosen = named(text);
     if (chosen) return true;
@@ -380,10 +376,10 @@ bool StartTerminalHost(const TerminalChoices& choices, std::string& error) {
         return false;
     }
 
-    std::string colourTerm = EnvironmentValue("COLORTERM");
+    std::string colourTerm = GetEnv("COLORTERM");
     std::string localeCharset = LocaleCharset();
     TerminalFacts facts{term, colourTerm, hasTerminfo, capabilities.colours, capabilities.directColour,
-                        capabilities.lineDrawingChars, localeCharset, !EnvironmentValue("STY").empty()};
+                        capabilities.lineDrawingChars, localeCharset, !GetEnv("STY").empty()};
     TerminalOutput output = ChooseTerminalOutput(facts, charset, colours);
     // Drawn on the normal screen there, the end prints the last screen once, over it.
     if (RunsInGnuScreen(facts)) {

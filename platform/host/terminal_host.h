@@ -17,7 +17,8 @@ inline constexpr int QuitExitCode = 80;
 // that terminfo does not know gets the built-in ANSI-BBS profile. On failure
 // (no terminal, TERM unset or unknown, no cursor addressing, a bad value in one
 // of the variables) returns false and sets `error` to a one-line message;
-// nothing has been changed.
+// nothing has been changed. The variables are read from the program's
+// environment (GetEnv of dos_services.h), set before.
 bool StartTerminalHost(const TerminalChoices& choices, std::string& error);
 
 }  // namespace platform

@@ -13,7 +13,8 @@ namespace platform {
 
 enum class CursorLook : std::uint8_t { Hidden, Normal, Stored };
 
-// What the renderer needs to know of the terminal, read once from terminfo.
+// What the renderer needs to know of the terminal: made once from terminfo's
+// TerminalCapabilities (BuildTerminalProfile, platform/host/terminal_capabilities.h).
 struct TerminalProfile {
     ColourLevel colours = ColourLevel::Sixteen;
     Charset charset = Charset::Utf8;

@@ -1,19 +1,45 @@
 #include "platform/testing/memory_host.h"
 
 #include "platform/dos/console.h"
+#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
+#include "platform/files/door_directory.h"
+#include "platform/files/file_status.h"
 
 namespace platform {
+namespace {
 
-MemoryHost::MemoryHost() {
-    InstallHost(*this);
+// The file rules' state as at the start of a run: no door directory, no cause noted.
+void ResetFilesLayer() {
+    CloseDoorDirectory();
+    TakeCause();
+}
+
+// The emulated PC's state as at the start of a run: a blank screen, the
+// console's start state, no exit procedure, no end notes, no status pending,
+// the first open mode, no arguments, environment or program path, no --dir.
+void ResetDosLayer() {
     ResetTextScreen();
     ResetConsole();
     ExitProc = nullptr;
+    TakeEndNotes();
     FileMode = OpenModeCompatibility;
     IOResult();
+    SetProgramArguments({});
+    SetProgramEnvironment({});
+    SetProgramPath({});
+    SetChosenDataDirectory(std::nullopt);
+}
+
+}  // namespace
+
+MemoryHost::MemoryHost() {
+    InstallHost(*this);
+    ResetFilesLayer();
+    ResetDosLayer();
 }
 
 std::uint8_t MemoryHost::ReadKeyCode() {

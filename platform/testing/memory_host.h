@@ -27,7 +27,8 @@ struct KeysExhausted : std::runtime_error {
 
 class MemoryHost final : public Host {
 public:
-    // Installs itself and resets the text screen, the console and the exit chain.
+    // Installs itself and puts the platform's layers (the file rules and the
+    // emulated PC) back to the start of a run, so no test sees what another left.
     MemoryHost();
 
     void Present() override { ++presents; }

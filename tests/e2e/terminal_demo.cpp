@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos/console.h"
+#include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/host/terminal_host.h"
@@ -48,6 +49,7 @@ void ApplyCursorArgument(std::string_view argument) {
 
 int main(int argc, char** argv) {
     std::string error;
+    platform::SetProgramEnvironmentFromSystem();
     if (!platform::StartTerminalHost({}, error)) {
         std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
         return 1;
