@@ -1,5 +1,8 @@
 #include "platform/testing/memory_host.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/dos/console.h"
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
@@ -34,12 +37,23 @@ void ResetDosLayer() {
     SetChosenDataDirectory(std::nullopt);
 }
 
+std::vector<void (*)()>& LayerResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
 }  // namespace
+
+void ResetWithEveryHost(void (*reset)()) {
+    std::vector<void (*)()>& resets = LayerResets();
+    if (std::find(resets.begin(), resets.end(), reset) == resets.end()) resets.push_back(reset);
+}
 
 MemoryHost::MemoryHost() {
     InstallHost(*this);
     ResetFilesLayer();
     ResetDosLayer();
+    for (void (*reset)() : LayerResets()) reset();
 }
 
 std::uint8_t MemoryHost::ReadKeyCode() {
