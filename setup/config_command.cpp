@@ -21,7 +21,6 @@ namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
-constexpr int FileNotFoundStatus = 2;
 constexpr int NoInputExitCode = 66;  // sysexits' EX_NOINPUT: --set-from's file cannot be read
 
 // Looking never changes a file: a file without write permission reads as it
@@ -52,7 +51,7 @@ void RequireReadable(const std::string& path) {
     platform::DosFile file;
     platform::Assign(file, path);
     platform::Reset(file);
-    if (platform::PendingStatus() == FileNotFoundStatus) {
+    if (platform::PendingStatus() == platform::DosStatus::FileNotFound) {
         platform::IOResult();
         return;
     }

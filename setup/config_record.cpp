@@ -39,9 +39,9 @@ void ReadRecordFile(RecordBytes record) {
     platform::DosFile file;
     platform::Assign(file, ConfigPath);
     platform::Reset(file);
-    if (platform::IOResult() != 0) return;
+    if (platform::IOResult() != platform::DosStatus::Ok) return;
     platform::BlockRead(file, record);
-    if (platform::IOResult() != 0) ColoursToOne(record);
+    if (platform::IOResult() != platform::DosStatus::Ok) ColoursToOne(record);
     platform::Close(file);
     platform::IoCheck();
 }

@@ -85,7 +85,7 @@ TEST_F(ConfigFile, ReadConfigByFileLength) {
         SetConfigDefaults();
         ReadConfig();
         EXPECT_EQ(Record(), row.record) << row.name;
-        EXPECT_EQ(platform::IOResult(), 0) << row.name;
+        EXPECT_EQ(platform::IOResult(), platform::DosStatus::Ok) << row.name;
     }
 }
 

@@ -12,8 +12,6 @@ namespace setup {
 
 namespace {
 
-constexpr int FileNotFoundStatus = 2;
-
 std::vector<std::string> createdFiles;
 
 }  // namespace
@@ -22,12 +20,12 @@ bool FileMissing(const std::string& path) {
     platform::DosFile file;
     platform::Assign(file, path);
     platform::Reset(file);
-    const int status = platform::IOResult();
-    if (status == 0) {
+    const platform::DosStatus status = platform::IOResult();
+    if (status == platform::DosStatus::Ok) {
         platform::Close(file);
         platform::IoCheck();
     }
-    return status == FileNotFoundStatus;
+    return status == platform::DosStatus::FileNotFound;
 }
 
 std::string MissingFileNote(const std::string& path) {

@@ -40,9 +40,9 @@ bool ReadProtocolFile(TableBytes table, bool shortStops = true) {
     platform::DosFile file;
     platform::Assign(file, ProtocolPath());
     platform::Reset(file);
-    if (platform::IOResult() != 0) return false;
+    if (platform::IOResult() != platform::DosStatus::Ok) return false;
     platform::BlockRead(file, table);
-    if (!shortStops && platform::IOResult() != 0) std::fill(table.begin(), table.end(), std::uint8_t{0});
+    if (!shortStops && platform::IOResult() != platform::DosStatus::Ok) std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::IoCheck();
     platform::Close(file);
     platform::IoCheck();

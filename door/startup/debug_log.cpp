@@ -16,7 +16,6 @@ std::string ProgramDir;
 namespace {
 
 constexpr std::size_t LogLineLength = 255;
-constexpr int FileNotFound = 2;
 
 }  // namespace
 
@@ -36,7 +35,7 @@ void WriteDebug(std::string_view message) {
     platform::Append(log);
     // Only a log that is not there is made, and made new: a file that cannot be
     // appended to is never emptied in its place.
-    if (platform::PendingStatus() == FileNotFound) {
+    if (platform::PendingStatus() == platform::DosStatus::FileNotFound) {
         platform::IOResult();
         platform::CreateText(log);
     }

@@ -27,7 +27,7 @@ TEST(DoorExitHandler, RunsFirstRestoresColoursAndHandsOn) {
     } cases[] = {
         {"normal end", [] { platform::Halt(0); }, 0},
         {"end with a code", [] { platform::Halt(6); }, 6},
-        {"run-time error stop", [] { platform::RunError(101, "lastuser.CFG"); }, 101},
+        {"run-time error stop", [] { platform::RunError(platform::DosStatus::DiskWriteError, "lastuser.CFG"); }, 101},
     };
     for (const auto& c : cases) {
         platform::MemoryHost host;

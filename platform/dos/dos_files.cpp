@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/dos/run_time.h"
 #include "platform/files/file_open.h"
@@ -15,18 +16,17 @@ std::uint8_t FileMode = OpenModeCompatibility;
 
 namespace {
 
-int status = 0;
-std::string statusFile;   // the whole path
-std::string statusCause;  // why, where the file layer knows it
+// The pending failure; its file is the whole path.
+IoFailure pending;
 
-bool Fail(const DosFile& file, int code) {
-    status = code;
-    statusFile = WholePathOf(file.name);
-    statusCause = TakeCause();
+bool Fail(const std::string& name, DosStatus code) {
+    pending = {code, WholePathOf(name), TakeCause()};
     return false;
 }
 
-bool Blocked() { return status != 0; }
+bool Fail(const DosFile& file, DosStatus code) { return Fail(file.name, code); }
+
+bool Blocked() { return pending.status != DosStatus::Ok; }
 
 bool Saving(const DosFile& file) { return file.save.way != SaveWay::None; }
 
@@ -61,7 +61,7 @@ bool OpenInto(DosFile& file, int flags, OpenWay way, FileState state) {
     if (Blocked()) return false;
     if (file.state != FileState::Closed) Close(file);
     OpenedFile opened;
-    if (int code = OpenFile(file.name, flags, way, opened); code != 0) return Fail(file, code);
+    if (DosStatus code = OpenFile(file.name, flags, way, opened); code != DosStatus::Ok) return Fail(file, code);
     file.handle = opened.fd;
     opened.fd = -1;
     CloseOpened(opened);
@@ -81,7 +81,7 @@ void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(FileMode), OpenWay::Exis
 void Rewrite(DosFile& file) {
     if (Blocked()) return;
     if (file.state != FileState::Closed) Close(file);
-    if (int code = BeginSave(file.name, file.save); code != 0) {
+    if (DosStatus code = BeginSave(file.name, file.save); code != DosStatus::Ok) {
         Fail(file, code);
         return;
     }
@@ -92,7 +92,7 @@ void Rewrite(DosFile& file) {
 std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
     if (Blocked()) return 0;
     if (file.state != FileState::Block) {
-        Fail(file, 103);
+        Fail(file, DosStatus::FileNotOpen);
         return 0;
     }
     std::size_t total = 0;
@@ -107,14 +107,14 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
         if (got == 0) break;
         total += static_cast<std::size_t>(got);
     }
-    if (total < into.size()) Fail(file, 100);
+    if (total < into.size()) Fail(file, DosStatus::DiskReadError);
     return total;
 }
 
 void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes) {
     if (Blocked()) return;
     if (file.state != FileState::Block) {
-        Fail(file, 103);
+        Fail(file, DosStatus::FileNotOpen);
         return;
     }
     if (Saving(file)) {
@@ -132,7 +132,7 @@ void CreateText(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::Ne
 void WriteLine(DosFile& file, std::string_view text) {
     if (Blocked()) return;
     if (file.state != FileState::TextAppend && file.state != FileState::TextWrite) {
-        Fail(file, 103);
+        Fail(file, DosStatus::FileNotOpen);
         return;
     }
     std::string line(text);
@@ -144,14 +144,14 @@ void WriteLine(DosFile& file, std::string_view text) {
 
 void Close(DosFile& file) {
     if (file.state == FileState::Closed) {
-        if (!Blocked()) Fail(file, 103);
+        if (!Blocked()) Fail(file, DosStatus::FileNotOpen);
         return;
     }
     file.state = FileState::Closed;
     if (Saving(file)) {
         if (Blocked()) {
             AbandonSave(file.save);
-        } else if (int code = FinishSave(file.save, file.image); code != 0) {
+        } else if (DosStatus code = FinishSave(file.save, file.image); code != DosStatus::Ok) {
             Fail(file, code);
         }
         file.image.clear();
@@ -164,34 +164,27 @@ void Close(DosFile& file) {
 }
 
 void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) {
-    DosFile file;
-    Assign(file, name);
-    Rewrite(file);
     IoCheck();
-    BlockWrite(file, bytes);
+    const std::string path(name);
+    FileSave save;
+    if (DosStatus code = BeginSave(path, save); code != DosStatus::Ok) Fail(path, code);
     IoCheck();
-    Close(file);
+    if (DosStatus code = FinishSave(save, bytes); code != DosStatus::Ok) Fail(path, code);
     IoCheck();
 }
 
-int IOResult() {
-    int result = status;
-    status = 0;
-    statusFile.clear();
-    statusCause.clear();
-    return result;
-}
+IoFailure TakeIoFailure() { return std::exchange(pending, IoFailure{}); }
 
-int PendingStatus() { return status; }
+DosStatus IOResult() { return TakeIoFailure().status; }
 
-void IoCheck() {
-    if (status == 0) return;
-    int code = status;
-    std::string name = statusFile;
-    std::string cause = statusCause;
-    IOResult();
+DosStatus PendingStatus() { return pending.status; }
+
+void StopOn(const IoFailure& failure) {
+    if (failure.status == DosStatus::Ok) return;
     DiscardUnfinishedSaves();
-    RunError(code, name, cause);
+    RunError(failure.status, failure.file, failure.cause);
 }
+
+void IoCheck() { StopOn(TakeIoFailure()); }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // DOS file services over POSIX files. Every operation leaves a DOS status
-// (0 = success) that the caller either tests and clears with IOResult or
+// (Ok = success) that the caller either tests and clears with IOResult or
 // hands to IoCheck, which stops the program on a failure.
 #pragma once
 
@@ -44,9 +44,9 @@ void Reset(DosFile& file);
 // Creates the file anew as a block file; an existing one is replaced whole on
 // Close. A file that exists but cannot be written stops here, untouched.
 void Rewrite(DosFile& file);
-// Reads up to into.size() bytes; fewer leave status 100. Returns the bytes read.
+// Reads up to into.size() bytes; fewer leave DiskReadError. Returns the bytes read.
 std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into);
-// Writes all bytes; a short or failed write leaves status 101.
+// Writes all bytes; a short or failed write leaves DiskWriteError.
 void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes);
 // Opens an existing text file for appending.
 void Append(DosFile& file);
@@ -57,16 +57,30 @@ void CreateText(DosFile& file);
 void WriteLine(DosFile& file, std::string_view text);
 void Close(DosFile& file);
 
-// Creates the file anew, writes the bytes in one block and closes it, each
-// step followed by the I/O status test.
+// Saves the bytes as the whole file (file_save.h), which is created anew or
+// replaced; a failure stops the program as the I/O status test does. A status
+// pending before stops it too.
 void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes);
 
-// Reads and clears the status of the last failing operation.
-int IOResult();
+// Reads and clears the status of the last failing operation. A DOS program
+// reads it as a number (StatusNumber); here it is compared with the named ones.
+DosStatus IOResult();
 // The I/O status test: a pending status stops the program (RunError).
 void IoCheck();
 // While a status is pending, further operations do nothing, as on DOS.
-int PendingStatus();
+DosStatus PendingStatus();
+
+// A failure as the status test would report it: the status, the file's whole
+// path and why, where known.
+struct IoFailure {
+    DosStatus status = DosStatus::Ok;
+    std::string file;
+    std::string cause;
+};
+// IOResult that keeps the whole failure, for a stop on it later (StopOn).
+IoFailure TakeIoFailure();
+// The run-time error stop on a failure taken before; an Ok one does nothing.
+void StopOn(const IoFailure& failure);
 
 
 }  // namespace platform

@@ -26,19 +26,19 @@ protected:
 };
 
 TEST_F(DosFileTest, OpenStatusesAndReadAndClear) {
-    struct Row { std::string path; int status; };
+    struct Row { std::string path; DosStatus status; };
     std::filesystem::create_directory(dir.path() / "sub");
     const Row rows[] = {
-        {dir.File("missing.CFG"), 2},
-        {dir.File("gone/missing.CFG"), 3},
-        {dir.File("sub"), 5},
+        {dir.File("missing.CFG"), DosStatus::FileNotFound},
+        {dir.File("gone/missing.CFG"), DosStatus::PathNotFound},
+        {dir.File("sub"), DosStatus::AccessDenied},
     };
     for (const Row& row : rows) {
         Assign(file, row.path);
         Reset(file);
         EXPECT_EQ(PendingStatus(), row.status) << row.path;
         EXPECT_EQ(IOResult(), row.status) << row.path;
-        EXPECT_EQ(IOResult(), 0) << row.path;
+        EXPECT_EQ(IOResult(), DosStatus::Ok) << row.path;
     }
 }
 
@@ -49,9 +49,9 @@ TEST_F(DosFileTest, ShortReadLeavesStatus100AndTheBytesRead) {
     Bytes into(5, 9);
     EXPECT_EQ(BlockRead(file, into), 3u);
     EXPECT_EQ(into, (Bytes{1, 2, 3, 9, 9}));
-    EXPECT_EQ(IOResult(), 100);
+    EXPECT_EQ(IOResult(), DosStatus::DiskReadError);
     Close(file);
-    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(IOResult(), DosStatus::Ok);
 }
 
 TEST_F(DosFileTest, PendingStatusStopsFurtherOperations) {
@@ -60,7 +60,7 @@ TEST_F(DosFileTest, PendingStatusStopsFurtherOperations) {
     DosFile other;
     Assign(other, dir.File("new"));
     Rewrite(other);
-    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(IOResult(), DosStatus::FileNotFound);
     EXPECT_FALSE(dir.Read("new").has_value());
 }
 
@@ -83,7 +83,7 @@ TEST_F(DosFileTest, RewriteReplacesOnlyOnCloseAndKeepsNoTemporaryFile) {
     BlockWrite(file, Bytes{1, 2, 3});
     EXPECT_EQ(dir.Read("c"), (Bytes{7, 7}));  // the old file stands until the new one is whole
     Close(file);
-    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(IOResult(), DosStatus::Ok);
     EXPECT_EQ(dir.Read("c"), (Bytes{1, 2, 3}));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"c"});
 }
@@ -94,7 +94,7 @@ TEST_F(DosFileTest, LinkToADeviceIsWrittenInPlace) {
     Rewrite(file);
     BlockWrite(file, Bytes{1, 2, 3});
     Close(file);
-    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(IOResult(), DosStatus::Ok);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dev"});
 }
@@ -121,7 +121,7 @@ TEST_F(DosFileTest, AnAbandonedSaveLeavesNothingAndTheOldFileWhole) {
     Assign(missing, dir.File("missing"));
     Reset(missing);
     Close(file);  // with a status pending: nothing is saved
-    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(IOResult(), DosStatus::FileNotFound);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"u"});
     EXPECT_EQ(dir.Read("u"), (Bytes{7, 7}));
 }
@@ -143,18 +143,18 @@ TEST_F(DosFileTest, ALinkToAMissingFileIsRefusedAndNothingMadeThrough) {
     std::filesystem::create_directory(dir.path() / "real");
     std::filesystem::create_symlink("real/t", dir.File("link"));
     Save(dir.File("link"), Bytes{3, 4});
-    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
     Assign(file, dir.File("link"));
     Reset(file);
-    EXPECT_EQ(IOResult(), 5);  // opened for writing too
+    EXPECT_EQ(IOResult(), DosStatus::AccessDenied);  // opened for writing too
     FileMode = OpenModeReadOnly;
     Reset(file);
-    EXPECT_EQ(IOResult(), 2);  // only read, it is a missing file
+    EXPECT_EQ(IOResult(), DosStatus::FileNotFound);  // only read, it is a missing file
     FileMode = OpenModeCompatibility;
     Append(file);
-    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
     CreateText(file);
-    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
     EXPECT_FALSE(std::filesystem::exists(dir.File("real/t")));
 }
 
@@ -180,7 +180,7 @@ TEST_F(DosFileTest, OnlyRegularFilesAndCharacterDevicesOpenAndReadOnlyHoldsForEv
         for (auto [what, open] : opens) {
             Assign(file, dir.File(name));
             open(file);
-            EXPECT_EQ(IOResult(), 5) << what << " " << name;
+            EXPECT_EQ(IOResult(), DosStatus::AccessDenied) << what << " " << name;
             EXPECT_EQ(file.state, FileState::Closed) << what << " " << name;
         }
     }
@@ -195,11 +195,11 @@ TEST_F(DosFileTest, ACharacterDeviceIsUsedWithoutWaiting) {
     Reset(file);
     Bytes into(3);
     EXPECT_EQ(BlockRead(file, into), 0u);
-    EXPECT_EQ(IOResult(), 100);
+    EXPECT_EQ(IOResult(), DosStatus::DiskReadError);
     Close(file);
     std::filesystem::create_symlink("/dev/full", dir.File("full"));
     Save(dir.File("full"), Bytes{1});
-    EXPECT_EQ(IOResult(), 101);
+    EXPECT_EQ(IOResult(), DosStatus::DiskWriteError);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -214,12 +214,12 @@ TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
     for (Open open : {Reset, Rewrite, Append}) {
         Assign(file, dir.File("planted"));
         open(file);
-        EXPECT_EQ(IOResult(), 5);
+        EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
         Assign(file, dir.File("own"));
         open(file);
-        EXPECT_EQ(IOResult(), 0);
+        EXPECT_EQ(IOResult(), DosStatus::Ok);
         Close(file);
-        EXPECT_EQ(IOResult(), 0);
+        EXPECT_EQ(IOResult(), DosStatus::Ok);
     }
     EXPECT_EQ(dir.Read("victim"), Bytes{});  // emptied through the user's own link only
 }
@@ -227,23 +227,23 @@ TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
 TEST_F(DosFileTest, TextFilesAppendLinesWithCrLf) {
     Assign(file, dir.File("log"));
     Append(file);
-    EXPECT_EQ(IOResult(), 2);
+    EXPECT_EQ(IOResult(), DosStatus::FileNotFound);
     CreateText(file);
     WriteLine(file, "one");
     Close(file);
     Append(file);
     WriteLine(file, "two");
     Close(file);
-    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(IOResult(), DosStatus::Ok);
     CreateText(file);  // never emptied: only a file not there is made
-    EXPECT_EQ(IOResult(), 5);
+    EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
     auto bytes = dir.Read("log");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\r\ntwo\r\n");
 
     Assign(file, dir.File("gone/log"));
     Append(file);
-    EXPECT_EQ(IOResult(), 3);
+    EXPECT_EQ(IOResult(), DosStatus::PathNotFound);
 }
 
 }  // namespace

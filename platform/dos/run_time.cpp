@@ -50,28 +50,14 @@ void StopWithReport(int exitCode, std::string_view report) {
     __builtin_unreachable();
 }
 
-std::string_view StatusMeaning(int status) {
-    switch (status) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 6: return "invalid file handle";
-    case 100: return "disk read error";
-    case 101: return "disk write error";
-    case 102: return "file not assigned";
-    case 103: return "file not open";
-    default: return "I/O error";
-    }
-}
-
-void RunError(int status, std::string_view fileName, std::string_view cause) {
+void RunError(DosStatus status, std::string_view fileName, std::string_view cause) {
     RunExitChain();
-    std::string report = "lastuser-setup: runtime error " + std::to_string(status) + " (" +
+    const int number = StatusNumber(status);
+    std::string report = "lastuser-setup: runtime error " + std::to_string(number) + " (" +
                          std::string(StatusMeaning(status)) + ")";
     if (!fileName.empty()) report += ": " + QuotedIfNeeded(fileName);
     if (!cause.empty()) report += " (" + std::string(cause) + ")";
-    CurrentHost().End(status, EndReport(report));
+    CurrentHost().End(number, EndReport(report));
     __builtin_unreachable();
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_status.h"
+
 namespace platform {
 
 using ExitProcedure = void (*)();
@@ -19,9 +21,9 @@ extern ExitProcedure ExitProc;
 
 // The run-time error stop: the chain runs, the terminal is restored, one line
 // "lastuser-setup: runtime error 5 (access denied): /srv/door/lastuser.CFG
-// (read-only)" goes to stderr, and the status is the exit code. The cause is
-// left out where it is not known.
-[[noreturn]] void RunError(int status, std::string_view fileName, std::string_view cause = {});
+// (read-only)" goes to stderr, and the status's number is the exit code. The
+// cause is left out where it is not known.
+[[noreturn]] void RunError(DosStatus status, std::string_view fileName, std::string_view cause = {});
 
 // A stop of the program's own, not an I/O status: the chain runs, the
 // terminal is restored, the report goes to stderr, the code is the exit code.
@@ -33,9 +35,6 @@ extern ExitProcedure ExitProc;
 void NoteForTheEnd(std::string_view line);
 // The notes so far, for an end that prints them itself; they are not printed again.
 std::vector<std::string> TakeEndNotes();
-
-// Meaning of a DOS status in the report ("access denied").
-std::string_view StatusMeaning(int status);
 
 // Runs the chain without ending; for the host's own ends (signals) and tests.
 void RunExitChain();

@@ -40,7 +40,7 @@ TEST(RunTime, RunErrorReportsStatusMeaningAndFile) {
     calls.clear();
     ExitProc = Earlier;
     try {
-        RunError(101, "/srv/bbs/FLGPROT.CFG");
+        RunError(DosStatus::DiskWriteError, "/srv/bbs/FLGPROT.CFG");
         FAIL();
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.exitCode, 101);

@@ -74,12 +74,11 @@ LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& er
     }
 }
 
-int OpenSaveDirectory(const std::string& path, std::string& shown) {
+OpenResult OpenSaveDirectory(const std::string& path, std::string& shown) {
     FileLocation where;
-    if (LocateFile(path, where) != 0) {
+    if (LocateFile(path, where) != DosStatus::Ok) {
         Release(where);
-        errno = ENOENT;
-        return -1;
+        return {-1, ENOENT};
     }
     shown = DirectoryOf(WholePathOf(path));
     int place = where.directory;
@@ -100,12 +99,11 @@ int OpenSaveDirectory(const std::string& path, std::string& shown) {
             if (length > 0) shown.assign(target.data(), static_cast<std::size_t>(length));
         }
     }
-    int fd = ::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int error = errno;
+    OpenResult opened{::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0};
+    if (opened.fd < 0) opened.error = errno;
     if (reached.directory >= 0) ::close(reached.directory);
     Release(where);
-    errno = error;
-    return fd;
+    return opened;
 }
 
 SaveLock::SaveLock(const std::vector<std::string>& paths) {
@@ -117,12 +115,12 @@ SaveLock::SaveLock(const std::vector<std::string>& paths) {
     std::vector<Wanted> wanted;
     for (const std::string& path : paths) {
         std::string directory;
-        int fd = OpenSaveDirectory(path, directory);
-        int openError = errno;
+        OpenResult opened = OpenSaveDirectory(path, directory);
+        const int fd = opened.fd;
         directory = WithoutTrailingSlash(directory);
         if (fd < 0) {
             // A missing directory: the save itself reports it.
-            if (openError != ENOENT && openError != ENOTDIR) NoteUnlocked(directory, openError);
+            if (opened.error != ENOENT && opened.error != ENOTDIR) NoteUnlocked(directory, opened.error);
             continue;
         }
         struct stat info {};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_open.h"
+
 namespace platform {
 
 // Another run held the lock for longer than SaveLockWait: nothing written.
@@ -28,8 +30,8 @@ LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& er
 // The directory a save of `path` writes in, opened for its lock: reached
 // through the door directory's descriptor for a door file, and where the
 // file's symbolic links lead, as the save replaces the file a link points to.
-// -1 (errno set) when it cannot be opened; `shown` is its path for messages.
-int OpenSaveDirectory(const std::string& path, std::string& shown);
+// `shown` is its path for messages.
+OpenResult OpenSaveDirectory(const std::string& path, std::string& shown);
 
 // Holds the lock on the directories of the files' saves, from construction to
 // destruction; a directory this run holds already is not locked again. When a

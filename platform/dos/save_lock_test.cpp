@@ -68,7 +68,7 @@ TEST(SaveLock, TheDirectoryAFileIsSavedInIsWhereItsLinksLead) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string shown;
-        int fd = OpenSaveDirectory(row.path, shown);
+        int fd = OpenSaveDirectory(row.path, shown).fd;
         ASSERT_GE(fd, 0);
         struct stat opened {}, wanted {};
         ::fstat(fd, &opened);
@@ -78,7 +78,7 @@ TEST(SaveLock, TheDirectoryAFileIsSavedInIsWhereItsLinksLead) {
         ::close(fd);
     }
     std::string shown;
-    EXPECT_LT(OpenSaveDirectory(dir.File("gone/lastuser.CFG"), shown), 0) << "a missing directory";
+    EXPECT_LT(OpenSaveDirectory(dir.File("gone/lastuser.CFG"), shown).fd, 0) << "a missing directory";
 }
 
 TEST(SaveLock, AHoldLocksTheSaveDirectoriesOnceAndReleasesThemAtItsEnd) {

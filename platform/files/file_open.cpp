@@ -20,20 +20,19 @@ constexpr int CommonFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
 constexpr mode_t NewFileMode = 0666;  // less the umask, as the kernel applies it
 constexpr int OpenTries = 8;          // a link that keeps changing between two looks is refused
 
-// The descriptor, or minus the errno.
-int OpenAt(int directory, const std::string& name, int flags) {
+OpenResult OpenAt(int directory, const std::string& name, int flags) {
     for (;;) {
         int fd = ::openat(directory, name.c_str(), flags, NewFileMode);
-        if (fd >= 0) return fd;
-        if (errno != EINTR) return -errno;
+        if (fd >= 0) return {fd, 0};
+        if (errno != EINTR) return {-1, errno};
     }
 }
 
 bool Writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
-int Refused(std::string cause) {
+DosStatus Refused(std::string cause) {
     NoteCause(std::move(cause));
-    return 5;
+    return DosStatus::AccessDenied;
 }
 
 bool WithoutWriteBits(const FileLocation& place) {
@@ -43,9 +42,9 @@ bool WithoutWriteBits(const FileLocation& place) {
 }
 
 // The status of a failed open of `place`, with its cause where it is plain.
-int OpenFailure(int error, int flags, FileStep step, const FileLocation& place) {
-    int status = StatusFromErrno(error, step);
-    if (status != 5) return status;
+DosStatus OpenFailure(int error, int flags, FileStep step, const FileLocation& place) {
+    DosStatus status = StatusFromErrno(error, step);
+    if (status != DosStatus::AccessDenied) return status;
     switch (error) {
     case EACCES:
     case EPERM:
@@ -67,11 +66,11 @@ constexpr mode_t PrivilegeBits(mode_t mode) {
     return bits;
 }
 
-// 0 when the opened file may be used as asked, else the status.
-int Refusal(int fd, struct stat& info, int flags, bool created) {
+// Ok when the opened file may be used as asked, else the status.
+DosStatus Refusal(int fd, struct stat& info, int flags, bool created) {
     // A character device (/dev/null, /dev/full) is used as it is, never waited on.
     if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Refused("not a regular file");
-    if (!S_ISREG(info.st_mode)) return 0;
+    if (!S_ISREG(info.st_mode)) return DosStatus::Ok;
     if (Writes(flags) && !created && (info.st_mode & 0222) == 0) return Refused("read-only");
     if (info.st_nlink > 1 && info.st_uid != ::geteuid())
         return Refused("more than one hard link, and the file is " + AccountText(info.st_uid) + "'s");
@@ -80,13 +79,13 @@ int Refusal(int fd, struct stat& info, int flags, bool created) {
             return Refused("setuid or setgid, and " + ActingAccountText() + " cannot clear the bit");
         info.st_mode &= ~PrivilegeBits(info.st_mode);
     }
-    return 0;
+    return DosStatus::Ok;
 }
 
 int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Follows the link at `where.name`; the place the file lies in, or the status.
-int Follow(const FileLocation& where, int flags, FileLocation& place) {
+DosStatus Follow(const FileLocation& where, int flags, FileLocation& place) {
     ReachedName reached;
     if (int error = WalkPath(where.directory, where.name, reached); error != 0) {
         // A missing directory on the way is "path not found".
@@ -103,7 +102,7 @@ int Follow(const FileLocation& where, int flags, FileLocation& place) {
     if (Writes(flags) && ::fstatat(place.directory, place.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 &&
         errno == ENOENT)
         return Refused("a symbolic link to a missing file");
-    return 0;
+    return DosStatus::Ok;
 }
 
 }  // namespace
@@ -121,7 +120,7 @@ std::string WholePathOf(const std::string& path) {
     return current + path;
 }
 
-int LocateFile(const std::string& path, FileLocation& where) {
+DosStatus LocateFile(const std::string& path, FileLocation& where) {
     NoteCause({});
     Release(where);
     if (WholePathOf(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
@@ -129,7 +128,7 @@ int LocateFile(const std::string& path, FileLocation& where) {
         where.directory = Duplicate(DoorDirectoryDescriptor());
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
         where.directoryOwner = DoorDirectoryStatus().st_uid;
-        return 0;
+        return DosStatus::Ok;
     }
     std::string directory = DirectoryOf(path);
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,7 +140,7 @@ int LocateFile(const std::string& path, FileLocation& where) {
     where.name = BaseNameOf(path);
     if (where.name.empty()) where.name = ".";
     where.directoryOwner = info.st_uid;
-    return 0;
+    return DosStatus::Ok;
 }
 
 void Release(FileLocation& where) {
@@ -151,25 +150,25 @@ void Release(FileLocation& where) {
 
 namespace {
 
-// The opened file checked and made ready; 0 or the status (the file closed).
-int Admit(int fd, int flags, OpenedFile& opened) {
+// The opened file checked and made ready; Ok or the status (the file closed).
+DosStatus Admit(int fd, int flags, OpenedFile& opened) {
     opened.fd = fd;
     if (::fstat(fd, &opened.info) != 0) {
         int error = errno;
         CloseOpened(opened);
         return StatusFromErrno(error, FileStep::Open);
     }
-    if (int status = Refusal(fd, opened.info, flags, opened.created); status != 0) {
+    if (DosStatus status = Refusal(fd, opened.info, flags, opened.created); status != DosStatus::Ok) {
         CloseOpened(opened);
         return status;
     }
     if (S_ISREG(opened.info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return 0;
+    return DosStatus::Ok;
 }
 
 }  // namespace
 
-int OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
+DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
     NoteCause({});
     opened.place.directory = Duplicate(where.directory);
@@ -177,49 +176,50 @@ int OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& op
     opened.place.directoryOwner = where.directoryOwner;
     if (way == OpenWay::New) {
         // New means new: only a file this open made is taken as made.
-        int fd = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
-        if (fd < 0) {
-            int status = fd == -EEXIST ? Refused("already there, made meanwhile")
-                                       : OpenFailure(-fd, flags, FileStep::Create, where);
+        OpenResult made = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
+        if (made.fd < 0) {
+            DosStatus status = made.error == EEXIST ? Refused("already there, made meanwhile")
+                                                    : OpenFailure(made.error, flags, FileStep::Create, where);
             CloseOpened(opened);
             return status;
         }
         opened.created = true;
-        return Admit(fd, flags, opened);
+        return Admit(made.fd, flags, opened);
     }
-    int fd = OpenAt(where.directory, where.name, flags | CommonFlags);
-    for (int attempt = 0; fd == -ELOOP && attempt < OpenTries; ++attempt) {
+    OpenResult open = OpenAt(where.directory, where.name, flags | CommonFlags);
+    for (int attempt = 0; open.error == ELOOP && attempt < OpenTries; ++attempt) {
         // A symbolic link: followed here, each link on the way asked who owns it.
         Release(opened.place);
-        if (int status = Follow(where, flags, opened.place); status != 0) {
+        if (DosStatus status = Follow(where, flags, opened.place); status != DosStatus::Ok) {
             CloseOpened(opened);
             return status;
         }
         opened.throughLink = true;
         // A target that became a link meanwhile is looked at again.
-        fd = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
+        open = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
     }
-    if (fd == -ELOOP) {
+    if (open.error == ELOOP) {
         CloseOpened(opened);
         return Refused("its links kept changing while it was opened");
     }
-    if (fd == -ENOENT && opened.throughLink && Writes(flags)) {
+    if (open.error == ENOENT && opened.throughLink && Writes(flags)) {
         CloseOpened(opened);
         return Refused("a symbolic link to a missing file");
     }
-    if (fd < 0) {
-        int status = fd == -ENOENT ? 2 : OpenFailure(-fd, flags, FileStep::Open, opened.place);
+    if (open.fd < 0) {
+        DosStatus status = open.error == ENOENT ? DosStatus::FileNotFound
+                                                : OpenFailure(open.error, flags, FileStep::Open, opened.place);
         CloseOpened(opened);
         return status;
     }
-    return Admit(fd, flags, opened);
+    return Admit(open.fd, flags, opened);
 }
 
-int OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {
+DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
     FileLocation where;
-    int status = LocateFile(path, where);
-    if (status == 0) status = OpenFileAt(where, flags, way, opened);
+    DosStatus status = LocateFile(path, where);
+    if (status == DosStatus::Ok) status = OpenFileAt(where, flags, way, opened);
     Release(where);
     return status;
 }

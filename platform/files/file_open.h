@@ -18,7 +18,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_status.h"
+
 namespace platform {
+
+// What an open gives: the descriptor, or the errno it failed with.
+struct OpenResult {
+    int fd = -1;
+    int error = 0;  // errno when fd < 0
+};
 
 // A directory and a name in it.
 struct FileLocation {
@@ -28,9 +36,9 @@ struct FileLocation {
 };
 
 // Where `path` is looked up: the door's directory for a door file, else the
-// directory part of the path, opened now. 0 or the DOS status (3 for a
-// missing directory or a whole path longer than the system takes).
-int LocateFile(const std::string& path, FileLocation& where);
+// directory part of the path, opened now. Ok or the status (PathNotFound for
+// a missing directory or a whole path longer than the system takes).
+DosStatus LocateFile(const std::string& path, FileLocation& where);
 void Release(FileLocation& where);
 
 enum class OpenWay : std::uint8_t {
@@ -47,12 +55,12 @@ struct OpenedFile {
 };
 
 // Opens `where.name` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, maybe
-// O_APPEND). Returns 0 or the DOS status, with the cause noted where it is
+// O_APPEND). Returns Ok or the status, with the cause noted where it is
 // known (file_status.h). A regular file comes back blocking, a character
 // device non-blocking.
-int OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
+DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
 // LocateFile, then OpenFileAt.
-int OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
+DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
 void CloseOpened(OpenedFile& opened);
 
 // The protected_symlinks rule made general: a link is followed only when it

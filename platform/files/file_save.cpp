@@ -228,13 +228,13 @@ void RemoveStaleLeftovers(const FileLocation& place) {
 }
 
 // One write of the whole image over the old file, cut to its length, flushed.
-int WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
+DosStatus WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
     int error = WriteAll(save.target, image);
     if (error == 0 && S_ISREG(save.old.st_mode)) {
         if (::ftruncate(save.target, static_cast<off_t>(image.size())) != 0 || ::fsync(save.target) != 0)
             error = errno;
     }
-    return error == 0 ? 0 : StatusFromErrno(error, FileStep::Write);
+    return error == 0 ? DosStatus::Ok : StatusFromErrno(error, FileStep::Write);
 }
 
 void EndSave(FileSave& save) {
@@ -245,17 +245,17 @@ void EndSave(FileSave& save) {
 }
 
 // A missing file: the new one is made in the directory and named at the end.
-int BeginCreate(FileLocation& where, FileSave& save) {
+DosStatus BeginCreate(FileLocation& where, FileSave& save) {
     save.place = where;
     where = FileLocation{};
     save.way = SaveWay::Create;
     int error = MakeTemp(save, 0666);
-    if (error == 0) return 0;
+    if (error == 0) return DosStatus::Ok;
     EndSave(save);
-    int status = StatusFromErrno(error, FileStep::Create);
-    if (status == 5 && (error == EACCES || error == EPERM))
+    DosStatus status = StatusFromErrno(error, FileStep::Create);
+    if (status == DosStatus::AccessDenied && (error == EACCES || error == EPERM))
         NoteCause("in a directory " + ActingAccountText() + " cannot write");
-    else if (status == 5 && error == EROFS)
+    else if (status == DosStatus::AccessDenied && error == EROFS)
         NoteCause("read-only");
     return status;
 }
@@ -270,14 +270,14 @@ bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
     return suffix.find_first_not_of(SuffixLetters) == std::string_view::npos;
 }
 
-int BeginSave(const std::string& name, FileSave& save) {
+DosStatus BeginSave(const std::string& name, FileSave& save) {
     save = FileSave{};
     FileLocation where;
-    int status = LocateFile(name, where);
+    DosStatus status = LocateFile(name, where);
     OpenedFile old;
-    if (status == 0) status = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
-    if (status == 2) return BeginCreate(where, save);
-    if (status != 0) {
+    if (status == DosStatus::Ok) status = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
+    if (status == DosStatus::FileNotFound) return BeginCreate(where, save);
+    if (status != DosStatus::Ok) {
         Release(where);
         return status;
     }
@@ -291,20 +291,20 @@ int BeginSave(const std::string& name, FileSave& save) {
     Release(where);
     save.place = old.place;
     old.place = FileLocation{};
-    if (!beside || !Replaceable(save)) return 0;
+    if (!beside || !Replaceable(save)) return DosStatus::Ok;
     // The directory takes no new file, say, while the file itself is writable.
-    if (MakeTemp(save, 0600) != 0) return 0;
+    if (MakeTemp(save, 0600) != 0) return DosStatus::Ok;
     if (!KeepOwnerAndMode(save)) {
         DropTemp(save);
-        return 0;
+        return DosStatus::Ok;
     }
     save.way = SaveWay::Replace;
-    return 0;
+    return DosStatus::Ok;
 }
 
-int FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
+DosStatus FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
     if (save.way == SaveWay::InPlace) {
-        int status = WriteInPlace(save, image);
+        DosStatus status = WriteInPlace(save, image);
         EndSave(save);
         return status;
     }
@@ -319,12 +319,12 @@ int FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
         FlushDirectory(save.place.directory);
         RemoveStaleLeftovers(save.place);
         EndSave(save);
-        return 0;
+        return DosStatus::Ok;
     }
     if (save.way == SaveWay::Replace) {
         // The old file stays as it is reached; write over it instead.
         DropTemp(save);
-        int status = WriteInPlace(save, image);
+        DosStatus status = WriteInPlace(save, image);
         EndSave(save);
         return status;
     }

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_status.h"
 #include "platform/files/file_open.h"
 
 namespace platform {
@@ -45,11 +46,11 @@ struct FileSave {
     struct stat old {};     // the old file as it was
 };
 
-// Checks and opens what the save needs; 0 or the DOS status with its cause
+// Checks and opens what the save needs; Ok or the status with its cause
 // noted (the old file untouched).
-int BeginSave(const std::string& name, FileSave& save);
-// Writes the image and puts it in place; 0 or the DOS status. Ends the save.
-int FinishSave(FileSave& save, std::span<const std::uint8_t> image);
+DosStatus BeginSave(const std::string& name, FileSave& save);
+// Writes the image and puts it in place; Ok or the status. Ends the save.
+DosStatus FinishSave(FileSave& save, std::span<const std::uint8_t> image);
 // Ends a save without writing anything; nothing is left behind.
 void AbandonSave(FileSave& save);
 

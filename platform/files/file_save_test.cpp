@@ -27,11 +27,11 @@ struct stat StatOf(const std::string& path) {
     return info;
 }
 
-// A whole save as the DOS files make it (Rewrite, then Close); 0 or the DOS status.
-int Save(const std::string& path, const Bytes& bytes) {
+// A whole save as the DOS files make it (Rewrite, then Close); Ok or the status.
+DosStatus Save(const std::string& path, const Bytes& bytes) {
     FileSave save;
-    int status = BeginSave(path, save);
-    if (status == 0) status = FinishSave(save, bytes);
+    DosStatus status = BeginSave(path, save);
+    if (status == DosStatus::Ok) status = FinishSave(save, bytes);
     return status;
 }
 
@@ -46,7 +46,7 @@ TEST_F(FileSaveTest, ASaveIsARenameThatKeepsOwnerGroupAndMode) {
     ASSERT_EQ(::chown(dir.File("c").c_str(), OtherUser, OtherGroup), 0);
     ASSERT_EQ(::chmod(dir.File("c").c_str(), 02640), 0);
     struct stat before = StatOf(dir.File("c"));
-    EXPECT_EQ(Save(dir.File("c"), Bytes{1, 2}), 0);
+    EXPECT_EQ(Save(dir.File("c"), Bytes{1, 2}), DosStatus::Ok);
     struct stat after = StatOf(dir.File("c"));
     EXPECT_NE(after.st_ino, before.st_ino) << "not replaced by a rename";
     EXPECT_EQ(after.st_uid, OtherUser);
@@ -62,7 +62,7 @@ TEST_F(FileSaveTest, AHardLinkedFileAndALinkedOneInAnotherDirectoryAreWrittenInP
     dir.Write("c", Bytes{7, 7, 7, 7});
     std::filesystem::create_hard_link(dir.File("c"), dir.File("other"));
     struct stat before = StatOf(dir.File("c"));
-    EXPECT_EQ(Save(dir.File("c"), Bytes{1, 2}), 0);
+    EXPECT_EQ(Save(dir.File("c"), Bytes{1, 2}), DosStatus::Ok);
     EXPECT_EQ(StatOf(dir.File("c")).st_ino, before.st_ino);
     EXPECT_EQ(dir.Read("other"), (Bytes{1, 2}));
 
@@ -70,7 +70,7 @@ TEST_F(FileSaveTest, AHardLinkedFileAndALinkedOneInAnotherDirectoryAreWrittenInP
     dir.Write("real/t", Bytes{9});
     before = StatOf(dir.File("real/t"));
     std::filesystem::create_symlink("real/t", dir.File("link"));
-    EXPECT_EQ(Save(dir.File("link"), Bytes{3, 4}), 0);
+    EXPECT_EQ(Save(dir.File("link"), Bytes{3, 4}), DosStatus::Ok);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
     EXPECT_EQ(dir.Read("real/t"), (Bytes{3, 4}));
     EXPECT_EQ(StatOf(dir.File("real/t")).st_ino, before.st_ino);
@@ -80,7 +80,7 @@ TEST_F(FileSaveTest, AHardLinkedFileAndALinkedOneInAnotherDirectoryAreWrittenInP
     std::filesystem::create_symlink("c", dir.File("near"));
     std::filesystem::remove(dir.File("other"));
     before = StatOf(dir.File("c"));
-    EXPECT_EQ(Save(dir.File("near"), Bytes{5}), 0);
+    EXPECT_EQ(Save(dir.File("near"), Bytes{5}), DosStatus::Ok);
     EXPECT_NE(StatOf(dir.File("c")).st_ino, before.st_ino);
     EXPECT_EQ(dir.Read("c"), Bytes{5});
 }
@@ -96,7 +96,7 @@ TEST_F(FileSaveTest, TheNextSaveRemovesOldLeftoversOfKilledSaves) {
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * LeftoverAge.count(), 0}};
     for (const char* name : {".c.OLD123", ".c.OLD1234", ".d.OLD123"})
         ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), old, 0), 0);
-    EXPECT_EQ(Save(dir.File("c"), Bytes{1}), 0);
+    EXPECT_EQ(Save(dir.File("c"), Bytes{1}), DosStatus::Ok);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".c.OLD1234", ".c.young1", ".d.OLD123", "c"}));
 }
 

@@ -1,10 +1,13 @@
 #include "platform/files/file_status.h"
 
 #include <cerrno>
+#include <ostream>
 #include <utility>
 
 namespace platform {
 namespace {
+
+using enum DosStatus;
 
 std::string cause;
 
@@ -13,31 +16,31 @@ std::string cause;
 // as asked: EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EBUSY, EEXIST, ENXIO (a FIFO
 // without a reader, a socket), ENODEV, EOPNOTSUPP, EXDEV, EMLINK, ENOTEMPTY,
 // EINVAL, EOVERFLOW, EFBIG, EAGAIN (a lease), EFAULT.
-int NamingStatus(int error, bool creating) {
+DosStatus NamingStatus(int error, bool creating) {
     switch (error) {
-    case ENOENT: return creating ? 3 : 2;
+    case ENOENT: return creating ? PathNotFound : FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP: return PathNotFound;
     case EMFILE:
     case ENFILE:
-    case ENOMEM: return 4;
-    case EBADF: return 6;
-    case EIO: return creating ? 101 : 100;
+    case ENOMEM: return TooManyOpenFiles;
+    case EBADF: return InvalidHandle;
+    case EIO: return creating ? DiskWriteError : DiskReadError;
     case ENOSPC:
-    case EDQUOT: return 101;
-    default: return 5;
+    case EDQUOT: return DiskWriteError;
+    default: return AccessDenied;
     }
 }
 
 // read: every failure is a disk read error (EIO, EAGAIN from a device with
 // nothing to give, EINVAL, EOVERFLOW, ENXIO, ECONNRESET, EFAULT), but for a
 // directory and a handle that is not open.
-int ReadStatus(int error) {
+DosStatus ReadStatus(int error) {
     switch (error) {
-    case EBADF: return 6;
-    case EISDIR: return 5;
-    default: return 100;
+    case EBADF: return InvalidHandle;
+    case EISDIR: return AccessDenied;
+    default: return DiskReadError;
     }
 }
 
@@ -45,21 +48,21 @@ int ReadStatus(int error) {
 // immutable or read-only file); everything else is a disk write error
 // (ENOSPC, EDQUOT, EFBIG, EIO, EPIPE, EAGAIN from a device that takes
 // nothing, EINVAL, ECONNRESET, ENXIO, EFAULT).
-int WriteStatus(int error) {
+DosStatus WriteStatus(int error) {
     switch (error) {
-    case EBADF: return 6;
+    case EBADF: return InvalidHandle;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return 5;
-    default: return 101;
+    case ETXTBSY: return AccessDenied;
+    default: return DiskWriteError;
     }
 }
 
 }  // namespace
 
-int StatusFromErrno(int error, FileStep step) {
+DosStatus StatusFromErrno(int error, FileStep step) {
     switch (step) {
     case FileStep::Open: return NamingStatus(error, false);
     case FileStep::Create: return NamingStatus(error, true);
@@ -75,6 +78,10 @@ std::string TakeCause() {
     std::string text = std::move(cause);
     cause.clear();
     return text;
+}
+
+std::ostream& operator<<(std::ostream& out, DosStatus status) {
+    return out << StatusNumber(status) << " (" << StatusMeaning(status) << ")";
 }
 
 }  // namespace platform

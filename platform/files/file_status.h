@@ -1,13 +1,64 @@
-// The DOS status a failing system call stands for. What an errno means
-// depends on the step: a missing name is "file not found" when an existing
-// file is opened but "path not found" when a file is created, and a device
-// error is a read error while reading and a write error while writing.
+// The DOS status of a file operation, and the status a failing system call
+// stands for. The enum and its table of meanings are the one place that gives
+// each status its number and its meaning; the number is what a run-time error
+// stop reports and ends the process with.
+//
+// What an errno means depends on the step: a missing name is "file not found"
+// when an existing file is opened but "path not found" when a file is created,
+// and a device error is a read error while reading and a write error while
+// writing.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+enum class DosStatus : std::uint8_t {
+    Ok = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidHandle = 6,
+    DiskReadError = 100,   // fewer bytes read than asked for
+    DiskWriteError = 101,  // fewer bytes written than asked for
+    FileNotAssigned = 102,
+    FileNotOpen = 103,
+};
+
+struct StatusMeaningEntry {
+    DosStatus status;
+    std::string_view meaning;
+};
+
+inline constexpr StatusMeaningEntry StatusMeanings[] = {
+    {DosStatus::FileNotFound, "file not found"},
+    {DosStatus::PathNotFound, "path not found"},
+    {DosStatus::TooManyOpenFiles, "too many open files"},
+    {DosStatus::AccessDenied, "access denied"},
+    {DosStatus::InvalidHandle, "invalid file handle"},
+    {DosStatus::DiskReadError, "disk read error"},
+    {DosStatus::DiskWriteError, "disk write error"},
+    {DosStatus::FileNotAssigned, "file not assigned"},
+    {DosStatus::FileNotOpen, "file not open"},
+};
+
+// The status's number: IOResult's value to a DOS program, the report's
+// "runtime error 5" and the exit code of a stop on it.
+constexpr int StatusNumber(DosStatus status) { return static_cast<int>(status); }
+
+// "access denied"; "I/O error" for a status the table does not name.
+constexpr std::string_view StatusMeaning(DosStatus status) {
+    for (const StatusMeaningEntry& entry : StatusMeanings)
+        if (entry.status == status) return entry.meaning;
+    return "I/O error";
+}
+
+// "5 (access denied)", as a failed test shows it.
+std::ostream& operator<<(std::ostream& out, DosStatus status);
 
 enum class FileStep : std::uint8_t {
     Open,    // open an existing file
@@ -16,7 +67,7 @@ enum class FileStep : std::uint8_t {
     Write,   // write, flush (fsync), truncate, close
 };
 
-int StatusFromErrno(int error, FileStep step);
+DosStatus StatusFromErrno(int error, FileStep step);
 
 // Why the last failing file step failed, where the program knows it
 // ("read-only", "not a regular file", "not writable by bbs"), for the report

@@ -27,7 +27,7 @@ TEST(FileStatus, StatusFromErrno) {
         {EACCES, Write, 5},      {EROFS, Write, 5},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(StatusFromErrno(row.error, row.step), row.status)
+        EXPECT_EQ(StatusNumber(StatusFromErrno(row.error, row.step)), row.status)
             << strerrorname_np(row.error) << " at step " << static_cast<int>(row.step);
 }
 
