@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos_services.h"
 #include "platform/files/door_directory_open.h"
+#include "platform/files/file_open.h"
 #include "platform/files/message_quote.h"
 
 namespace platform {
@@ -22,22 +23,9 @@ std::string WithSeparator(std::string directory) {
     return directory;
 }
 
-// Everything up to and including the last "/"; empty without one.
-std::string DirectoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The directory with a trailing "/", made whole from the current one.
-std::string WholePath(const std::string& directory) {
-    std::string path = directory;
-    if (path.empty() || path.front() != '/') {
-        std::string current = GetCurrentDirectory().value_or(".");
-        if (current.back() != '/') current += '/';
-        path = current + path;
-    }
-    if (path.back() != '/') path += '/';
-    return path;
+std::string WholeDirectoryPath(const std::string& directory) {
+    return WithSeparator(directory.empty() ? GetCurrentDirectory().value_or(".") : WholePathOf(directory));
 }
 
 // The same directory by device and inode, so /bin and /usr/bin on a merged /usr are one.
@@ -64,7 +52,8 @@ std::string InstalledProgramDirectory() { return LASTUSER_INSTALLED_BINDIR; }
 DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen, const std::string& programPath,
                                         const std::string& installedDirectory) {
     if (chosen) return {WithSeparator(*chosen), DataDirectoryRule::Chosen};
-    std::string programDirectory = DirectoryOf(programPath);
+    // Up to and including the last "/", as the names of the files beside the program begin.
+    std::string programDirectory = programPath.substr(0, programPath.size() - BaseNameOf(programPath).size());
     if (!programDirectory.empty() && SameDirectory(programDirectory, installedDirectory))
         return {std::string(), DataDirectoryRule::InstalledProgram};
     return {programDirectory, DataDirectoryRule::BesideProgram};
@@ -106,7 +95,7 @@ std::optional<DataDirectoryProblem> CheckDataDirectory() {
 
 std::optional<DataDirectoryProblem> OpenDoorDirectory() {
     DataDirectoryChoice choice = FindDataDirectory();
-    std::optional<std::string> why = OpenDoorDirectoryAt(choice.directory, WholePath(choice.directory));
+    std::optional<std::string> why = OpenDoorDirectoryAt(choice.directory, WholeDirectoryPath(choice.directory));
     if (!why) return std::nullopt;
     return DataDirectoryProblem{UnusableDirectoryExitCode,
                                 "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + *why};

@@ -9,6 +9,7 @@
 
 #include "platform/dos/run_time.h"
 #include "platform/files/file_open.h"
+#include "platform/files/write_all.h"
 
 namespace platform {
 
@@ -36,24 +37,6 @@ int OpenFlagsFor(std::uint8_t mode) {
     case 1: return O_WRONLY;
     default: return O_RDWR;
     }
-}
-
-bool WriteAll(int handle, const std::uint8_t* bytes, std::size_t count, int& error) {
-    while (count > 0) {
-        ssize_t written = ::write(handle, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        if (written == 0) {
-            error = EIO;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Opens the file into `file` in `state`; false with the status set.
@@ -121,8 +104,7 @@ void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes) {
         file.image.insert(file.image.end(), bytes.begin(), bytes.end());
         return;
     }
-    int error = 0;
-    if (!WriteAll(file.handle, bytes.data(), bytes.size(), error)) Fail(file, StatusFromErrno(error, FileStep::Write));
+    if (int error = WriteAll(file.handle, bytes); error != 0) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
 void Append(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::Existing, FileState::TextAppend); }
@@ -137,9 +119,7 @@ void WriteLine(DosFile& file, std::string_view text) {
     }
     std::string line(text);
     line += "\r\n";
-    int error = 0;
-    if (!WriteAll(file.handle, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), error))
-        Fail(file, StatusFromErrno(error, FileStep::Write));
+    if (int error = WriteAll(file.handle, line); error != 0) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
 void Close(DosFile& file) {

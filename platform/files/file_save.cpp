@@ -17,6 +17,7 @@
 #include "platform/files/account_text.h"
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
+#include "platform/files/write_all.h"
 
 namespace platform {
 namespace {
@@ -76,18 +77,6 @@ std::string TempName(const std::string& name) {
     for (std::size_t i = 0; i < SuffixLength; ++i, bits /= SuffixLetters.size())
         temp += SuffixLetters[bits % SuffixLetters.size()];
     return temp;
-}
-
-// Writes all bytes from the start of a freshly opened file; 0 or errno.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 bool SameDirectory(int first, int second) {

@@ -5,29 +5,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/write_all.h"
+
 namespace platform {
-namespace {
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-}  // namespace
 
 bool WriteStandardOutput(std::string_view text, std::string& error) {
-    bool written = WriteAll(STDOUT_FILENO, text);
+    int failure = WriteAll(STDOUT_FILENO, text);
     // A closed standard output is only an error when there was something to say.
-    if (written && (::close(STDOUT_FILENO) == 0 || errno == EINTR || (errno == EBADF && text.empty()))) return true;
-    error = std::string("write error: ") + std::strerror(errno);
+    if (failure == 0 && (::close(STDOUT_FILENO) == 0 || errno == EINTR || (errno == EBADF && text.empty())))
+        return true;
+    error = std::string("write error: ") + std::strerror(failure != 0 ? failure : errno);
     return false;
 }
 
@@ -35,7 +22,7 @@ void ReportOnStandardError(std::string_view line) {
     std::string text = "lastuser-setup: ";
     text.append(line);
     text += '\n';
-    [[maybe_unused]] bool ignored = WriteAll(STDERR_FILENO, text);
+    [[maybe_unused]] int ignored = WriteAll(STDERR_FILENO, text);
 }
 
 }  // namespace platform
