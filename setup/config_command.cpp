@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
@@ -23,41 +24,35 @@ constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
 constexpr int NoInputExitCode = 66;  // sysexits' EX_NOINPUT: --set-from's file cannot be read
 
-// Looking never changes a file: a file without write permission reads as it
-// is, and a missing FLGPROT.CFG is not created.
 void FindFiles() {
-    platform::FileMode = platform::OpenModeReadOnly;
     SetConfigDefaults();
     GetSetupDir();
     SetConfigPath();
 }
 
+// Looking never changes a file: a file without write permission reads as it
+// is, and a missing FLGPROT.CFG is not created. The open mode is put back after.
 void ReadFiles(bool record, bool protocols) {
+    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
     if (record) ReadConfig();
     if (protocols) ReadProtocols();
+    platform::FileMode = mode;
 }
+
+bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
 
 // The files whose values are printed and that are not there: shown as defaults.
 std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
     std::vector<std::string> notes;
-    if (record && FileMissing(ConfigPath)) notes.push_back(MissingFileNote(ConfigPath));
-    if (protocols && FileMissing(ProtocolPath())) notes.push_back(MissingFileNote(ProtocolPath()));
+    if (record && NotThere(ConfigOpenFailure)) notes.push_back(MissingFileNote(ConfigPath));
+    if (protocols && NotThere(ProtocolOpenFailure)) notes.push_back(MissingFileNote(ProtocolPath()));
     return notes;
 }
 
-// A file that is there but cannot be read would be saved as the defaults and
-// the new values, losing the rest: --set stops before anything is written.
-void RequireReadable(const std::string& path) {
-    platform::DosFile file;
-    platform::Assign(file, path);
-    platform::Reset(file);
-    if (platform::PendingStatus() == platform::DosStatus::FileNotFound) {
-        platform::IOResult();
-        return;
-    }
-    platform::IoCheck();
-    platform::Close(file);
-    platform::IoCheck();
+// A file that is there but could not be read would be saved as the defaults
+// and the new values, losing the rest: --set stops before anything is written.
+void RequireReadable(const platform::IoFailure& read) {
+    if (!NotThere(read)) platform::StopOn(read);
 }
 
 bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
@@ -178,8 +173,8 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     if (protocols) saved.push_back(ProtocolPath());
     platform::SaveLock lock(saved);
     ReadFiles(record, protocols);
-    if (record) RequireReadable(ConfigPath);
-    if (protocols) RequireReadable(ProtocolPath());
+    if (record) RequireReadable(ConfigOpenFailure);
+    if (protocols) RequireReadable(ProtocolOpenFailure);
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
     if (record && ConfigChanged()) NotingCreation(WriteConfig, ConfigPath);
     if (protocols && ProtocolsChanged()) NotingCreation(SaveProtocols, ProtocolPath());

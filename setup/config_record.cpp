@@ -15,6 +15,7 @@ LastUserConfigRecord LastUserConfig{};
 LastUserConfigRecord LastUserConfigRead{};
 std::string SetupDir;
 std::string ConfigPath;
+platform::IoFailure ConfigOpenFailure;
 
 namespace {
 
@@ -34,16 +35,19 @@ void DefaultsInto(RecordBytes record) {
 }
 
 // The file on top of what the record holds: a short file sets the colours to
-// 1 again, an unopenable one leaves the record as it is.
-void ReadRecordFile(RecordBytes record) {
+// 1 again, an unopenable one leaves the record as it is. Returns what the
+// open met, cleared.
+platform::IoFailure ReadRecordFile(RecordBytes record) {
     platform::DosFile file;
     platform::Assign(file, ConfigPath);
     platform::Reset(file);
-    if (platform::IOResult() != platform::DosStatus::Ok) return;
+    if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
+        return failure;
     platform::BlockRead(file, record);
     if (platform::IOResult() != platform::DosStatus::Ok) ColoursToOne(record);
     platform::Close(file);
     platform::IoCheck();
+    return {};
 }
 
 }  // namespace
@@ -72,7 +76,7 @@ void GetSetupDir() { SetupDir = platform::DataDirectory(); }
 void SetConfigPath() { ConfigPath = SetupDir + "lastuser.CFG"; }
 
 void ReadConfig() {
-    ReadRecordFile(ConfigBytes());
+    ConfigOpenFailure = ReadRecordFile(ConfigBytes());
     LastUserConfigRead = LastUserConfig;
 }
 

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "platform/dos/dos_files.h"
+
 namespace setup {
 
 // 25 bytes, byte-packed, exactly as the door reads them.
@@ -57,6 +59,9 @@ void SetConfigPath();
 // Fills the record and its read copy from ConfigPath on top of the defaults;
 // never fails.
 void ReadConfig();
+// What ReadConfig's open of ConfigPath met and cleared (Ok: it opened), so a
+// file that is missing, or there but unreadable, is known without a second open.
+extern platform::IoFailure ConfigOpenFailure;
 // The record differs from what this run read.
 bool ConfigChanged();
 // Under the save lock, reads ConfigPath again as ReadConfig does, lays the

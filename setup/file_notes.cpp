@@ -1,6 +1,8 @@
 #include "setup/file_notes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
@@ -16,10 +18,14 @@ std::vector<std::string> createdFiles;
 
 }  // namespace
 
+// Only looks: opened for reading, whatever the open mode, so no open for
+// writing takes a bit off the file.
 bool FileMissing(const std::string& path) {
+    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
     platform::DosFile file;
     platform::Assign(file, path);
     platform::Reset(file);
+    platform::FileMode = mode;
     const platform::DosStatus status = platform::IOResult();
     if (status == platform::DosStatus::Ok) {
         platform::Close(file);

@@ -12,8 +12,10 @@ inline void ResetSetupLayer() {
     LastUserConfigRead = {};
     SetupDir.clear();
     ConfigPath.clear();
+    ConfigOpenFailure = {};
     ProtocolTable = {};
     ProtocolTableRead = {};
+    ProtocolOpenFailure = {};
 }
 
 }  // namespace setup

@@ -13,6 +13,7 @@ namespace setup {
 
 ProtocolRecords ProtocolTable{};
 ProtocolRecords ProtocolTableRead{};
+platform::IoFailure ProtocolOpenFailure;
 
 namespace {
 
@@ -32,37 +33,40 @@ std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
 namespace {
 
-// Zeroes the table and reads the file into it; false (the status cleared) when
-// the file cannot be opened. A short file stops with 100, or with `shortStops`
+// Zeroes the table and reads the file into it; what the open met (cleared),
+// Ok when the file opened. A short file stops with 100, or with `shortStops`
 // false leaves the table zeroed.
-bool ReadProtocolFile(TableBytes table, bool shortStops = true) {
+platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true) {
     std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::DosFile file;
     platform::Assign(file, ProtocolPath());
     platform::Reset(file);
-    if (platform::IOResult() != platform::DosStatus::Ok) return false;
+    if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
+        return failure;
     platform::BlockRead(file, table);
     if (!shortStops && platform::IOResult() != platform::DosStatus::Ok) std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::IoCheck();
     platform::Close(file);
     platform::IoCheck();
-    return true;
+    return {};
 }
+
+bool Opened(const platform::IoFailure& read) { return read.status == platform::DosStatus::Ok; }
 
 }  // namespace
 
 // Another run may create the missing file at the same moment: the lock
 // decides which one does, and the other reads it.
 void LoadProtocols() {
-    if (!ReadProtocolFile(ProtocolBytes())) {
+    if (!Opened(ReadProtocolFile(ProtocolBytes()))) {
         platform::SaveLock lock({ProtocolPath()});
-        if (!ReadProtocolFile(ProtocolBytes())) platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
+        if (!Opened(ReadProtocolFile(ProtocolBytes()))) platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
     }
     ProtocolTableRead = ProtocolTable;
 }
 
 void ReadProtocols() {
-    ReadProtocolFile(ProtocolBytes());
+    ProtocolOpenFailure = ReadProtocolFile(ProtocolBytes());
     ProtocolTableRead = ProtocolTable;
 }
 

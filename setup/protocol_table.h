@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/counted_text.h"
+#include "platform/dos/dos_files.h"
 
 namespace setup {
 
@@ -55,6 +56,8 @@ void LoadProtocols();
 // The same read for looking only: a missing or unopenable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();
+// What ReadProtocols' open of ProtocolPath met and cleared (Ok: it opened).
+extern platform::IoFailure ProtocolOpenFailure;
 // The table differs from what this run read.
 bool ProtocolsChanged();
 // Under the save lock, reads ProtocolPath again, lays the texts this run

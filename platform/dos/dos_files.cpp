@@ -161,7 +161,6 @@ DosStatus PendingStatus() { return pending.status; }
 
 void StopOn(const IoFailure& failure) {
     if (failure.status == DosStatus::Ok) return;
-    DiscardUnfinishedSaves();
     RunError(failure.status, failure.file, failure.cause);
 }
 

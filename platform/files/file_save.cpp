@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/files/account_text.h"
+#include "platform/files/end_clean_ups.h"
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
 #include "platform/files/write_all.h"
@@ -44,6 +45,9 @@ void ForgetTemp() {
 }
 
 SignalHold signalHold;
+
+// However the process ends, a named temporary file goes with it.
+[[maybe_unused]] const bool cleanUpRegistered = (RegisterEndCleanUp(DiscardUnfinishedSaves), true);
 
 // Holds every signal for a step that names or renames a temporary file and
 // records it, so a signal handler never sees the one done without the other.

@@ -54,7 +54,8 @@ DosStatus FinishSave(FileSave& save, std::span<const std::uint8_t> image);
 // Ends a save without writing anything; nothing is left behind.
 void AbandonSave(FileSave& save);
 
-// Removes the named temporary file of a save under way. Async-signal-safe.
+// Removes the named temporary file of a save under way. Async-signal-safe;
+// registered as a clean-up of every end (end_clean_ups.h).
 void DiscardUnfinishedSaves();
 
 // How the steps that name or rename a temporary file hold every signal, so

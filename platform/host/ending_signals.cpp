@@ -1,5 +1,7 @@
 #include "platform/host/ending_signals.h"
 
+#include "platform/files/end_clean_ups.h"
+
 namespace platform {
 namespace {
 
@@ -7,6 +9,13 @@ sigset_t beforeHold;
 int holds = 0;
 
 }  // namespace
+
+void CleanUpForTheEnd() { RunEndCleanUps(); }
+
+void EndProcess(int exitCode) {
+    CleanUpForTheEnd();
+    ::_exit(exitCode);
+}
 
 void HoldEverySignal() {
     if (holds++ > 0) return;

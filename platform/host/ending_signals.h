@@ -32,6 +32,13 @@ void ForEachEndingSignal(Action each) {
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
+// What every end of the process undoes first, however it comes (a host's End,
+// a signal, the lost terminal, a crash): the registered clean-ups
+// (files/end_clean_ups.h), such as a save's temporary file. Async-signal-safe.
+void CleanUpForTheEnd();
+// CleanUpForTheEnd, then the process ends with the code. Async-signal-safe.
+[[noreturn]] void EndProcess(int exitCode);
+
 // Every signal held, and back to the mask before: the hold of the steps of a
 // save that name or rename a temporary file (file_save.h), which every host
 // that handles signals installs with its handlers. A hold within a hold keeps

@@ -26,25 +26,21 @@ public:
             std::string line = report + "\n";
             [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
         }
-        DiscardUnfinishedSaves();
-        ::_exit(exitCode);
+        EndProcess(exitCode);
     }
 };
 
 ScriptHost scriptHost;
 
 // A signal from outside during a save leaves no temporary file, as on the screen.
-void OnEndingSignal(int signal) {
-    DiscardUnfinishedSaves();
-    ::_exit(128 + signal);
-}
+void OnEndingSignal(int signal) { EndProcess(128 + signal); }
 
 void OnWriteSignal(int signal, siginfo_t* info, void*) {
     if (!RaisedByOwnWrite(info)) OnEndingSignal(signal);
 }
 
 void OnCrashSignal(int signal) {
-    DiscardUnfinishedSaves();
+    CleanUpForTheEnd();
     // The handler was reset on entry: the fault's default action follows.
     ::raise(signal);
 }

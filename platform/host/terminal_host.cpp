@@ -20,9 +20,9 @@
 #include "platform/dos/host.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
-#include "platform/files/file_save.h"
 #include "platform/files/message_quote.h"
 #include "platform/host/current_frame.h"
+#include "platform/host/ending_signals.h"
 #include "platform/host/terminal_capabilities.h"
 #include "platform/host/terminal_session.h"
 #include "platform/terminal/key_decoder.h"
@@ -181,8 +181,7 @@ public:
             std::string line = report + "\n";
             [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
         }
-        DiscardUnfinishedSaves();
-        ::_exit(exitCode);
+        EndProcess(exitCode);
     }
 
 private:

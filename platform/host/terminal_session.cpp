@@ -78,8 +78,7 @@ void WriteEndingScreen() {
 void OnEndingSignal(int signal) {
     ReleaseTerminal();
     ShowEndingScreen();
-    DiscardUnfinishedSaves();
-    ::_exit(128 + signal);
+    EndProcess(128 + signal);
 }
 
 void OnWriteSignal(int signal, siginfo_t* info, void*) {
@@ -88,7 +87,7 @@ void OnWriteSignal(int signal, siginfo_t* info, void*) {
 
 void OnCrashSignal(int signal) {
     ReleaseTerminal();
-    DiscardUnfinishedSaves();
+    CleanUpForTheEnd();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(signal, &fallback, nullptr);
@@ -341,8 +340,7 @@ void HoldStopAndResizeSignals() {
 void EndForLostTerminal() {
     HoldStopAndResizeSignals();
     ReleaseTerminal();
-    DiscardUnfinishedSaves();
-    ::_exit(LostTerminalExitCode);
+    EndProcess(LostTerminalExitCode);
 }
 
 }  // namespace platform

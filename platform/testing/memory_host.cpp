@@ -10,6 +10,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/files/door_directory.h"
+#include "platform/files/end_clean_ups.h"
 #include "platform/files/file_status.h"
 
 namespace platform {
@@ -89,7 +90,7 @@ LocalDateTime MemoryHost::Now() {
 
 void MemoryHost::End(int exitCode, const std::string& report) {
     Present();
-    DiscardUnfinishedSaves();
+    RunEndCleanUps();
     throw ProgramEnded{exitCode, report};
 }
 
