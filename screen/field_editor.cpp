@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos/console.h"
+#include "platform/dos/key_codes.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 
@@ -10,10 +11,11 @@ namespace screen {
 
 namespace {
 
-constexpr std::uint8_t ScanRight = 77, ScanLeft = 75, ScanDelete = 83, ScanEnd = 79, ScanHome = 71;
-constexpr std::uint8_t ScanDown = 80, ScanUp = 72, ScanF1 = 59, ScanF2 = 60;
+using platform::KeyBackspace, platform::KeyEnter, platform::KeyEsc;
+using platform::ScanDelete, platform::ScanDown, platform::ScanEnd, platform::ScanF1, platform::ScanF2;
+using platform::ScanHome, platform::ScanLeft, platform::ScanRight, platform::ScanUp;
 
-bool EndsEdit(std::uint8_t code) { return (code >= 1 && code <= 4) || code == 13 || code == 27; }
+bool EndsEdit(std::uint8_t code) { return (code >= FieldDown && code <= FieldF2) || code == KeyEnter || code == KeyEsc; }
 
 // Removes the character at index i (0-based); the last cell becomes a blank.
 void DeleteAt(std::string& text, std::size_t i) {
@@ -66,15 +68,15 @@ std::string EditField(int x, int y, std::string_view s, int width) {
                 break;
             }
             case ScanHome: p = 0; break;
-            case ScanDown: if (FieldNavKeys) LastKey = 1; break;
-            case ScanUp: if (FieldNavKeys) LastKey = 2; break;
-            case ScanF1: if (FieldNavKeys) LastKey = 3; break;
-            case ScanF2: if (FieldNavKeys) LastKey = 4; break;
+            case ScanDown: if (FieldNavKeys) LastKey = FieldDown; break;
+            case ScanUp: if (FieldNavKeys) LastKey = FieldUp; break;
+            case ScanF1: if (FieldNavKeys) LastKey = FieldF1; break;
+            case ScanF2: if (FieldNavKeys) LastKey = FieldF2; break;
             default: break;
             }
         }
         p = std::clamp(p, 0, length);
-        if (LastKey == 8) {
+        if (LastKey == KeyBackspace) {
             --p;
             if (p >= 0) DeleteAt(text, static_cast<std::size_t>(p));
             else p = 0;

@@ -1,6 +1,7 @@
 // The one-line field editor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ namespace screen {
 // ended the edit: 13 Enter, 27 Esc, 1-4 for Ctrl-A..Ctrl-D (and for Down, Up, F1,
 // F2 while FieldNavKeys is set). Leaves the colours at 70h.
 std::string EditField(int x, int y, std::string_view s, int width);
+
+// What LastKey holds after Down, Up, F1 or F2 ended an edit: Ctrl-A..Ctrl-D's codes.
+inline constexpr std::uint8_t FieldDown = 1, FieldUp = 2, FieldF1 = 3, FieldF2 = 4;
 
 }  // namespace screen

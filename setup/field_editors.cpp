@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "platform/dos/console.h"
+#include "platform/dos/key_codes.h"
 #include "screen/cursor_unit.h"
+#include "screen/field_editor.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
@@ -17,10 +19,12 @@ namespace setup {
 
 namespace {
 
-constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27, KeySpace = 32, KeyBackspace = 8, KeyLeave = 3;
-constexpr std::uint8_t CodeF1 = 59, CodeUp = 72, CodeDown = 80;
+using platform::KeyEnter, platform::KeyEsc, platform::KeySpace, platform::KeyBackspace;
+// F1 leaves the fields with the code it leaves EditField with.
+constexpr std::uint8_t KeyLeave = screen::FieldF1;
 
-constexpr screen::KeySet ColourKeys = screen::MakeKeySet({KeyEnter, KeyEsc, CodeF1, CodeUp, CodeDown});
+constexpr screen::KeySet ColourKeys =
+    screen::MakeKeySet({KeyEnter, KeyEsc, platform::ScanF1, platform::ScanUp, platform::ScanDown});
 constexpr screen::KeySet ToggleKeys = screen::MakeKeySet({KeyEnter, KeyEsc, KeySpace});
 
 constexpr int NumberColumn = 32;
@@ -81,11 +85,11 @@ void EditColor(std::uint8_t& field) {
 
         screen::CursorOn();
         screen::ReadKeyIn(ColourKeys);
-        if (screen::LastKey == CodeF1) screen::LastKey = KeyLeave;
+        if (screen::LastKey == platform::ScanF1) screen::LastKey = KeyLeave;
         screen::CursorOff();
 
-        if (screen::LastKey == CodeDown) field = static_cast<std::uint8_t>(field - 1);
-        if (screen::LastKey == CodeUp) field = static_cast<std::uint8_t>(field + 1);
+        if (screen::LastKey == platform::ScanDown) field = static_cast<std::uint8_t>(field - 1);
+        if (screen::LastKey == platform::ScanUp) field = static_cast<std::uint8_t>(field + 1);
         if (field == 0) field = 15;
         else if (field >= 16) field = 1;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/console.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
 #include "platform/dos/text_buffer.h"
@@ -18,9 +19,8 @@ namespace setup {
 
 namespace {
 
-constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27, ScanUp = 72, ScanDown = 80;
-// Codes EditField leaves for Down and Up.
-constexpr std::uint8_t FieldDown = 1, FieldUp = 2;
+using platform::KeyEnter, platform::KeyEsc, platform::ScanUp, platform::ScanDown;
+using screen::FieldDown, screen::FieldUp;
 
 constexpr screen::KeySet ListKeys = screen::MakeKeySet({KeyEnter, KeyEsc, ScanUp, ScanDown});
 

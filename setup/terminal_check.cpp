@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dos/console.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "screen/video_output.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::uint8_t TitleAttr = 0x71;
 constexpr std::uint8_t TextAttr = 0x07;
-constexpr std::uint8_t Esc = 27;
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // The colour table: text colours 0-F across, backgrounds 0-7 down.
@@ -30,35 +30,35 @@ struct ScanCodeName {
 };
 
 constexpr auto ScanCodeNames = std::to_array<ScanCodeName>({
-    {72, "Up"}, {80, "Down"}, {75, "Left"}, {77, "Right"}, {71, "Home"}, {79, "End"},
-    {82, "Insert"}, {83, "Delete"}, {73, "Page Up"}, {81, "Page Down"},
-    {59, "F1"}, {60, "F2"}, {61, "F3"}, {62, "F4"}, {63, "F5"}, {64, "F6"},
-    {65, "F7"}, {66, "F8"}, {67, "F9"}, {68, "F10"}, {133, "F11"}, {134, "F12"},
+    {platform::ScanUp, "Up"}, {platform::ScanDown, "Down"}, {platform::ScanLeft, "Left"},
+    {platform::ScanRight, "Right"}, {platform::ScanHome, "Home"}, {platform::ScanEnd, "End"},
+    {platform::ScanInsert, "Insert"}, {platform::ScanDelete, "Delete"},
+    {platform::ScanPageUp, "Page Up"}, {platform::ScanPageDown, "Page Down"},
+    {platform::ScanF1, "F1"}, {platform::ScanF2, "F2"}, {platform::ScanF3, "F3"}, {platform::ScanF4, "F4"},
+    {platform::ScanF5, "F5"}, {platform::ScanF6, "F6"}, {platform::ScanF7, "F7"}, {platform::ScanF8, "F8"},
+    {platform::ScanF9, "F9"}, {platform::ScanF10, "F10"}, {platform::ScanF11, "F11"}, {platform::ScanF12, "F12"},
 });
-
-// The BIOS's Alt scan codes run along the keyboard's rows.
-constexpr std::array<std::string_view, 4> AltLetterRows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", "1234567890-="};
-constexpr std::array<std::uint8_t, 4> AltRowStarts = {16, 30, 44, 120};
 
 std::string Hex(std::uint8_t byte) { return {HexDigits[byte >> 4], HexDigits[byte & 15]}; }
 
 std::string ExtendedKeyName(std::uint8_t scanCode) {
     for (const ScanCodeName& key : ScanCodeNames)
         if (key.scanCode == scanCode) return std::string(key.name);
-    for (std::size_t row = 0; row < AltLetterRows.size(); ++row) {
-        int index = scanCode - AltRowStarts[row];
-        if (index >= 0 && index < static_cast<int>(AltLetterRows[row].size()))
-            return "Alt+" + std::string(1, AltLetterRows[row][static_cast<std::size_t>(index)]);
+    for (const platform::AltKeyRow& row : platform::AltKeyRows) {
+        int index = scanCode - row.firstScanCode;
+        if (index < 0 || index >= static_cast<int>(row.keys.size())) continue;
+        char key = row.keys[static_cast<std::size_t>(index)];
+        return "Alt+" + std::string(1, key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key);
     }
     return "?";
 }
 
 std::string CharacterKeyName(std::uint8_t code) {
     switch (code) {
-        case 8: return "Backspace";
-        case 9: return "Tab";
-        case 13: return "Enter";
-        case 27: return "Esc";
+        case platform::KeyBackspace: return "Backspace";
+        case platform::KeyTab: return "Tab";
+        case platform::KeyEnter: return "Enter";
+        case platform::KeyEsc: return "Esc";
         default: break;
     }
     if (code >= 1 && code <= 26) return "Ctrl-" + std::string(1, static_cast<char>('A' + code - 1));
@@ -85,7 +85,7 @@ std::string ReadableBytes(std::string_view bytes) {
     for (char c : bytes) {
         auto byte = static_cast<std::uint8_t>(c);
         if (!text.empty()) text += ' ';
-        if (byte == Esc) text += "ESC";
+        if (byte == platform::KeyEsc) text += "ESC";
         else if (byte < 32) text += "^" + std::string(1, static_cast<char>('@' + byte));
         else if (byte == 127) text += "DEL";
         else if (byte > 127) text += Hex(byte) + "h";
@@ -149,7 +149,7 @@ void ShowKeys(const std::deque<std::string>& lines) {
         WriteRow(NewestKeyRow + i, TextAttr, i < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(i)] : "");
 }
 
-bool IsEsc(const platform::KeyPress& press) { return press.codes.size() == 1 && press.codes.front() == Esc; }
+bool IsEsc(const platform::KeyPress& press) { return press.codes.size() == 1 && press.codes.front() == platform::KeyEsc; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/dos/ansi_colour.h"
 #include "platform/dos/console.h"
 
 namespace door {
@@ -47,9 +48,9 @@ void SelectGraphicRendition(std::string_view seq) {
         } else if (v == 5) {
             AnsiBlink = true;
         } else if (v >= 30 && v <= 37) {
-            AnsiFg = static_cast<std::uint8_t>(AnsiColourDigit[v - 30] + (AnsiBold ? 8 : 0));
+            AnsiFg = static_cast<std::uint8_t>(platform::AnsiColourDigit[v - 30] + (AnsiBold ? 8 : 0));
         } else if (v >= 40 && v <= 47) {
-            AnsiBg = AnsiColourDigit[v - 40];
+            AnsiBg = platform::AnsiColourDigit[v - 40];
         }
     }
     // Bold and blink are applied after the colours, so [37;1m is bright white too.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/output/ansi_interpreter.h"
+#include "platform/dos/ansi_colour.h"
 
 namespace door {
 
@@ -15,8 +16,8 @@ std::string ColourSequence(std::uint8_t bg, std::uint8_t fg, std::uint8_t blink)
         fg -= 8;
         bright = '1';
     }
-    char f = static_cast<char>('0' + AnsiColourDigit[fg]);
-    char g = static_cast<char>('0' + AnsiColourDigit[bg % 8]);
+    char f = static_cast<char>('0' + platform::AnsiColourDigit[fg]);
+    char g = static_cast<char>('0' + platform::AnsiColourDigit[bg % 8]);
     std::string sequence = "\x1b[";
     if (blink == 1) {
         sequence += {bright, ';', '5'};

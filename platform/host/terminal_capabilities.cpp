@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/dos/key_codes.h"
 #include "platform/files/message_quote.h"
 
 // Last: term.h defines capability names such as `lines` and `columns` as macros.
@@ -28,10 +29,11 @@ struct TerminfoKey {
 };
 
 constexpr auto TerminfoKeys = std::to_array<TerminfoKey>({
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77},
-    {"khome", 71}, {"kend", 79}, {"kich1", 82}, {"kdch1", 83}, {"kpp", 73}, {"knp", 81},
-    {"kf1", 59}, {"kf2", 60}, {"kf3", 61}, {"kf4", 62}, {"kf5", 63}, {"kf6", 64},
-    {"kf7", 65}, {"kf8", 66}, {"kf9", 67}, {"kf10", 68}, {"kf11", 133}, {"kf12", 134},
+    {"kcuu1", ScanUp}, {"kcud1", ScanDown}, {"kcub1", ScanLeft}, {"kcuf1", ScanRight},
+    {"khome", ScanHome}, {"kend", ScanEnd}, {"kich1", ScanInsert}, {"kdch1", ScanDelete},
+    {"kpp", ScanPageUp}, {"knp", ScanPageDown},
+    {"kf1", ScanF1}, {"kf2", ScanF2}, {"kf3", ScanF3}, {"kf4", ScanF4}, {"kf5", ScanF5}, {"kf6", ScanF6},
+    {"kf7", ScanF7}, {"kf8", ScanF8}, {"kf9", ScanF9}, {"kf10", ScanF10}, {"kf11", ScanF11}, {"kf12", ScanF12},
 });
 
 struct StringField {
@@ -172,7 +174,8 @@ TerminalCapabilities AnsiBbsCapabilities() {
 
 std::vector<KeySequence> PcAnsiKeySequences() {
     // The arrows, ESC [ H for Home and ESC O P / Q for F1 / F2 are the decoder's own.
-    return {{"\x1b[K", {0, 79}}, {"\x1b[@", {0, 82}}, {"\x1b[V", {0, 73}}, {"\x1b[U", {0, 81}}};
+    return {{"\x1b[K", {0, ScanEnd}}, {"\x1b[@", {0, ScanInsert}}, {"\x1b[V", {0, ScanPageUp}},
+            {"\x1b[U", {0, ScanPageDown}}};
 }
 
 TerminalProfile BuildTerminalProfile(const TerminalCapabilities& capabilities, std::string_view term,

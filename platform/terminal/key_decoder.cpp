@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/key_codes.h"
 
 namespace platform {
 namespace {
-
-constexpr std::uint8_t Esc = 27;
 
 struct KeyCodes {
     std::array<std::uint8_t, 2> bytes;
@@ -22,12 +21,13 @@ struct KeyCodes {
 constexpr KeyCodes Extended(std::uint8_t scanCode) { return {{0, scanCode}, 2}; }
 constexpr KeyCodes Character(char c) { return {{static_cast<std::uint8_t>(c), 0}, 1}; }
 
-constexpr KeyCodes Up = Extended(72), Down = Extended(80), Left = Extended(75), Right = Extended(77);
-constexpr KeyCodes Home = Extended(71), End = Extended(79), Insert = Extended(82), Delete = Extended(83);
-constexpr KeyCodes PageUp = Extended(73), PageDown = Extended(81);
-constexpr KeyCodes F1 = Extended(59), F2 = Extended(60), F3 = Extended(61), F4 = Extended(62);
-constexpr KeyCodes F5 = Extended(63), F6 = Extended(64), F7 = Extended(65), F8 = Extended(66);
-constexpr KeyCodes F9 = Extended(67), F10 = Extended(68), F11 = Extended(133), F12 = Extended(134);
+constexpr KeyCodes Up = Extended(ScanUp), Down = Extended(ScanDown), Left = Extended(ScanLeft);
+constexpr KeyCodes Right = Extended(ScanRight), Home = Extended(ScanHome), End = Extended(ScanEnd);
+constexpr KeyCodes Insert = Extended(ScanInsert), Delete = Extended(ScanDelete);
+constexpr KeyCodes PageUp = Extended(ScanPageUp), PageDown = Extended(ScanPageDown);
+constexpr KeyCodes F1 = Extended(ScanF1), F2 = Extended(ScanF2), F3 = Extended(ScanF3), F4 = Extended(ScanF4);
+constexpr KeyCodes F5 = Extended(ScanF5), F6 = Extended(ScanF6), F7 = Extended(ScanF7), F8 = Extended(ScanF8);
+constexpr KeyCodes F9 = Extended(ScanF9), F10 = Extended(ScanF10), F11 = Extended(ScanF11), F12 = Extended(ScanF12);
 
 struct KnownSequence {
     std::string_view bytes;
@@ -82,17 +82,6 @@ void Emit(std::span<const std::uint8_t> keyCodes, std::vector<std::uint8_t>& cod
     codes.insert(codes.end(), keyCodes.begin(), keyCodes.end());
 }
 
-// Alt with a letter or a key of the digit row: 0 and the BIOS's Alt scan code,
-// Shift not counting. Along a row the scan codes run on from its first.
-struct AltKeyRow {
-    std::string_view keys;
-    std::uint8_t firstScanCode;
-};
-
-constexpr auto AltKeyRows = std::to_array<AltKeyRow>({
-    {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120},
-});
-
 // ESC and a printable character came at once: the character typed with Alt.
 // Any other character with Alt gives no key: the key sets take scan codes as
 // plain codes, and Alt+]'s 27, say, would count as Esc.
@@ -133,7 +122,7 @@ void FlushSequence(KeyDecoderState& state, std::vector<std::uint8_t>& codes) {
         case KeySequenceStage::LinuxFunctionKey:
         case KeySequenceStage::SingleShift:
             if (state.pending.size() == 1) {
-                codes.push_back(Esc);
+                codes.push_back(KeyEsc);
                 break;
             }
             EmitAltKey(static_cast<std::uint8_t>(state.pending[1]), codes);
@@ -170,10 +159,10 @@ std::optional<std::uint8_t> AsciiKeyCode(std::uint8_t byte) {
     switch (byte) {
         case '\r':
         case '\n':
-            return 13;
+            return KeyEnter;
         case 127:
         case 8:
-            return 8;  // Backspace: DEL or Ctrl-H
+            return KeyBackspace;  // DEL or Ctrl-H
         default:
             break;
     }
@@ -225,8 +214,8 @@ void DecodeGroundByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std
         }
         state.utf8Partial = {};  // cut short: invalid, dropped
     }
-    if (byte == Esc) {
-        state.pending.assign(1, static_cast<char>(Esc));
+    if (byte == KeyEsc) {
+        state.pending.assign(1, static_cast<char>(KeyEsc));
         state.stage = KeySequenceStage::Escape;
     } else if (byte == 127 && state.delIsDelete) {
         Emit(std::span(Delete.bytes).first(Delete.count), codes);
@@ -364,7 +353,7 @@ void DecodeKeyTimeout(KeyDecoderState& state, std::vector<std::uint8_t>& codes) 
 bool DecoderWaiting(const KeyDecoderState& state) { return state.stage != KeySequenceStage::None; }
 
 void AddKeySequence(KeyDecoderState& state, std::string bytes, std::vector<std::uint8_t> codes) {
-    if (bytes.size() < 2 || bytes.front() != static_cast<char>(Esc)) {
+    if (bytes.size() < 2 || bytes.front() != static_cast<char>(KeyEsc)) {
         return;
     }
     auto known = std::find_if(state.extraKeys.begin(), state.extraKeys.end(),

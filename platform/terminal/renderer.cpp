@@ -24,6 +24,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/dos/ansi_colour.h"
 #include "platform/dos/cp437.h"
 
 namespace platform {
@@ -74,9 +75,6 @@ struct SgrText {
     }
 };
 
-// PC colours have blue in bit 0 and red in bit 2, ANSI colours the other way.
-constexpr std::array<int, 8> AnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr std::string_view Csi = "\x1b[";
 
 void AppendAttributeSgr(std::string& out, std::uint8_t attr, ColourLevel colours) {
@@ -101,16 +99,16 @@ void AppendAttributeSgr(std::string& out, std::uint8_t attr, ColourLevel colours
         break;
     case ColourLevel::Sixteen:
         sgr.Add(";");
-        sgr.Add((fg & 8 ? 90 : 30) + AnsiOfPc[static_cast<std::size_t>(fg & 7)]);
+        sgr.Add((fg & 8 ? 90 : 30) + AnsiColourDigit[static_cast<std::size_t>(fg & 7)]);
         sgr.Add(";");
-        sgr.Add(40 + AnsiOfPc[static_cast<std::size_t>(bg)]);
+        sgr.Add(40 + AnsiColourDigit[static_cast<std::size_t>(bg)]);
         break;
     case ColourLevel::Eight:
         if (fg & 8) sgr.Add(";1");
         sgr.Add(";");
-        sgr.Add(30 + AnsiOfPc[static_cast<std::size_t>(fg & 7)]);
+        sgr.Add(30 + AnsiColourDigit[static_cast<std::size_t>(fg & 7)]);
         sgr.Add(";");
-        sgr.Add(40 + AnsiOfPc[static_cast<std::size_t>(bg)]);
+        sgr.Add(40 + AnsiColourDigit[static_cast<std::size_t>(bg)]);
         break;
     case ColourLevel::Monochrome:
         if (fg & 8) sgr.Add(";1");
