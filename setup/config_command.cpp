@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/dos/dos_files.h"
-#include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
 #include "platform/files/input_file.h"
@@ -206,8 +205,8 @@ CommandResult SetConfigurationFrom(const std::string& path) {
 
 CommandResult RunConfigurationCommand(const ProgramOptions& options) {
     // The door's own arguments choose a screen; a command has none.
-    if (platform::ParamCount() > 0)
-        return Refused({"unexpected argument " + platform::Quoted(platform::ParamStr(1)) + " with --show, --get, --set or --set-from"});
+    if (options.arguments.size() > 1)
+        return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) + " with --show, --get, --set or --set-from"});
     switch (options.action) {
     case ProgramAction::Show: return ShowConfiguration(options.json);
     case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);

@@ -101,7 +101,7 @@ std::string DirectoryOfThisRun() {
     line += "This run's files: ";
     if (std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory())
         return line + "none, " + problem->message + "\n";
-    platform::DataDirectoryChoice choice = platform::FindDataDirectory();
+    const platform::DataDirectoryChoice& choice = platform::FindDataDirectory();
     switch (choice.rule) {
         case platform::DataDirectoryRule::Chosen:
             return line + platform::QuotedIfNeeded(choice.directory) + " (--dir)\n";
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         platform::ReportOnStandardError("try 'lastuser-setup --help' for more information");
         return setup::UsageExitCode;
     }
-    platform::SetProgramArguments(std::move(options->arguments));
+    platform::SetProgramArguments(options->arguments);
     platform::SetProgramEnvironmentFromSystem();
     platform::SetProgramPathFromSystem();
     platform::SetChosenDataDirectory(options->directory);

@@ -15,8 +15,15 @@ namespace platform {
 
 namespace {
 
-std::optional<std::string> chosenDirectory;  // as the user wrote it, for messages
-std::optional<std::string> chosenPath;       // made absolute, for the files
+// The directory of this run, worked out once from --dir and the program's path.
+struct DataDirectoryState {
+    std::optional<std::string> chosen;      // --dir as the user wrote it, for messages
+    std::optional<std::string> chosenPath;  // made absolute, for the files
+    std::optional<std::string> foundFor;    // the program path `found` was worked out for
+    DataDirectoryChoice found;
+};
+
+DataDirectoryState state;
 
 std::string WithSeparator(std::string directory) {
     if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -62,30 +69,39 @@ DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen
 // A relative --dir is taken from the directory the program started in, so
 // reports name the file by its whole path whatever the program does later.
 void SetChosenDataDirectory(std::optional<std::string> directory) {
-    chosenDirectory = std::move(directory);
-    chosenPath = chosenDirectory;
-    if (!chosenPath || chosenPath->empty() || chosenPath->front() == '/') return;
-    if (std::optional<std::string> current = GetCurrentDirectory()) chosenPath = WithSeparator(*current) + *chosenPath;
+    state = DataDirectoryState{};
+    state.chosen = std::move(directory);
+    state.chosenPath = state.chosen;
+    if (!state.chosenPath || state.chosenPath->empty() || state.chosenPath->front() == '/') return;
+    if (std::optional<std::string> current = GetCurrentDirectory())
+        state.chosenPath = WithSeparator(*current) + *state.chosenPath;
 }
 
-DataDirectoryChoice FindDataDirectory() {
-    return ChooseDataDirectory(chosenPath, ProgramPath(), InstalledProgramDirectory());
+// The program's path is set once in a run (a test may set another); the rule,
+// which looks at the file system, is applied once for it.
+const DataDirectoryChoice& FindDataDirectory() {
+    std::string programPath = ProgramPath();
+    if (state.foundFor != programPath) {
+        state.found = ChooseDataDirectory(state.chosenPath, programPath, InstalledProgramDirectory());
+        state.foundFor = std::move(programPath);
+    }
+    return state.found;
 }
 
 std::string DataDirectory() { return FindDataDirectory().directory; }
 
 std::string DataDirectoryShown() {
-    if (chosenDirectory) return *chosenDirectory;
+    if (state.chosen) return *state.chosen;
     std::string directory = DataDirectory();
     return directory.empty() ? "." : directory;
 }
 
 std::optional<DataDirectoryProblem> CheckDataDirectory() {
-    if (chosenDirectory) {
-        int error = DirectoryError(*chosenPath);
+    if (state.chosen) {
+        int error = DirectoryError(*state.chosenPath);
         if (error == 0) return std::nullopt;
         return DataDirectoryProblem{UnusableDirectoryExitCode,
-                                    "cannot use directory " + Quoted(*chosenDirectory) + ": " + std::strerror(error)};
+                                    "cannot use directory " + Quoted(*state.chosen) + ": " + std::strerror(error)};
     }
     if (ProgramPath().empty())
         return DataDirectoryProblem{UnknownDirectoryExitCode,
@@ -94,7 +110,7 @@ std::optional<DataDirectoryProblem> CheckDataDirectory() {
 }
 
 std::optional<DataDirectoryProblem> OpenDoorDirectory() {
-    DataDirectoryChoice choice = FindDataDirectory();
+    const DataDirectoryChoice& choice = FindDataDirectory();
     std::optional<std::string> why = OpenDoorDirectoryAt(choice.directory, WholeDirectoryPath(choice.directory));
     if (!why) return std::nullopt;
     return DataDirectoryProblem{UnusableDirectoryExitCode,

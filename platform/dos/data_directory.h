@@ -32,8 +32,9 @@ DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen
 
 // --dir DIR: the files live in DIR wherever the program lies; nothing: the rule.
 void SetChosenDataDirectory(std::optional<std::string> directory);
-// The rule applied to this run (the program path of dos_services).
-DataDirectoryChoice FindDataDirectory();
+// The rule applied to this run (the program path of dos_services), worked
+// out at the first call and kept.
+const DataDirectoryChoice& FindDataDirectory();
 // The directory the files live in: FindDataDirectory().directory.
 std::string DataDirectory();
 // The directory as messages name it: --dir's as the user wrote it, else as found.
