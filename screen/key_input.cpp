@@ -1,6 +1,7 @@
 #include "screen/key_input.h"
 
 #include "platform/dos/console.h"
+#include "platform/dos/counted_text.h"
 
 namespace screen {
 
@@ -21,11 +22,7 @@ void ReadKeyIn(const KeySet& set) {
     } while (!InKeySet(set, LastKey));
 }
 
-std::string UpperCaseText(std::string_view s) {
-    std::string upper(s);
-    for (char& ch : upper) ch = static_cast<char>(UpperCode(static_cast<std::uint8_t>(ch)));
-    return upper;
-}
+std::string UpperCaseText(std::string_view s) { return platform::MappedText(s, UpperCode); }
 
 std::string FitText(std::string_view s, std::uint8_t width, char fill) {
     if (s.size() >= width) return std::string(s.substr(0, width));

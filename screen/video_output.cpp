@@ -1,6 +1,7 @@
 #include "screen/video_output.h"
 
 #include "platform/dos/console.h"
+#include "platform/dos/counted_text.h"
 #include "platform/dos/text_buffer.h"
 
 namespace screen {
@@ -81,7 +82,7 @@ std::string FillText(int count, char ch) {
     return std::string(static_cast<std::size_t>(count > 255 ? 255 : count), ch);
 }
 
-std::string NumText(std::int32_t n) { return std::to_string(n); }
+std::string NumText(std::int32_t n) { return platform::DecimalText(n); }
 
 void ConsoleColours(std::uint8_t fg, std::uint8_t bg) {
     platform::TextColor(fg);

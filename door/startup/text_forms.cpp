@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/dos/counted_text.h"
 
 namespace door {
 
@@ -35,7 +36,7 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-std::string NumberText(std::int32_t value) { return std::to_string(value); }
+std::string NumberText(std::int32_t value) { return platform::DecimalText(value); }
 
 std::string HexWord(std::uint16_t value) {
     std::string text;
@@ -57,10 +58,6 @@ std::string LogTimeText(const platform::LocalDateTime& now) {
 
 std::uint8_t UpperChar(std::uint8_t ch) { return UpperCaseTable[ch]; }
 
-std::string UpperText(std::string_view text) {
-    std::string upper(text);
-    for (char& ch : upper) ch = static_cast<char>(UpperChar(static_cast<std::uint8_t>(ch)));
-    return upper;
-}
+std::string UpperText(std::string_view text) { return platform::MappedText(text, UpperChar); }
 
 }  // namespace door

@@ -33,6 +33,18 @@ struct CountedText {
     std::string str() const { return std::string(view()); }
 };
 
+// A number in decimal, "-" before a negative one, no blanks or leading zeros:
+// the number text of every layer (the screen's NumText, the door's NumberText).
+inline std::string DecimalText(std::int32_t value) { return std::to_string(value); }
+
+// Every character of `text` through `map`, the length kept: the upper-case
+// texts of every layer, each with its own map of letters.
+inline std::string MappedText(std::string_view text, std::uint8_t (*map)(std::uint8_t)) {
+    std::string mapped(text);
+    for (char& ch : mapped) ch = static_cast<char>(map(static_cast<std::uint8_t>(ch)));
+    return mapped;
+}
+
 // Working texts hold at most 255 characters; longer results are cut.
 inline std::string CutText(std::string text, std::size_t capacity = 255) {
     if (text.size() > capacity) text.resize(capacity);
