@@ -58,7 +58,7 @@ struct Options {
     std::string floor = BENCH_FLOOR_PATH;
     int runs = FewestStartRuns;
     int keys = 5000;
-    int cpuRuns = 3;
+    int cpuRuns = 5;
 };
 
 constexpr Keystroke Key(VTermKey key) { return Keystroke{key, 0}; }
@@ -352,28 +352,46 @@ std::vector<std::string> CaptureAnswers(const Subject& subject, const std::vecto
     return paths;
 }
 
-// CPU per key: a run of `keys` keys less a run of none, the median of `runs`.
+// CPU per key: a run of `keys` keys less a run of none, the median of the runs.
 struct KeyCpu {
     double microsPerKey = 0;
+    std::vector<double> runs;  // each run's figure, in the order run
     long peakResidentKiB = 0;
     long residentHighWaterKiB = 0;
     Memory memory;  // the most of the runs
 };
 
-KeyCpu MeasureKeyCpu(const Subject& subject, const std::vector<Keystroke>& before, int keys, int runs) {
-    std::vector<double> perKey;
-    KeyCpu result;
+struct KeyCpuSubject {
+    Subject subject;
+    std::vector<Keystroke> before;  // to the place where the keys are typed
+};
+
+// The subjects run by turns, one run of each a round, so that a change in the
+// machine's load falls on all of them alike (the CPU a wake-up costs on this
+// virtual machine is part of every key's, and it varies with the load).
+std::vector<KeyCpu> MeasureKeyCpuByTurns(const std::vector<KeyCpuSubject>& subjects, int keys, int runs) {
+    std::vector<KeyCpu> results(subjects.size());
     for (int i = 0; i < runs; ++i) {
-        const KeyRun none = MeasureKeyRun(subject, before, 0);
-        const KeyRun many = MeasureKeyRun(subject, before, keys);
-        perKey.push_back(static_cast<double>((many.cpu - none.cpu).count()) / keys);
-        result.peakResidentKiB = std::max(result.peakResidentKiB, many.peakResidentKiB);
-        result.residentHighWaterKiB = std::max(result.residentHighWaterKiB, many.residentHighWaterKiB);
-        result.memory.privateKiB = std::max(result.memory.privateKiB, many.memory.privateKiB);
-        result.memory.proportionalKiB = std::max(result.memory.proportionalKiB, many.memory.proportionalKiB);
+        for (std::size_t s = 0; s < subjects.size(); ++s) {
+            const KeyRun none = MeasureKeyRun(subjects[s].subject, subjects[s].before, 0);
+            const KeyRun many = MeasureKeyRun(subjects[s].subject, subjects[s].before, keys);
+            KeyCpu& result = results[s];
+            result.runs.push_back(static_cast<double>((many.cpu - none.cpu).count()) / keys);
+            result.peakResidentKiB = std::max(result.peakResidentKiB, many.peakResidentKiB);
+            result.residentHighWaterKiB = std::max(result.residentHighWaterKiB, many.residentHighWaterKiB);
+            result.memory.privateKiB = std::max(result.memory.privateKiB, many.memory.privateKiB);
+            result.memory.proportionalKiB = std::max(result.memory.proportionalKiB, many.memory.proportionalKiB);
+        }
     }
-    result.microsPerKey = Median(perKey);
-    return result;
+    for (KeyCpu& result : results) result.microsPerKey = Median(result.runs);
+    return results;
+}
+
+// The median of the ratios of runs made in the same round.
+double PairedRatio(const KeyCpu& ours, const KeyCpu& reference) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.runs.size(); ++i) ratios.push_back(ours.runs[i] / reference.runs[i]);
+    return Median(ratios);
 }
 
 // How a program is linked: the shared libraries it names (DT_NEEDED, as
@@ -406,6 +424,12 @@ std::string Fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// A median of key runs with the least and the most of them.
+std::string MicrosWithSpread(const KeyCpu& keys) {
+    const auto [least, most] = std::minmax_element(keys.runs.begin(), keys.runs.end());
+    return Fixed(keys.microsPerKey, 1) + " µs (" + Fixed(*least, 1) + "–" + Fixed(*most, 1) + ")";
 }
 
 std::string Millis(microseconds time) { return Fixed(static_cast<double>(time.count()) / 1000.0, 2) + " ms"; }
@@ -487,12 +511,15 @@ void Run(const Options& options) {
     for (const KeyCase& keyCase : KeyCases()) keyBytes.emplace_back(keyCase.name, MeasureKey(directory, keyCase));
 
     const std::vector<Keystroke> toColourField = {Enter, Enter};
-    const KeyCpu ourKeys = MeasureKeyCpu(program, toColourField, options.keys, options.cpuRuns);
-    const KeyCpu theirKeys = MeasureKeyCpu(dialog, {}, options.keys, options.cpuRuns);
     // The floor of a key: the program's own answers to Down and Up, written back by turns.
     std::vector<std::string> floorFiles = CaptureAnswers(program, toColourField, {Down, Up}, directory);
     floorFiles.insert(floorFiles.begin(), framePath);
-    const KeyCpu floorKeys = MeasureKeyCpu(Floor(options, directory, floorFiles), {}, options.keys, options.cpuRuns);
+    const std::vector<KeyCpu> keyCpu = MeasureKeyCpuByTurns(
+        {{program, toColourField}, {Floor(options, directory, floorFiles), {}}, {dialog, {}}}, options.keys,
+        options.cpuRuns);
+    const KeyCpu& ourKeys = keyCpu[0];
+    const KeyCpu& floorKeys = keyCpu[1];
+    const KeyCpu& theirKeys = keyCpu[2];
 
     // Each reference says how it is linked where it first stands in the table.
     const std::string floorLink = Linkage(options.floor), dialogLink = Linkage(options.dialog);
@@ -517,15 +544,14 @@ void Run(const Options& options) {
               std::nullopt});
     PrintRow(BytesRow("Bytes, first frame", first.frame.size(), first.minimum, FirstFrameBytesBudget));
     for (const auto& [name, bytes] : keyBytes) PrintRow(BytesRow("Bytes, " + name, bytes.bytes, bytes.minimum, KeyBytesBudget));
-    const double floorCpuRatio = ourKeys.microsPerKey / floorKeys.microsPerKey;
-    const std::string keyRun =
-        " (" + std::to_string(options.keys) + " keys Down/Up, median of " + std::to_string(options.cpuRuns) + ")";
-    PrintRow({"CPU per key" + keyRun, Fixed(ourKeys.microsPerKey, 1) + " µs",
-              "key floor (" + floorLink + ") " + Fixed(floorKeys.microsPerKey, 1) + " µs", Fixed(floorCpuRatio, 2),
+    const double floorCpuRatio = PairedRatio(ourKeys, floorKeys);
+    const std::string keyRun = " (" + std::to_string(options.keys) + " keys Down/Up, median of " +
+                               std::to_string(options.cpuRuns) + " rounds by turns, least–most)";
+    PrintRow({"CPU per key" + keyRun, MicrosWithSpread(ourKeys),
+              "key floor (" + floorLink + ") " + MicrosWithSpread(floorKeys), Fixed(floorCpuRatio, 2),
               "≤ " + Fixed(KeyCpuFloorRatioBudget, 1) + "× key floor", floorCpuRatio <= KeyCpuFloorRatioBudget});
-    PrintRow({"CPU per key, beside dialog", Fixed(ourKeys.microsPerKey, 1) + " µs",
-              "dialog " + Fixed(theirKeys.microsPerKey, 1) + " µs",
-              Fixed(ourKeys.microsPerKey / theirKeys.microsPerKey, 2), "—", std::nullopt});
+    PrintRow({"CPU per key, beside dialog", MicrosWithSpread(ourKeys), "dialog " + MicrosWithSpread(theirKeys),
+              Fixed(PairedRatio(ourKeys, theirKeys), 2), "—", std::nullopt});
     auto kib = [](long value) { return std::to_string(value) + " KiB"; };
     PrintRow({"Private memory (Private_Clean + Private_Dirty), setup screen after the keys",
               kib(ourKeys.memory.privateKiB),
