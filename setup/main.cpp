@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/data_directory.h"
@@ -13,6 +14,7 @@
 #include "platform/host/script_host.h"
 #include "platform/host/standard_output.h"
 #include "platform/host/terminal_host.h"
+#include "platform/host/terminal_host_setup.h"
 #include "setup/config_command.h"
 #include "setup/program_options.h"
 #include "setup/setup_program.h"
@@ -182,10 +184,12 @@ int main(int argc, char** argv) {
         }
         return RunWithoutScreen(*options);
     }
-    if (!platform::StartTerminalHost({options->charset, options->colours}, error)) {
+    platform::TerminalSetup terminal;
+    if (!platform::SetUpTerminalHost({options->charset, options->colours}, terminal, error)) {
         platform::ReportOnStandardError(error);
         return 1;
     }
+    platform::StartTerminalHost(std::move(terminal));
     if (options->action == setup::ProgramAction::CheckTerminal) setup::RunTerminalCheck();
     // The terminal is open already; from here on the run is the directory owner's.
     if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error))

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/terminal_size.h"
+
 namespace platform {
 
 // Exit code when the terminal goes away under the program (EOF, EIO or a hang-up
@@ -53,10 +55,6 @@ void ShowEndingScreen();
 // a frame is never cut in two by it. False when the terminal is gone.
 bool WriteToTerminal(std::string_view bytes);
 
-struct TerminalSize {
-    int columns = 0;
-    int rows = 0;
-};
 // Nothing when the terminal does not tell its size.
 std::optional<TerminalSize> MeasureTerminal();
 

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/host/terminal_host.h"
+#include "platform/host/terminal_host_setup.h"
 #include "tests/e2e/terminal_demo_screen.h"
 
 namespace {
@@ -50,10 +52,12 @@ void ApplyCursorArgument(std::string_view argument) {
 int main(int argc, char** argv) {
     std::string error;
     platform::SetProgramEnvironmentFromSystem();
-    if (!platform::StartTerminalHost({}, error)) {
+    platform::TerminalSetup terminal;
+    if (!platform::SetUpTerminalHost({}, terminal, error)) {
         std::fprintf(stderr, "terminal_demo: %s\n", error.c_str());
         return 1;
     }
+    platform::StartTerminalHost(std::move(terminal));
     e2e::DrawDemoScreen();
     platform::GotoXY(4, e2e::KeyRow);
     for (int i = 1; i < argc; ++i) ApplyCursorArgument(argv[i]);

@@ -1,0 +1,32 @@
+// What the set-up hands the running host (terminal_host_setup.h to
+// terminal_host.h): the terminal's picture and strings, chosen once.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/host/terminal_size.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+
+namespace platform {
+
+// What ncurses waits, too, after an ESC for the rest of a key's sequence.
+inline constexpr std::chrono::milliseconds DefaultEscapeDelay{50};
+
+struct TerminalSetup {
+    TerminalProfile profile;
+    std::vector<KeySequence> keys;
+    bool pcAnsiKeys = false;  // DEL is Delete
+    std::string description;
+    std::string resetAttributes;
+    std::string clearScreen;
+    std::string enableLineDrawing;  // enacs, again where a restore may undo it
+    bool hasFullScreen = false;
+    TerminalSize fallbackSize{ScreenColumns, ScreenRows};
+    std::chrono::milliseconds escapeDelay = DefaultEscapeDelay;  // ESCDELAY
+    int input = -1;
+};
+
+}  // namespace platform
