@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -19,38 +20,42 @@
 namespace platform {
 namespace {
 
-// Everything a signal handler reads is plain data set up before the handlers
-// are installed.
-int inputFd = -1;
-int outputFd = -1;
-termios savedModes{};
-termios rawModes{};
-std::array<char, 1024> leaveBytes{};
-std::size_t leaveLength = 0;
-std::string enterBytes;
-bool stopShowsLastScreen = false;  // set before the handlers are installed
-volatile sig_atomic_t terminalTaken = 0;
-volatile sig_atomic_t resizePending = 0;
-volatile sig_atomic_t continuePending = 0;
-// A frame is being written; a stop that comes meanwhile waits for its end
-// (stopWaiting), so the terminal is never given back in the middle of a frame.
-volatile sig_atomic_t frameWriting = 0;
-volatile sig_atomic_t stopWaiting = 0;
-std::array<int, 2> eventPipe{-1, -1};
-// Two copies of the last screen: a handler always finds a whole one in the copy
-// `endingScreen` names while the other is refilled (-1: none yet).
-std::array<std::string, 2> endingScreens;
-std::atomic<int> endingScreen{-1};
-std::atomic<bool> endingScreenShown{false};
+// The session's one state record. Everything a signal handler reads is plain
+// data set up before the handlers are installed, or a flag a handler may set.
+struct TerminalSessionState {
+    int inputFd = -1;
+    int outputFd = -1;
+    termios savedModes{};
+    termios rawModes{};
+    std::array<char, 1024> leaveBytes{};
+    std::size_t leaveLength = 0;
+    std::string enterBytes;
+    bool stopShowsLastScreen = false;  // set before the handlers are installed
+    volatile sig_atomic_t terminalTaken = 0;
+    volatile sig_atomic_t resizePending = 0;
+    volatile sig_atomic_t continuePending = 0;
+    // A frame is being written; a stop that comes meanwhile waits for its end
+    // (stopWaiting), so the terminal is never given back in the middle of a frame.
+    volatile sig_atomic_t frameWriting = 0;
+    volatile sig_atomic_t stopWaiting = 0;
+    std::array<int, 2> eventPipe{-1, -1};
+    // Two copies of the last screen: a handler always finds a whole one in the copy
+    // `endingScreen` names while the other is refilled (-1: none yet).
+    std::array<std::string, 2> endingScreens;
+    std::atomic<int> endingScreen{-1};
+    std::atomic<bool> endingScreenShown{false};
+    // Room for a crash handler when the stack itself has overflowed; aligned as
+    // a stack must be, which a member after the flags would not be by itself.
+    alignas(std::max_align_t) std::array<char, 64 * 1024> alternateStack{};
+};
+
+TerminalSessionState session;
 
 // Held back while the terminal is taken and at the program's own end.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
 
 // CAN first: it cancels an escape sequence that a signal may have cut off.
 constexpr std::string_view CancelSequence = "\x18";
-
-// Room for a crash handler when the stack itself has overflowed.
-std::array<char, 64 * 1024> alternateStack{};
 
 void WriteWhatCan(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -65,14 +70,14 @@ void WriteWhatCan(int fd, const char* bytes, std::size_t length) {
 void WakeEventLoop() {
     char wake = 1;
     // A full pipe already holds a wake-up.
-    [[maybe_unused]] ssize_t ignored = ::write(eventPipe[1], &wake, 1);
+    [[maybe_unused]] ssize_t ignored = ::write(session.eventPipe[1], &wake, 1);
 }
 
 void WriteEndingScreen() {
-    const int current = endingScreen.load();
+    const int current = session.endingScreen.load();
     if (current < 0) return;
-    const std::string& bytes = endingScreens[static_cast<std::size_t>(current)];
-    WriteWhatCan(outputFd, bytes.data(), bytes.size());
+    const std::string& bytes = session.endingScreens[static_cast<std::size_t>(current)];
+    WriteWhatCan(session.outputFd, bytes.data(), bytes.size());
 }
 
 void OnEndingSignal(int signal) {
@@ -96,13 +101,13 @@ void OnCrashSignal(int signal) {
 }
 
 void OnStopSignal(int) {
-    if (frameWriting != 0) {
-        stopWaiting = 1;
+    if (session.frameWriting != 0) {
+        session.stopWaiting = 1;
         return;
     }
     int savedErrno = errno;
     ReleaseTerminal();
-    if (stopShowsLastScreen) WriteEndingScreen();
+    if (session.stopShowsLastScreen) WriteEndingScreen();
     struct sigaction stop {};
     struct sigaction ours {};
     stop.sa_handler = SIG_DFL;
@@ -115,21 +120,21 @@ void OnStopSignal(int) {
     ::raise(SIGTSTP);  // the process stops here until SIGCONT
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     ::sigaction(SIGTSTP, &ours, nullptr);
-    continuePending = 1;
+    session.continuePending = 1;
     WakeEventLoop();
     errno = savedErrno;
 }
 
 void OnContinueSignal(int) {
     int savedErrno = errno;
-    continuePending = 1;
+    session.continuePending = 1;
     WakeEventLoop();
     errno = savedErrno;
 }
 
 void OnResizeSignal(int) {
     int savedErrno = errno;
-    resizePending = 1;
+    session.resizePending = 1;
     WakeEventLoop();
     errno = savedErrno;
 }
@@ -155,8 +160,8 @@ void Install(int signal, void (*handler)(int), int flags) {
 
 void InstallSignalHandlers() {
     stack_t stack{};
-    stack.ss_sp = alternateStack.data();
-    stack.ss_size = alternateStack.size();
+    stack.ss_sp = session.alternateStack.data();
+    stack.ss_size = session.alternateStack.size();
     ::sigaltstack(&stack, nullptr);
     ForEachEndingSignal([](int signal) { Install(signal, OnEndingSignal, 0); });
     for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK);
@@ -209,34 +214,35 @@ void CloseTerminalDevice(TerminalDevice& device) {
 
 bool BeginTerminalSession(const TerminalDevice& device, const TerminalModeStrings& modes, std::string& error) {
     std::string leave = std::string(CancelSequence) + modes.leave;
-    if (leave.size() > leaveBytes.size()) {
+    if (leave.size() > session.leaveBytes.size()) {
         error = "the terminal's reset strings are too long";
         return false;
     }
-    if (::tcgetattr(device.input, &savedModes) != 0) {
+    if (::tcgetattr(device.input, &session.savedModes) != 0) {
         error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
-    if (::pipe2(eventPipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    if (::pipe2(session.eventPipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
         error = std::string("cannot set up the terminal session: ") + std::strerror(errno);
         return false;
     }
-    inputFd = device.input;
-    outputFd = device.output;
-    std::memcpy(leaveBytes.data(), leave.data(), leave.size());
-    leaveLength = leave.size();
-    enterBytes = modes.enter;
-    stopShowsLastScreen = modes.stopShowsLastScreen;
+    session.inputFd = device.input;
+    session.outputFd = device.output;
+    std::memcpy(session.leaveBytes.data(), leave.data(), leave.size());
+    session.leaveLength = leave.size();
+    session.enterBytes = modes.enter;
+    session.stopShowsLastScreen = modes.stopShowsLastScreen;
 
-    rawModes = savedModes;
-    rawModes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    termios& raw = session.rawModes;
+    raw = session.savedModes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // No ISIG: Ctrl-C, Ctrl-Z and Ctrl-\ reach the program as key codes.
-    rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    rawModes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    rawModes.c_cflag |= CS8;
-    rawModes.c_cc[VMIN] = 1;
-    rawModes.c_cc[VTIME] = 0;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
 
     InstallSignalHandlers();
     return true;
@@ -247,9 +253,9 @@ void TakeTerminal() {
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &held, &before);
     // Marked first: an ending signal from here on puts the saved modes back.
-    terminalTaken = 1;
-    ::tcsetattr(inputFd, TCSANOW, &rawModes);
-    WriteWhatCan(outputFd, enterBytes.data(), enterBytes.size());
+    session.terminalTaken = 1;
+    ::tcsetattr(session.inputFd, TCSANOW, &session.rawModes);
+    WriteWhatCan(session.outputFd, session.enterBytes.data(), session.enterBytes.size());
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -259,22 +265,22 @@ void ReleaseTerminal() {
     sigset_t held = EndingSignalSet();
     sigset_t before;
     ::sigprocmask(SIG_BLOCK, &held, &before);
-    if (terminalTaken != 0) {
-        WriteWhatCan(outputFd, leaveBytes.data(), leaveLength);
-        ::tcsetattr(inputFd, TCSANOW, &savedModes);
-        terminalTaken = 0;
+    if (session.terminalTaken != 0) {
+        WriteWhatCan(session.outputFd, session.leaveBytes.data(), session.leaveLength);
+        ::tcsetattr(session.inputFd, TCSANOW, &session.savedModes);
+        session.terminalTaken = 0;
     }
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void StageEndingScreen(std::string_view lead, std::string_view rows) {
-    const int next = endingScreen.load() == 0 ? 1 : 0;
-    endingScreens[static_cast<std::size_t>(next)].assign(lead).append(rows);
-    endingScreen.store(next);
+    const int next = session.endingScreen.load() == 0 ? 1 : 0;
+    session.endingScreens[static_cast<std::size_t>(next)].assign(lead).append(rows);
+    session.endingScreen.store(next);
 }
 
 void ShowEndingScreen() {
-    if (endingScreenShown.exchange(true)) return;
+    if (session.endingScreenShown.exchange(true)) return;
     WriteEndingScreen();
 }
 
@@ -282,14 +288,14 @@ bool WriteToTerminal(std::string_view bytes) {
     // A flag rather than a signal mask: two system calls fewer on every key.
     // Resizes and continues only mark their event and wake the key wait, which
     // cannot cut into the frame.
-    frameWriting = 1;
+    session.frameWriting = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     bool written = true;
     while (!bytes.empty()) {
-        ssize_t count = ::write(outputFd, bytes.data(), bytes.size());
+        ssize_t count = ::write(session.outputFd, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready{outputFd, POLLOUT, 0};
+            pollfd ready{session.outputFd, POLLOUT, 0};
             ::poll(&ready, 1, -1);
             continue;
         }
@@ -300,11 +306,11 @@ bool WriteToTerminal(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    frameWriting = 0;
+    session.frameWriting = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     // A stop that came after this point has stopped the program already.
-    if (stopWaiting != 0) {
-        stopWaiting = 0;
+    if (session.stopWaiting != 0) {
+        session.stopWaiting = 0;
         ::raise(SIGTSTP);
     }
     return written;
@@ -312,23 +318,23 @@ bool WriteToTerminal(std::string_view bytes) {
 
 std::optional<TerminalSize> MeasureTerminal() {
     winsize size{};
-    if (::ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+    if (::ioctl(session.outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
     return TerminalSize{size.ws_col, size.ws_row};
 }
 
-int TerminalEventDescriptor() { return eventPipe[0]; }
+int TerminalEventDescriptor() { return session.eventPipe[0]; }
 
-bool TerminalEventsPending() { return resizePending != 0 || continuePending != 0; }
+bool TerminalEventsPending() { return session.resizePending != 0 || session.continuePending != 0; }
 
 TerminalEvents TakeTerminalEvents() {
     std::array<char, 64> drained;
-    while (::read(eventPipe[0], drained.data(), drained.size()) > 0) {
+    while (::read(session.eventPipe[0], drained.data(), drained.size()) > 0) {
     }
     TerminalEvents events;
-    events.resized = resizePending != 0;
-    events.continued = continuePending != 0;
-    resizePending = 0;
-    continuePending = 0;
+    events.resized = session.resizePending != 0;
+    events.continued = session.continuePending != 0;
+    session.resizePending = 0;
+    session.continuePending = 0;
     return events;
 }
 
