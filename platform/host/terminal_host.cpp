@@ -16,6 +16,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/host.h"
+#include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/host/current_frame.h"
@@ -36,7 +37,7 @@ constexpr std::size_t ReadChunk = 256;
 const std::vector<std::uint8_t> CtrlC{3};
 // The platform's break, which no editor sees: F10 and Ctrl-\ (byte 28, which
 // the decoder gives no code).
-const std::vector<std::uint8_t> F10{0, 68};
+const std::vector<std::uint8_t> F10{0, ScanF10};
 constexpr std::string_view CtrlBackslash = "\x1c";
 constexpr std::string_view QuitReport = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
 
