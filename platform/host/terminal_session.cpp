@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -44,12 +43,14 @@ struct TerminalSessionState {
     std::array<std::string, 2> endingScreens;
     std::atomic<int> endingScreen{-1};
     std::atomic<bool> endingScreenShown{false};
-    // Room for a crash handler when the stack itself has overflowed; aligned as
-    // a stack must be, which a member after the flags would not be by itself.
-    alignas(std::max_align_t) std::array<char, 64 * 1024> alternateStack{};
 };
 
-TerminalSessionState session;
+// Set up at compile time: nothing of it is written before the session begins.
+constinit TerminalSessionState session;
+
+// Room for a crash handler when the stack itself has overflowed. Not in the
+// record: its pages stay untouched, and so cost no memory, until a crash.
+std::array<char, 64 * 1024> alternateStack{};
 
 // Held back while the terminal is taken and at the program's own end.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
@@ -160,8 +161,8 @@ void Install(int signal, void (*handler)(int), int flags) {
 
 void InstallSignalHandlers() {
     stack_t stack{};
-    stack.ss_sp = session.alternateStack.data();
-    stack.ss_size = session.alternateStack.size();
+    stack.ss_sp = alternateStack.data();
+    stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, nullptr);
     ForEachEndingSignal([](int signal) { Install(signal, OnEndingSignal, 0); });
     for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK);
