@@ -186,6 +186,8 @@ TEST(DebugLog, QxDebugShowsTheNoticePausesAndLogsEveryStartUpStep) {
     PtySession pty(options);
     ASSERT_TRUE(pty.WaitForRow(1, "Debugging Log enabled - DEBUG001.QXD"));
     Clock::time_point notice = Clock::now();
+    // The row can be read before the rest of its frame (the cursor's move) has arrived.
+    pty.WaitUntil([&] { return pty.CursorX() == 1 && pty.CursorY() == 2; }, 1000ms);
     EXPECT_EQ(AttributeText(AttributeAt(pty, 1, 1)), "0Fh");
     EXPECT_EQ(AttributeText(AttributeAt(pty, 36, 1)), "0Fh");
     EXPECT_EQ(std::make_pair(pty.CursorX(), pty.CursorY()), std::make_pair(1, 2)) << "not at the next line's start";
