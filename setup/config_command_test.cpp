@@ -334,7 +334,8 @@ TEST_F(ConfigCommand, AShortProtocolFileStopsWith100OnlyWhenItIsRead) {
     platform::ProgramEnded ended{};
     CommandResult got = Run([] { return GetConfiguration(std::vector<std::string>{"protocol.1.name"}, false); }, &ended);
     EXPECT_EQ(got.exitCode, 100);
-    EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(ProtocolsFile));
+    EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(ProtocolsFile) +
+                                " (holds 1000 bytes, 1793 expected)");
     EXPECT_EQ(File(ProtocolsFile), PatternBytes(1000));
 }
 

@@ -101,7 +101,8 @@ TEST_F(ProtocolFile, ShortFileStopsWithReadFailureAndStaysAsItWas) {
         dir.Write(FileName, file);
         platform::ProgramEnded ended = EndOf(LoadProtocols);
         EXPECT_EQ(ended.exitCode, 100) << size << " bytes";
-        EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(FileName));
+        EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(FileName) +
+                                    " (holds " + std::to_string(size) + " bytes, 1793 expected)");
         EXPECT_EQ(FileBytes(), file) << size << " bytes";
     }
 }

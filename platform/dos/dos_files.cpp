@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/dos/run_time.h"
+#include "platform/files/door_directory.h"
 #include "platform/files/file_open.h"
 #include "platform/files/write_all.h"
 
@@ -21,11 +23,28 @@ namespace {
 IoFailure pending;
 
 bool Fail(const std::string& name, DosStatus code) {
+    std::string inDirectory;
+    // Whatever failed in a door directory that was removed, the missing directory is why.
+    if (DoorFileName(name, inDirectory) && DoorDirectoryRemoved()) {
+        TakeCause();
+        pending = {DosStatus::PathNotFound, WholePathOf(name), "the door directory was removed"};
+        return false;
+    }
     pending = {code, WholePathOf(name), TakeCause()};
     return false;
 }
 
 bool Fail(const DosFile& file, DosStatus code) { return Fail(file.name, code); }
+
+// "holds 1000 bytes, 1793 expected": the file's size beside what the read
+// asked for up to, after a read that reached its end `got` bytes short of `wanted`.
+std::string ShortFileCause(int handle, std::size_t got, std::size_t wanted) {
+    struct stat info {};
+    off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || at < 0) return {};
+    const auto expected = static_cast<std::size_t>(at) - got + wanted;
+    return "holds " + std::to_string(info.st_size) + " bytes, " + std::to_string(expected) + " expected";
+}
 
 bool Blocked() { return pending.status != DosStatus::Ok; }
 
@@ -90,7 +109,10 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
         if (got == 0) break;
         total += static_cast<std::size_t>(got);
     }
-    if (total < into.size()) Fail(file, DosStatus::DiskReadError);
+    if (total < into.size()) {
+        NoteCause(ShortFileCause(file.handle, total, into.size()));
+        Fail(file, DosStatus::DiskReadError);
+    }
     return total;
 }
 

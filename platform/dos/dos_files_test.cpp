@@ -49,9 +49,18 @@ TEST_F(DosFileTest, ShortReadLeavesStatus100AndTheBytesRead) {
     Bytes into(5, 9);
     EXPECT_EQ(BlockRead(file, into), 3u);
     EXPECT_EQ(into, (Bytes{1, 2, 3, 9, 9}));
-    EXPECT_EQ(IOResult(), DosStatus::DiskReadError);
+    IoFailure failure = TakeIoFailure();
+    EXPECT_EQ(failure.status, DosStatus::DiskReadError);
+    EXPECT_EQ(failure.cause, "holds 3 bytes, 5 expected");
     Close(file);
     EXPECT_EQ(IOResult(), DosStatus::Ok);
+    // A read after the first counts from where the file stood.
+    Reset(file);
+    Bytes two(2);
+    EXPECT_EQ(BlockRead(file, two), 2u);
+    EXPECT_EQ(BlockRead(file, into), 1u);
+    EXPECT_EQ(TakeIoFailure().cause, "holds 3 bytes, 7 expected");
+    Close(file);
 }
 
 TEST_F(DosFileTest, PendingStatusStopsFurtherOperations) {

@@ -28,6 +28,11 @@ const struct stat& DoorDirectoryStatus() { return doorStatus; }
 
 const std::string& DoorDirectoryPath() { return doorPath; }
 
+bool DoorDirectoryRemoved() {
+    struct stat now {};
+    return doorDirectory >= 0 && ::fstat(doorDirectory, &now) == 0 && now.st_nlink == 0;
+}
+
 bool DoorFileName(std::string_view name, std::string& inDirectory) {
     if (doorDirectory < 0 || !name.starts_with(doorPrefix)) return false;
     std::string_view rest = name.substr(doorPrefix.size());

@@ -25,6 +25,10 @@ const struct stat& DoorDirectoryStatus();
 // Its whole path with a trailing "/", for reports.
 const std::string& DoorDirectoryPath();
 
+// The directory was removed since it was opened (its status shows no links):
+// nothing can be made or found in it any more.
+bool DoorDirectoryRemoved();
+
 // Whether `name` names one of the door's files (the directory as
 // the data directory spells it, then a name without "/"), and its name there.
 bool DoorFileName(std::string_view name, std::string& inDirectory);
