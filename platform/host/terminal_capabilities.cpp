@@ -16,8 +16,10 @@ namespace {
 constexpr int SteadyUnderlineStyle = 4;
 constexpr std::string_view SteadyUnderlineCursor = "\x1b[4 q";
 constexpr std::string_view DefaultCursorStyle = "\x1b[0 q";
-// The Linux console's cursor sizes (ESC [ ? n c): 2 is an underline.
+// The Linux console's cursor sizes (ESC [ ? n c): 2 is an underline, 0 its
+// own size. The size alone: its cnorm also shows the cursor (ESC [ ? 25 h).
 constexpr std::string_view LinuxUnderlineCursor = "\x1b[?2c";
+constexpr std::string_view LinuxDefaultCursor = "\x1b[?0c";
 
 // Families that take DECSCUSR even where their terminfo entry does not say so.
 constexpr auto CursorStyleFamilies = std::to_array<std::string_view>(
@@ -98,7 +100,7 @@ void ChooseStoredShape(const TerminalCapabilities& capabilities, std::string_vie
         profile.storedShapeOff = DefaultCursorStyle;
     } else if (term.substr(0, 5) == "linux" && !capabilities.cursorNormal.empty()) {
         profile.storedShapeOn = LinuxUnderlineCursor;
-        profile.storedShapeOff = capabilities.cursorNormal;
+        profile.storedShapeOff = LinuxDefaultCursor;
     } else if (!capabilities.cursorVisible.empty() && capabilities.cursorVisible != capabilities.cursorNormal) {
         profile.storedShapeOn = capabilities.cursorVisible;
         profile.storedShapeOff = capabilities.cursorNormal;

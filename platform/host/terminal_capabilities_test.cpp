@@ -31,8 +31,8 @@ const ProfileCase ProfileCases[] = {
     {"screen", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1bOP"},
     {"putty", ColourLevel::TwoFiftySix, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1b[11~"},
     {"rxvt-unicode", ColourLevel::Sixteen, Charset::Utf8, "\x1b[4 q", "\x1b[0 q", "\x1b[11~"},
-    // The Linux console: its underline cursor, back with cnorm.
-    {"linux", ColourLevel::Eight, Charset::Utf8, "\x1b[?2c", "\x1b[?25h\x1b[?0c", "\x1b[[A"},
+    // The Linux console: its underline cursor, back to its own size alone.
+    {"linux", ColourLevel::Eight, Charset::Utf8, "\x1b[?2c", "\x1b[?0c", "\x1b[[A"},
     // Nothing to show a shape with.
     {"vt100", ColourLevel::Eight, Charset::Utf8, "", "", "\x1bOP"},
     // PC ANSI: code page 437, 8 colours, the entry's "very visible" cursor.
@@ -62,6 +62,15 @@ TEST(TerminalProfile, FollowsTheTerminfoEntryOfEachTerminalFamily) {
         EXPECT_EQ(profile.lastCellScrolls, test.charset == Charset::Cp437);
         EXPECT_FALSE(profile.cursorNormal.empty());
         EXPECT_FALSE(profile.cursorInvisible.empty());
+        // A repaint with the cursor hidden shows it nowhere after hiding it
+        // (the Linux console's cnorm, as the shape's reset, would).
+        Frame hidden;
+        hidden.cursor = CursorLook::Hidden;
+        TerminalState state;
+        const std::string repaint = RenderFrame(hidden, profile, state);
+        const std::size_t hiddenAt = repaint.rfind(profile.cursorInvisible);
+        ASSERT_NE(hiddenAt, std::string::npos);
+        EXPECT_EQ(repaint.find("\x1b[?25h", hiddenAt), std::string::npos);
         auto f1 = std::find_if(keys.begin(), keys.end(), [](const KeySequence& key) {
             return key.codes == std::vector<std::uint8_t>{0, 59};
         });
