@@ -268,6 +268,8 @@ void ReleaseTerminal() {
     ::sigprocmask(SIG_BLOCK, &held, &before);
     if (session.terminalTaken != 0) {
         WriteWhatCan(session.outputFd, session.leaveBytes.data(), session.leaveLength);
+        // Keys typed for the program and not read yet go with it, not to the shell.
+        ::tcflush(session.inputFd, TCIFLUSH);
         ::tcsetattr(session.inputFd, TCSANOW, &session.savedModes);
         session.terminalTaken = 0;
     }

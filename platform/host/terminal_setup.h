@@ -12,8 +12,9 @@
 
 namespace platform {
 
-// What ncurses waits, too, after an ESC for the rest of a key's sequence.
-inline constexpr std::chrono::milliseconds DefaultEscapeDelay{50};
+// How long an ESC waits for the rest of a key's sequence: vim's ttimeoutlen,
+// long enough for an arrow key that a slow link (ssh, tmux) splits.
+inline constexpr std::chrono::milliseconds DefaultEscapeDelay{100};
 
 struct TerminalSetup {
     TerminalProfile profile;

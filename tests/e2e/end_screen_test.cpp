@@ -94,6 +94,20 @@ TEST(EndScreen, TheClosingScreenStaysAndThePromptFollowsItsLastLine) {
     EXPECT_EQ(home.Read(ConfigName), DefaultConfig());
 }
 
+// What is typed while the closing screen stands (the rest of an arrow key a
+// slow link held back) goes with the program: the shell after it reads nothing.
+TEST(EndScreen, KeysTypedDuringTheClosingScreenNeverReachTheShell) {
+    ProgramDirectory home;
+    const std::string script = "\"$0\"; stty -icanon -echo min 0 time 5; cat > typed-after; echo shell read it";
+    PtySession pty(Under(home, {"/bin/sh", "-c", script}));
+    ASSERT_TRUE(SetupScreenShown(pty));
+    pty.Send(Esc);
+    ASSERT_TRUE(pty.WaitForText(1, "Thanx for using"));
+    pty.Send("[A");
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(4s), 0));
+    EXPECT_EQ(e2e::ReadFile(home.WorkingDirectory() + "/typed-after"), Bytes{}) << pty.ScreenText();
+}
+
 // A PC ANSI terminal has no alternate screen, so the last screen is printed
 // again from the top; it wraps by itself at column 80 only when it is 80 wide.
 TEST(EndScreen, OnAPcAnsiTerminalOfAnyWidthTheClosingLinesKeepTheirRows) {
