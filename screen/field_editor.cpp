@@ -13,7 +13,7 @@ namespace {
 
 using platform::KeyBackspace, platform::KeyEnter, platform::KeyEsc;
 using platform::ScanDelete, platform::ScanDown, platform::ScanEnd, platform::ScanF1, platform::ScanF2;
-using platform::ScanHome, platform::ScanLeft, platform::ScanRight, platform::ScanUp;
+using platform::ScanHome, platform::ScanLeft, platform::ScanRight, platform::ScanShiftTab, platform::ScanUp;
 
 bool EndsEdit(std::uint8_t code) { return (code >= FieldDown && code <= FieldF2) || code == KeyEnter || code == KeyEsc; }
 
@@ -70,11 +70,14 @@ std::string EditField(int x, int y, std::string_view s, int width) {
             case ScanHome: p = 0; break;
             case ScanDown: if (FieldNavKeys) LastKey = FieldDown; break;
             case ScanUp: if (FieldNavKeys) LastKey = FieldUp; break;
+            case ScanShiftTab: if (FieldNavKeys) LastKey = FieldUp; break;
             case ScanF1: if (FieldNavKeys) LastKey = FieldF1; break;
             case ScanF2: if (FieldNavKeys) LastKey = FieldF2; break;
             default: break;
             }
         }
+        // Tab moves on as Down does; the DOS editor ignored it.
+        if (LastKey == platform::KeyTab && FieldNavKeys) LastKey = FieldDown;
         p = std::clamp(p, 0, length);
         if (LastKey == KeyBackspace) {
             --p;

@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"F1WhenSet", "A", 2, true, K(F1), "A", 3, "A "},
         EditCase{"NavKeysIgnoredWhenClear", "A", 2, false, Keys({K(Down), K(Up), K(F1), {'B', 13}}), "BA", 13, "BA"},
         EditCase{"CtrlBEndsEvenWhenClear", "A", 2, false, {2}, "A", 2, "A "},
-        EditCase{"TabDoesNothing", "A", 2, false, {9, 27}, "A", 27, "A "},
+        EditCase{"TabDoesNothingWhenClear", "A", 2, false, {9, 0, 15, 27}, "A", 27, "A "},
+        EditCase{"TabAsDownShiftTabAsUpWhenSet", "A", 2, true, {9}, "A", 1, "A "},
+        EditCase{"ShiftTabAsUpWhenSet", "A", 2, true, {0, 15}, "A", 2, "A "},
         EditCase{"HighBytesAreText", "", 2, false, {0xFF, 0x82, 13}, "\xff\x82", 13, "\xff\x82"},
         EditCase{"TrailingFFIsTrimmed", "", 3, false, {'A', 0xFF, 13}, "A", 13, "A\xff "}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });

@@ -22,7 +22,8 @@ constexpr bool InKeySet(const KeySet& set, std::uint8_t code) { return (set[code
 
 // The key that ended the last editor (or the code an editor put in its place).
 extern std::uint8_t LastKey;
-// While set, Down, Up, F1 and F2 end EditField (as codes 1, 2, 3, 4).
+// While set, Down, Up, F1 and F2 end EditField (as codes 1, 2, 3, 4), and Tab
+// and Shift-Tab as Down and Up.
 extern std::uint8_t FieldNavKeys;
 
 // Reads codes, upper-cased, until one is in the set; it is left in LastKey.

@@ -20,12 +20,17 @@ namespace setup {
 namespace {
 
 using platform::KeyEnter, platform::KeyEsc, platform::KeySpace, platform::KeyBackspace;
+using platform::KeyTab, platform::ScanShiftTab;
 // F1 leaves the fields with the code it leaves EditField with.
 constexpr std::uint8_t KeyLeave = screen::FieldF1;
 
-constexpr screen::KeySet ColourKeys =
-    screen::MakeKeySet({KeyEnter, KeyEsc, platform::ScanF1, platform::ScanUp, platform::ScanDown});
-constexpr screen::KeySet ToggleKeys = screen::MakeKeySet({KeyEnter, KeyEsc, KeySpace});
+// Tab and Shift-Tab (0 15) go to the next and the previous field. The DOS
+// screen ignored them; like h and p, Ctrl-O (15) acts as the second code alone.
+constexpr screen::KeySet ColourKeys = screen::MakeKeySet(
+    {KeyEnter, KeyEsc, platform::ScanF1, platform::ScanUp, platform::ScanDown, KeyTab, ScanShiftTab});
+constexpr screen::KeySet ToggleKeys = screen::MakeKeySet({KeyEnter, KeyEsc, KeySpace, KeyTab, ScanShiftTab});
+
+bool MovesToAnotherField(std::uint8_t key) { return key == KeyEnter || key == KeyTab || key == ScanShiftTab; }
 
 constexpr int NumberColumn = 32;
 constexpr int PromptX = 63, PromptY = 9;
@@ -93,7 +98,7 @@ void EditColor(std::uint8_t& field) {
         if (field == 0) field = 15;
         else if (field >= 16) field = 1;
 
-        if (screen::LastKey == KeyLeave || screen::LastKey == KeyEnter || screen::LastKey == KeyEsc) return;
+        if (screen::LastKey == KeyLeave || screen::LastKey == KeyEsc || MovesToAnotherField(screen::LastKey)) return;
     }
 }
 
@@ -106,7 +111,7 @@ std::uint8_t EditToggle(int x, int y, std::uint8_t value) {
         screen::ReadKeyIn(ToggleKeys);
         screen::CursorOff();
         if (screen::LastKey == KeySpace) value = value == 0 ? 1 : 0;
-    } while (screen::LastKey != KeyEnter && screen::LastKey != KeyEsc);
+    } while (!MovesToAnotherField(screen::LastKey) && screen::LastKey != KeyEsc);
     return value;
 }
 
@@ -139,7 +144,7 @@ void EditPromptColumn() {
             --digits;
         }
         SetPromptColumn(static_cast<std::int16_t>(column));
-    } while (screen::LastKey != KeyEnter && screen::LastKey != KeyEsc);
+    } while (!MovesToAnotherField(screen::LastKey) && screen::LastKey != KeyEsc);
 
     if (column > 80) SetPromptColumn(80);
     // The value saved, over every cell the editor wrote, so no digit or place is left behind.
@@ -159,7 +164,8 @@ void RunFieldLoop() {
         case Editor::Toggle: value = EditToggle(field.x, field.y, value); break;
         case Editor::PromptColumn: EditPromptColumn(); break;
         }
-        if (screen::LastKey == KeyEnter) current = (current + 1) % Fields.size();
+        if (screen::LastKey == KeyEnter || screen::LastKey == KeyTab) current = (current + 1) % Fields.size();
+        else if (screen::LastKey == ScanShiftTab) current = (current + Fields.size() - 1) % Fields.size();
     } while (screen::LastKey != KeyLeave && screen::LastKey != KeyEsc);
 }
 

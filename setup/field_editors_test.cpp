@@ -73,7 +73,25 @@ TEST_F(FieldLoop, LeavingKeysOfAColourField) {
     }
 }
 
-TEST_F(FieldLoop, OnlyEnterMovesAndAfterTheLastFieldComesTheFirst) {
+// Tab goes on as Enter does, Shift-Tab (0 15) back, both wrapping; every
+// editor ends on them, and the prompt column is cut to 80 as by Enter.
+TEST_F(FieldLoop, TabAndShiftTabMoveBothWaysAndWrap) {
+    constexpr std::uint8_t Tab = 9;
+    SetPromptColumn(123);
+    host.PushKeys({0, 15});           // from the header length back to the prompt column
+    host.PushKeys({0, 15, 0, 15});    // back over it and "Use Handles" to "More Prompting"
+    host.PushKeys({Space});           // More Prompting on
+    host.PushKeys({Tab, Tab, Tab});   // on past Use Handles and the prompt column to the header length
+    host.PushKeys({Tab, 'H', 0, 15}); // Up on the first colour, then back
+    host.PushKeys({0, 15, 'H', Esc}); // back past the header length to the prompt column: not a colour
+    Run({});
+    EXPECT_EQ(LastUserConfig.MorePrompting, 1);
+    EXPECT_EQ(LastUserConfig.ColorNumber, 2);
+    EXPECT_EQ(LastUserConfig.HeaderAnsiLength, 1);
+    EXPECT_EQ(PromptColumn(), 80);
+}
+
+TEST_F(FieldLoop, OnlyEnterMovesForwardAndAfterTheLastFieldComesTheFirst) {
     EnterTimes(15);
     host.PushKeys({'P', 'p', Esc});  // Down twice on the header length again
     Run({});

@@ -16,6 +16,7 @@ inline constexpr std::uint8_t ScanF1 = 59, ScanF2 = 60, ScanF3 = 61, ScanF4 = 62
 inline constexpr std::uint8_t ScanF7 = 65, ScanF8 = 66, ScanF9 = 67, ScanF10 = 68, ScanF11 = 133, ScanF12 = 134;
 inline constexpr std::uint8_t ScanHome = 71, ScanUp = 72, ScanPageUp = 73, ScanLeft = 75, ScanRight = 77;
 inline constexpr std::uint8_t ScanEnd = 79, ScanDown = 80, ScanPageDown = 81, ScanInsert = 82, ScanDelete = 83;
+inline constexpr std::uint8_t ScanShiftTab = 15;
 
 // Alt with a letter or a key of the digit row gives 0 and an Alt scan code,
 // Shift not counting; along a row of the keyboard they run on from its first.

@@ -33,7 +33,7 @@ struct TerminfoKey {
 constexpr auto TerminfoKeys = std::to_array<TerminfoKey>({
     {"kcuu1", ScanUp}, {"kcud1", ScanDown}, {"kcub1", ScanLeft}, {"kcuf1", ScanRight},
     {"khome", ScanHome}, {"kend", ScanEnd}, {"kich1", ScanInsert}, {"kdch1", ScanDelete},
-    {"kpp", ScanPageUp}, {"knp", ScanPageDown},
+    {"kpp", ScanPageUp}, {"knp", ScanPageDown}, {"kcbt", ScanShiftTab},
     {"kf1", ScanF1}, {"kf2", ScanF2}, {"kf3", ScanF3}, {"kf4", ScanF4}, {"kf5", ScanF5}, {"kf6", ScanF6},
     {"kf7", ScanF7}, {"kf8", ScanF8}, {"kf9", ScanF9}, {"kf10", ScanF10}, {"kf11", ScanF11}, {"kf12", ScanF12},
 });

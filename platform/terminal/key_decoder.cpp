@@ -25,6 +25,7 @@ constexpr KeyCodes Up = Extended(ScanUp), Down = Extended(ScanDown), Left = Exte
 constexpr KeyCodes Right = Extended(ScanRight), Home = Extended(ScanHome), End = Extended(ScanEnd);
 constexpr KeyCodes Insert = Extended(ScanInsert), Delete = Extended(ScanDelete);
 constexpr KeyCodes PageUp = Extended(ScanPageUp), PageDown = Extended(ScanPageDown);
+constexpr KeyCodes ShiftTab = Extended(ScanShiftTab);
 constexpr KeyCodes F1 = Extended(ScanF1), F2 = Extended(ScanF2), F3 = Extended(ScanF3), F4 = Extended(ScanF4);
 constexpr KeyCodes F5 = Extended(ScanF5), F6 = Extended(ScanF6), F7 = Extended(ScanF7), F8 = Extended(ScanF8);
 constexpr KeyCodes F9 = Extended(ScanF9), F10 = Extended(ScanF10), F11 = Extended(ScanF11), F12 = Extended(ScanF12);
@@ -40,6 +41,8 @@ constexpr auto KnownSequences = std::to_array<KnownSequence>({
     {"\x1b[A", Up}, {"\x1b[B", Down}, {"\x1b[C", Right}, {"\x1b[D", Left},
     // xterm's Home and End in normal cursor mode.
     {"\x1b[H", Home}, {"\x1b[F", End},
+    // Shift-Tab (back tab): xterm, rxvt, the Linux console, screen/tmux, PuTTY.
+    {"\x1b[Z", ShiftTab},
     // Application cursor mode (smkx): xterm, screen/tmux, PuTTY, the Linux console.
     {"\x1bOA", Up}, {"\x1bOB", Down}, {"\x1bOC", Right}, {"\x1bOD", Left},
     {"\x1bOH", Home}, {"\x1bOF", End},

@@ -74,6 +74,7 @@ const KeyRow KeyRows[] = {
     {"xterm", "\x1b[C", {0, 77}},
     {"xterm", "\x1b[H", {0, 71}},
     {"xterm", "\x1b[F", {0, 79}},
+    {"xterm", "\x1b[Z", {0, 15}},  // Shift-Tab, the PC's back tab
     {"xterm", "\x1b[2~", {0, 82}},
     {"xterm", "\x1b[3~", {0, 83}},
     {"xterm", "\x1b[5~", {0, 73}},

@@ -193,7 +193,8 @@ const std::vector<TerminalKeys> KeysByTerminal = {
       {"Page Down", "\x1b[6~", "0 81"}, {"Ctrl-C", "\x03", "3"},
       {"Ctrl-Z", "\x1a", "26"},        {"Ctrl-S", "\x13", "19"},
       {"Backspace (DEL)", "\x7f", "8"}, {"Backspace (Ctrl-H)", "\x08", "8"},
-      {"Tab", "\t", "9"},              {"letters", "aZ", "97 90"},
+      {"Tab", "\t", "9"},              {"Shift-Tab", "\x1b[Z", "0 15"},
+      {"letters", "aZ", "97 90"},
       {"e acute", "\xc3\xa9", "130"},  {"two keys at once", "\x1b[A\x1b[B", "0 72 0 80"}}},
     {"rxvt-unicode", "rxvt-unicode",
      {{"Up", "\x1b[A", "0 72"}, {"Up (application)", "\x1bOA", "0 72"},
@@ -202,13 +203,13 @@ const std::vector<TerminalKeys> KeysByTerminal = {
     {"Linux console", "linux",
      {{"Up", "\x1b[A", "0 72"}, {"Right", "\x1b[C", "0 77"}, {"F1", "\x1b[[A", "0 59"},
       {"F5", "\x1b[[E", "0 63"}, {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"},
-      {"Delete", "\x1b[3~", "0 83"}}},
+      {"Delete", "\x1b[3~", "0 83"}, {"Shift-Tab", "\x1b[Z", "0 15"}}},
     {"screen", "screen",
      {{"Up (application)", "\x1bOA", "0 72"}, {"Up", "\x1b[A", "0 72"}, {"F1", "\x1bOP", "0 59"},
-      {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"}}},
+      {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"}, {"Shift-Tab", "\x1b[Z", "0 15"}}},
     {"tmux", "tmux-256color",
      {{"Down (application)", "\x1bOB", "0 80"}, {"F1", "\x1bOP", "0 59"}, {"Home", "\x1b[1~", "0 71"},
-      {"End", "\x1b[4~", "0 79"}}},
+      {"End", "\x1b[4~", "0 79"}, {"Shift-Tab", "\x1b[Z", "0 15"}}},
     // BBS terminals: the built-in profile for a type terminfo does not know, and
     // the PC ANSI entries it does know.
     {"BBS terminal (built-in ANSI-BBS profile)", "ansi-bbs",
@@ -224,7 +225,8 @@ const std::vector<TerminalKeys> KeysByTerminal = {
       {"Delete (DEL)", "\x7f", "0 83"}}},
     {"PuTTY under TERM=xterm", "xterm",
      {{"Up", "\x1b[A", "0 72"}, {"Up (application)", "\x1bOA", "0 72"}, {"F1", "\x1b[11~", "0 59"},
-      {"F4", "\x1b[14~", "0 62"}, {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"}}},
+      {"F4", "\x1b[14~", "0 62"}, {"Home", "\x1b[1~", "0 71"}, {"End", "\x1b[4~", "0 79"},
+      {"Shift-Tab", "\x1b[Z", "0 15"}}},
 };
 
 TEST(TerminalKeys, ArriveAsDosCodesAndALoneEscEnds) {
