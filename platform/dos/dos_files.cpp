@@ -168,6 +168,7 @@ void Close(DosFile& file) {
 void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) {
     IoCheck();
     const std::string path(name);
+    if (FileHolds(path, bytes)) return;
     FileSave save;
     if (DosStatus code = BeginSave(path, save); code != DosStatus::Ok) Fail(path, code);
     IoCheck();

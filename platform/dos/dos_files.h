@@ -58,8 +58,9 @@ void WriteLine(DosFile& file, std::string_view text);
 void Close(DosFile& file);
 
 // Saves the bytes as the whole file (file_save.h), which is created anew or
-// replaced; a failure stops the program as the I/O status test does. A status
-// pending before stops it too.
+// replaced; a file that holds them already is left as it is. A failure stops
+// the program as the I/O status test does. A status pending before stops it
+// too.
 void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // Reads and clears the status of the last failing operation. A DOS program

@@ -263,6 +263,25 @@ bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
     return suffix.find_first_not_of(SuffixLetters) == std::string_view::npos;
 }
 
+bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {
+    OpenedFile file;
+    if (OpenFile(name, O_RDONLY, OpenWay::Existing, file) != DosStatus::Ok) {
+        TakeCause();
+        return false;
+    }
+    // One byte more than the image shows a longer file.
+    std::vector<std::uint8_t> held(image.size() + 1);
+    std::size_t total = 0;
+    while (S_ISREG(file.info.st_mode) && total < held.size()) {
+        ssize_t got = ::read(file.fd, held.data() + total, held.size() - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    CloseOpened(file);
+    return total == image.size() && std::equal(image.begin(), image.end(), held.begin());
+}
+
 DosStatus BeginSave(const std::string& name, FileSave& save) {
     save = FileSave{};
     FileLocation where;

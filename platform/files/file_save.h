@@ -46,6 +46,11 @@ struct FileSave {
     struct stat old {};     // the old file as it was
 };
 
+// The file is there and holds exactly `image`, no byte more or less: a save
+// of it would change nothing, and is not made, so its inode and times stay.
+// Looks only, with a read-only open.
+bool FileHolds(const std::string& name, std::span<const std::uint8_t> image);
+
 // Checks and opens what the save needs; Ok or the status with its cause
 // noted (the old file untouched).
 DosStatus BeginSave(const std::string& name, FileSave& save);

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "platform/testing/temp_directory.h"
 
@@ -33,6 +34,27 @@ DosStatus Save(const std::string& path, const Bytes& bytes) {
     DosStatus status = BeginSave(path, save);
     if (status == DosStatus::Ok) status = FinishSave(save, bytes);
     return status;
+}
+
+// Only the same bytes, no more and no fewer, make a save that would change nothing.
+TEST_F(FileSaveTest, AFileHoldsAnImageOnlyByteForByte) {
+    const Bytes image{1, 2, 3};
+    struct Row {
+        const char* name;
+        std::optional<Bytes> file;  // nothing: no file
+        bool holds;
+    };
+    const Row rows[] = {
+        {"the same bytes", image, true},         {"a byte more", Bytes{1, 2, 3, 0}, false},
+        {"a byte fewer", Bytes{1, 2}, false},    {"another byte", Bytes{1, 2, 4}, false},
+        {"no file", std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(dir.File("f"));
+        if (row.file) dir.Write("f", *row.file);
+        EXPECT_EQ(FileHolds(dir.File("f"), image), row.holds);
+    }
 }
 
 // Who may set a file's owner: root (CI), or nobody here.

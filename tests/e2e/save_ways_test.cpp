@@ -64,6 +64,9 @@ struct KeptSave {
 };
 
 const Bytes ZeroProtocols(ProtocolFileSize, 0);
+// Longer than 1793 bytes, so that leaving the list at once still saves it: a
+// file that holds what a save would write is left as it is.
+const Bytes LongZeroProtocols(ProtocolFileSize + 7, 0);
 
 const std::vector<KeptSave> KeptSaves = {
     {"lastuser.CFG of the BBS account, saved by root",
@@ -75,7 +78,7 @@ const std::vector<KeptSave> KeptSaves = {
      false, Way::Renamed},
     {"FLGPROT.CFG of the BBS account, saved by root",
      [](const ProgramDirectory& home) {
-         home.Write(ProtocolName, ZeroProtocols);
+         home.Write(ProtocolName, LongZeroProtocols);
          Own(home, ProtocolName, BbsUser, BbsGroup, 0604);
          return std::vector<std::string>{};
      },
@@ -103,7 +106,7 @@ const std::vector<KeptSave> KeptSaves = {
      false, Way::Renamed},
     {"another account's group-writable FLGPROT.CFG, whose owner a new file could not keep",
      [](const ProgramDirectory& home) {
-         home.Write(ProtocolName, ZeroProtocols);
+         home.Write(ProtocolName, LongZeroProtocols);
          Own(home, ProtocolName, OtherUser, BbsGroup, 0664);
          ::chmod(std::filesystem::path(home.File(ProtocolName)).parent_path().c_str(), 0777);
          return AsUser(home, BbsUser, BbsGroup);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,7 +74,9 @@ const std::vector<SaveFault> SaveFaults = {
     {"a new lastuser.CFG over a file-size limit", [](const ProgramDirectory&) {}, FileSizeLimit(10), Reach::SetupEsc,
      ConfigName, 101, "disk write error"},
     {"FLGPROT.CFG over a file-size limit",
-     [](const ProgramDirectory& home) { home.Write(ProtocolName, StoredProtocols); }, FileSizeLimit(1000),
+     // Longer than 1793 bytes, so that the list left at once still saves.
+     [](const ProgramDirectory& home) { home.Write(ProtocolName, RandomBytes(ProtocolFileSize + 7, 8)); },
+     FileSizeLimit(1000),
      Reach::ProtocolEsc, ProtocolName, 101, "disk write error"},
     {"a directory in place of lastuser.CFG",
      [](const ProgramDirectory& home) { std::filesystem::create_directory(home.File(ConfigName)); }, {},
@@ -219,6 +222,62 @@ TEST(SetupSaves, TwoSetupsSavingAtOnceLeaveOneWholeRecord) {
         std::optional<Bytes> saved = pair.home->Read(ConfigName);
         ASSERT_TRUE(saved);
         EXPECT_TRUE(*saved == raised || *saved == lowered) << ::testing::PrintToString(*saved);
+    }
+}
+
+// Leaving a screen whose save would write what the file holds already: the
+// file keeps its inode and times, the end is as ever. The file's time is set
+// back first, so a save in the same second shows too.
+TEST(SetupSaves, ASaveThatWouldChangeNoByteWritesNothing) {
+    // Values the screens show as they are.
+    Bytes stored = DefaultConfig();
+    stored[0] = 3, stored[1] = 12, stored[10] = 4, stored[20] = 1;
+    struct Row {
+        const char* name;
+        bool protocols;
+        // After the screen stands, before Esc; returns what stderr is to say.
+        std::function<std::string(const ProgramDirectory&, PtySession&)> meanwhile;
+    };
+    auto nothing = [](const ProgramDirectory&, PtySession&) { return std::string(); };
+    const std::vector<Row> rows = {
+        {"the setup screen left at once", false, nothing},
+        {"the protocol list left at once", true, nothing},
+        {"the setup screen's change, made by another program meanwhile", false,
+         [](const ProgramDirectory& home, PtySession& pty) {
+             pty.Send(Up);
+             EXPECT_TRUE(pty.WaitForText(4, "Length Headeransi       :5 "));
+             e2e::DetachedResult set = e2e::RunWithoutTerminal(home.Program(), {"--set", "header.length=5"});
+             EXPECT_EQ(set.status.code, 0) << set.err;
+             return "lastuser-setup: " + home.File(ConfigName) +
+                    " was changed by another program meanwhile: kept header.length\n";
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramDirectory home;
+        const std::string& name = row.protocols ? ProtocolName : ConfigName;
+        home.Write(name, row.protocols ? StoredProtocols : stored);
+        const timespec past[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, home.File(name).c_str(), past, 0), 0);
+        PtyOptions options = home.Options(row.protocols ? std::vector<std::string>{"qzt"} : std::vector<std::string>{});
+        options.captureStderr = true;
+        PtySession pty(options);
+        ASSERT_TRUE(row.protocols ? ProtocolListStands(pty) : SetupScreenShown(pty));
+        const std::string said = row.meanwhile(home, pty);
+        struct stat before {};
+        ASSERT_EQ(::stat(home.File(name).c_str(), &before), 0);
+        const std::optional<Bytes> held = home.Read(name);
+        EXPECT_TRUE(ExitedWith(e2e::LeaveWithEsc(pty), 0));
+        EXPECT_EQ(pty.Stderr(), said);
+        struct stat after {};
+        ASSERT_EQ(::stat(home.File(name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "written";
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "written";
+        EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec) << "changed";
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "changed";
+        EXPECT_EQ(home.Read(name), held);
+        EXPECT_EQ(home.Files(), std::vector<std::string>{name});
     }
 }
 
