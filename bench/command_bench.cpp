@@ -1,11 +1,13 @@
 // The scripted commands' cost from start to end, without a terminal, beside
 // --version: --show and --get read at most two small files, --set also saves
-// one. Prints a Markdown table; exits 1 when a command takes ten times
-// --version's time or more (another order), 2 when a run failed. A save waits
-// for the disk (the file and its directory flushed), so it is held to
-// --version's CPU time rather than its wall time.
+// one. A save waits for the disk (the file and its directory flushed), so it is
+// held to --version's CPU time rather than its wall time. Then --get beside
+// its floor, a C program linked as the program is that reads the 25 bytes and
+// writes them, in rounds of the two in a random order. Prints Markdown tables;
+// exits 1 when a command takes ten times --version's time or more (another
+// order) or --get misses its budget, 2 when a run failed.
 //
-//   command_bench [--runs N]
+//   command_bench [--runs N] [--rounds N] [--program PATH] [--get-floor PATH]
 #include <fcntl.h>
 #include <unistd.h>
 #include <spawn.h>
@@ -16,9 +18,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/linkage.h"
+#include "bench/paired_rounds.h"
 #include "tests/e2e/program_fixture.h"
 
 namespace {
@@ -27,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 
 constexpr double OrderBudget = 10.0;
+constexpr double GetFloorBudget = 1.2;  // wall and CPU
 
 struct Timing {
     microseconds wall{0}, cpu{0};
@@ -88,14 +96,62 @@ std::string Millis(microseconds time) {
     return text;
 }
 
+// --get and its floor in `rounds` rounds, the two in a random order each;
+// prints their rows. False when --get misses its budget.
+bool CompareGetWithFloor(const e2e::ProgramDirectory& home, const std::string& getFloor, int rounds, bool& failed) {
+    struct Subject {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::vector<double> wall, cpu;  // µs, round by round
+    };
+    std::vector<Subject> subjects = {{home.Program(), {"--get", "colour.number"}, {}, {}},
+                                     {getFloor, {home.File("lastuser.CFG")}, {}, {}}};
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::vector<std::size_t> order = {0, 1};
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (std::size_t s : order) {
+            Timing timing;
+            if (!RunOnce(subjects[s].program, subjects[s].arguments, timing)) failed = true;
+            subjects[s].wall.push_back(static_cast<double>(timing.wall.count()));
+            subjects[s].cpu.push_back(static_cast<double>(timing.cpu.count()));
+        }
+    }
+    std::printf("--get colour.number beside its floor (%s), %d rounds:\n\n", bench::Linkage(getFloor).c_str(), rounds);
+    std::printf("| Figure | --get | Floor | Paired ratio, median [IQR] | Budget | Result |\n|---|---|---|---|---|---|\n");
+    bool pass = true;
+    for (const auto& [name, figure] : {std::pair{"wall", &Subject::wall}, std::pair{"CPU", &Subject::cpu}}) {
+        const std::vector<double>& ours = subjects[0].*figure;
+        const std::vector<double>& theirs = subjects[1].*figure;
+        const bench::Quartiles ratio = bench::QuartilesOf(bench::PairedRatios(ours, theirs));
+        const bool met = ratio.median <= GetFloorBudget;
+        pass &= met;
+        std::printf("| %s | %.0f µs | %.0f µs | %.2f [%.2f–%.2f] | ≤ %.1f× | %s |\n", name, bench::QuartilesOf(ours).median,
+                    bench::QuartilesOf(theirs).median, ratio.median, ratio.lower, ratio.upper, GetFloorBudget,
+                    met ? "PASS" : "**FAIL**");
+    }
+    return pass;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 31;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[++i]));
+    int runs = 31, rounds = 101;
+    std::string program, getFloor = BENCH_GET_FLOOR_PATH;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view name = argv[i];
+        if (name == "--runs") runs = std::max(1, std::atoi(argv[++i]));
+        else if (name == "--rounds") rounds = std::max(1, std::atoi(argv[++i]));
+        else if (name == "--program") program = argv[++i];
+        else if (name == "--get-floor") getFloor = argv[++i];
+    }
 
     e2e::ProgramDirectory home;
+    if (!program.empty()) {
+        std::filesystem::remove(home.Program());
+        std::filesystem::create_symlink(std::filesystem::absolute(program), home.Program());
+    }
     home.Write("lastuser.CFG", e2e::Bytes(25, 7));
     home.Write("FLGPROT.CFG", e2e::Bytes(1793, 'x'));
     bool failed = false;
@@ -137,6 +193,8 @@ int main(int argc, char** argv) {
                     Millis(row.timing.cpu).c_str(), times, row.saves ? "CPU" : "wall", OrderBudget,
                     pass ? "PASS" : "FAIL");
     }
+    std::printf("\n");
+    overBudget |= !CompareGetWithFloor(home, getFloor, rounds, failed);
     if (failed) {
         std::fprintf(stderr, "command_bench: a run did not end with 0\n");
         return 2;

@@ -1,15 +1,22 @@
-// The terminal benchmark of lastuser-setup: start-up, bytes on the wire per
-// key, CPU per key and the program's own memory, measured on a pseudo-terminal
-// of 80x25 (xterm-256color) side by side in the same run with dialog --menu,
-// with the floor (a C program linked with the shared C library, writing the
-// program's own first frame in one call and its answers to keys in one call
-// each) and with the fewest bytes a terminal needs. Prints a Markdown table with a
-// budget and PASS/FAIL per figure; exits 1 when a budget fails, 2 when a
-// measurement could not be made.
+// The terminal benchmark of lastuser-setup on a pseudo-terminal of 80x25
+// (xterm-256color): start-up to the first frame, CPU per key typed back to back
+// and paced, the program's own memory after the keys, and bytes on the wire per
+// key against the fewest a terminal needs. Each figure is set beside floors in
+// the same run: the C floor, a C program linked with the shared C library that
+// writes the program's own first frame in one call and answers each key with
+// the program's own answer in one call; the terminfo floor, the same program
+// linked with libtinfo, reading the terminal's entry before its write; and
+// dialog --menu. Every subject is started by posix_spawn, the subjects of a
+// round in a new random order; the ratios are those of runs made in the same
+// round. Prints Markdown with a budget and PASS/FAIL per figure; exits 1 when
+// a budget fails, 2 when a measurement could not be made.
 //
-//   terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH] [--floor PATH]
+//   terminal_bench [--rounds N] [--keys N] [--key-rounds N] [--paced-rounds N]
+//                  [--program PATH] [--dialog PATH] [--floor PATH] [--terminfo-floor PATH]
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -21,44 +28,58 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "bench/linkage.h"
 #include "bench/minimum_bytes.h"
+#include "bench/paired_rounds.h"
+#include "bench/spawned_terminal.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using bench::Clock;
+using bench::Launch;
+using bench::Memory;
+using bench::Quartiles;
+using bench::SpawnedTerminal;
 using e2e::Keystroke;
 using e2e::PtyOptions;
 using e2e::PtySession;
 using e2e::ScreenPicture;
 using std::chrono::microseconds;
 
-constexpr auto FrameQuiet = 200ms;      // nothing more after a frame for this long: it stands
-constexpr auto KeyQuiet = 150ms;        // the same after a key whose bytes are counted
-constexpr auto AnswerSettle = 500us;    // within a run of thousands of keys
+constexpr auto FrameQuiet = 200ms;  // nothing more after a frame for this long: it stands
+constexpr auto KeyQuiet = 150ms;    // the same after a key whose bytes are counted
+constexpr auto Settle = 20ms;       // after the keys to the measured field, before the clock starts
+constexpr auto Pace = 2ms;          // between the keys of a paced run
 constexpr auto Deadline = 5000ms;
 
 // Budgets.
-constexpr double StartFloorRatioBudget = 2.0;
-constexpr double StartDialogRatioBudget = 1.0;
+constexpr double StartTerminfoFloorBudget = 1.3;  // wall and CPU
+constexpr double KeyCpuFloorBudget = 1.3;         // back to back and paced
+constexpr long DirtyMemoryBudgetKiB = 240;
 constexpr double FirstFrameBytesBudget = 1.1;
 constexpr double KeyBytesBudget = 1.2;
-constexpr double KeyCpuFloorRatioBudget = 1.3;
-constexpr long PrivateMemoryBudgetKiB = 1024;
-constexpr int FewestStartRuns = 15;  // paired runs behind the start-up medians
+// The floor against itself: what the bench's own order and timing can move.
+constexpr double SelfRatioTolerance = 0.05;
+constexpr int FewestStartRounds = 101;
 
 struct Options {
     std::string program = LASTUSER_SETUP_PATH;
     std::string dialog = "/usr/bin/dialog";
     std::string floor = BENCH_FLOOR_PATH;
-    int runs = FewestStartRuns;
-    int keys = 5000;
-    int cpuRuns = 5;
+    std::string terminfoFloor = BENCH_TERMINFO_FLOOR_PATH;
+    int rounds = 201;
+    int keys = 2000;
+    int keyRounds = 15;
+    int pacedRounds = 5;
 };
 
 constexpr Keystroke Key(VTermKey key) { return Keystroke{key, 0}; }
@@ -178,11 +199,11 @@ Subject Dialog(const Options& options, const ProgramDirectory& directory) {
     return subject;
 }
 
-// The floor, writing the bytes of the setup screen's first frame from the first
+// A floor, writing the bytes of the setup screen's first frame from the first
 // file, then answering keys with the other files' bytes by turns.
-Subject Floor(const Options& options, const ProgramDirectory& directory, std::vector<std::string> files) {
+Subject Floor(const std::string& floor, const ProgramDirectory& directory, std::vector<std::string> files) {
     Subject subject;
-    subject.launch = ProgramOptions(options.floor, std::move(files), directory.Path());
+    subject.launch = ProgramOptions(floor, std::move(files), directory.Path());
     subject.frameStands = SetupScreenStands;
     return subject;
 }
@@ -205,31 +226,19 @@ void TypeSettled(PtySession& terminal, const std::vector<Keystroke>& keys) {
 }
 
 // ---------------------------------------------------------------------------
-// The measurements.
+// Bytes, read back through libvterm.
 
-struct StartUp {
-    microseconds wall{0};
-    microseconds cpu{0};
-    std::string frame;  // the bytes written up to the first frame
+// The first frame as the terminal shows it, with the fewest bytes that draw it.
+struct FirstFrame {
+    std::string bytes;
     std::size_t minimum = 0;
 };
 
-StartUp MeasureStartUp(const Subject& subject) {
+FirstFrame MeasureFirstFrame(const Subject& subject) {
     PtySession terminal(subject.launch);
     const ScreenPicture blank = terminal.Picture();
     AwaitFirstFrame(terminal, subject);
-    StartUp result;
-    result.wall = std::chrono::duration_cast<microseconds>(terminal.LastOutput() - terminal.Started());
-    result.frame = terminal.Output();
-    result.minimum = bench::MinimumBytes(blank, terminal.Picture());
-    result.cpu = terminal.Kill().cpu;
-    return result;
-}
-
-template <typename T>
-T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return {terminal.Output(), bench::MinimumBytes(blank, terminal.Picture())};
 }
 
 struct KeyCase {
@@ -283,138 +292,124 @@ KeyBytes MeasureKey(const ProgramDirectory& directory, const KeyCase& keyCase) {
     return {terminal.Output().size() - sent, bench::MinimumBytes(before, after)};
 }
 
-// The memory of a running program from /proc/PID/smaps_rollup: its private
-// pages (clean and dirty), which are its own, and its proportional share
-// (PSS), which also counts its part of the pages it shares with others.
-struct Memory {
-    long privateKiB = 0;
-    long proportionalKiB = 0;
-};
+// ---------------------------------------------------------------------------
+// Time and CPU, each subject started by posix_spawn.
 
-Memory MemoryOf(int pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    Memory memory;
-    bool read = false;
-    std::string line;
-    while (std::getline(rollup, line)) {
-        auto field = [&](std::string_view name) {
-            return line.rfind(name, 0) == 0 ? std::stol(line.substr(name.size())) : 0L;
-        };
-        memory.privateKiB += field("Private_Clean:") + field("Private_Dirty:");
-        memory.proportionalKiB += field("Pss:");
-        read |= line.rfind("Pss:", 0) == 0;
-    }
-    if (!read) throw Failure("/proc/" + std::to_string(pid) + "/smaps_rollup could not be read");
-    return memory;
+Launch Spawnable(const PtyOptions& options) {
+    std::vector<std::string> unset = options.unset, set = options.environment;
+    unset.push_back("TERM");
+    if (!options.term.empty()) set.push_back("TERM=" + options.term);
+    return {options.program, options.arguments, bench::Environment(unset, set), options.workingDirectory};
 }
 
-struct KeyRun {
-    microseconds cpu{0};
-    long peakResidentKiB = 0;
-    long residentHighWaterKiB = 0;  // VmHWM of the program itself, read before the end
-    Memory memory;                  // while the screen stands after the keys
+// What a subject writes, as a first run of it showed: its first frame, the
+// answers to the keys that bring it to the measured place, and the answers to
+// the two keys typed there by turns.
+struct Script {
+    std::string name;
+    Launch launch;
+    std::string frame;
+    std::vector<std::string> before, beforeAnswers;
+    std::array<std::string, 2> keys, answers;
 };
 
-// Started, brought to the colour field, then `keys` keys Down and Up by turns,
-// each answered before the next.
-KeyRun MeasureKeyRun(const Subject& subject, const std::vector<Keystroke>& before, int keys) {
-    PtySession terminal(subject.launch);
-    AwaitFirstFrame(terminal, subject);
-    TypeSettled(terminal, before);
-    for (int i = 0; i < keys; ++i)
-        if (!terminal.TypeAndAwaitAnswer(i % 2 == 0 ? Down : Up, AnswerSettle, Deadline))
-            throw Failure(subject.launch.program + ": no answer to key " + std::to_string(i + 1));
-    // The last answer has come: the screen stands, the program waits for a key.
-    if (!terminal.WaitForSettled([] { return true; }, KeyQuiet, Deadline)) throw Failure("the program ended after the keys");
-    KeyRun run;
-    run.residentHighWaterKiB = terminal.ResidentHighWaterKiB();
-    run.memory = MemoryOf(terminal.Pid());
-    const e2e::ChildUsage usage = terminal.Kill();
-    run.cpu = usage.cpu;
-    run.peakResidentKiB = usage.peakResidentKiB;
-    return run;
-}
-
-// The program's answers to `keys` typed one by one after `before`, each written
-// to a file of the directory; their paths.
-std::vector<std::string> CaptureAnswers(const Subject& subject, const std::vector<Keystroke>& before,
-                                        const std::vector<Keystroke>& keys, const ProgramDirectory& directory) {
-    PtySession terminal(subject.launch);
-    AwaitFirstFrame(terminal, subject);
-    TypeSettled(terminal, before);
-    std::vector<std::string> paths;
-    for (Keystroke key : keys) {
+Script Capture(std::string name, Launch launch, std::vector<std::string> before = {},
+               std::array<std::string, 2> keys = {}) {
+    Script script{std::move(name), std::move(launch), {}, std::move(before), {}, std::move(keys), {}};
+    SpawnedTerminal terminal(script.launch);
+    script.frame = terminal.ReadUntilQuiet(FrameQuiet, Deadline);
+    auto answer = [&](const std::string& key) {
         const std::size_t sent = terminal.Output().size();
-        TypeSettled(terminal, {key});
-        paths.push_back(directory.Path() + "/answer-" + std::to_string(paths.size() + 1));
-        std::ofstream(paths.back(), std::ios::binary) << terminal.Output().substr(sent);
-    }
-    return paths;
+        terminal.Send(key);
+        std::string bytes = terminal.ReadUntilQuiet(KeyQuiet, Deadline).substr(sent);
+        if (bytes.empty()) throw Failure(script.name + ": no answer to a key");
+        return bytes;
+    };
+    for (const std::string& key : script.before) script.beforeAnswers.push_back(answer(key));
+    if (!script.keys[0].empty())
+        for (std::size_t i = 0; i < script.keys.size(); ++i) script.answers[i] = answer(script.keys[i]);
+    return script;
 }
 
-// CPU per key: a run of `keys` keys less a run of none, the median of the runs.
-struct KeyCpu {
-    double microsPerKey = 0;
-    std::vector<double> runs;  // each run's figure, in the order run
-    long peakResidentKiB = 0;
-    long residentHighWaterKiB = 0;
-    Memory memory;  // the most of the runs
+double Micros(Clock::duration time) { return std::chrono::duration<double, std::micro>(time).count(); }
+double Micros(microseconds time) { return static_cast<double>(time.count()); }
+
+struct StartSample {
+    double wall = 0, cpu = 0;  // µs
 };
 
-struct KeyCpuSubject {
-    Subject subject;
-    std::vector<Keystroke> before;  // to the place where the keys are typed
+// From just before the spawn to the read of the first frame's last byte; the
+// child's CPU at that moment.
+StartSample TimeStartUp(const Script& script) {
+    SpawnedTerminal terminal(script.launch);
+    const Clock::time_point last = terminal.ReadUntil(script.frame.size(), Deadline);
+    const double cpu = Micros(terminal.Cpu());
+    if (terminal.Output().compare(0, script.frame.size(), script.frame) != 0)
+        throw Failure(script.name + ": a first frame unlike the one of its first run");
+    return {Micros(last - terminal.Started()), cpu};
+}
+
+struct KeySample {
+    double cpuPerKey = 0;  // µs
+    Memory memory;         // after the keys, the screen standing
 };
 
-// The subjects run by turns, one run of each a round, so that a change in the
-// machine's load falls on all of them alike (the CPU a wake-up costs on this
-// virtual machine is part of every key's, and it varies with the load).
-std::vector<KeyCpu> MeasureKeyCpuByTurns(const std::vector<KeyCpuSubject>& subjects, int keys, int runs) {
-    std::vector<KeyCpu> results(subjects.size());
-    for (int i = 0; i < runs; ++i) {
-        for (std::size_t s = 0; s < subjects.size(); ++s) {
-            const KeyRun none = MeasureKeyRun(subjects[s].subject, subjects[s].before, 0);
-            const KeyRun many = MeasureKeyRun(subjects[s].subject, subjects[s].before, keys);
-            KeyCpu& result = results[s];
-            result.runs.push_back(static_cast<double>((many.cpu - none.cpu).count()) / keys);
-            result.peakResidentKiB = std::max(result.peakResidentKiB, many.peakResidentKiB);
-            result.residentHighWaterKiB = std::max(result.residentHighWaterKiB, many.residentHighWaterKiB);
-            result.memory.privateKiB = std::max(result.memory.privateKiB, many.memory.privateKiB);
-            result.memory.proportionalKiB = std::max(result.memory.proportionalKiB, many.memory.proportionalKiB);
-        }
+void SleepUntil(Clock::time_point when) {
+    const auto since = when.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const timespec until{static_cast<time_t>(seconds.count()),
+                         static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
     }
-    for (KeyCpu& result : results) result.microsPerKey = Median(result.runs);
-    return results;
 }
 
-// The median of the ratios of runs made in the same round.
-double PairedRatio(const KeyCpu& ours, const KeyCpu& reference) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < ours.runs.size(); ++i) ratios.push_back(ours.runs[i] / reference.runs[i]);
-    return Median(ratios);
+// `keys` keys, the script's two by turns, each typed when the answer to the
+// one before has come (and, paced, no sooner than `pace` after it was typed);
+// the child's CPU from before the first to the last answer, per key.
+KeySample TimeKeys(const Script& script, int keys, std::optional<Clock::duration> pace) {
+    SpawnedTerminal terminal(script.launch);
+    std::size_t total = script.frame.size();
+    terminal.ReadUntil(total, Deadline);
+    for (std::size_t i = 0; i < script.before.size(); ++i) {
+        terminal.Send(script.before[i]);
+        terminal.ReadUntil(total += script.beforeAnswers[i].size(), Deadline);
+    }
+    std::this_thread::sleep_for(Settle);
+    const std::size_t first = total;
+    const microseconds before = terminal.Cpu();
+    Clock::time_point next = Clock::now();
+    for (int i = 0; i < keys; ++i) {
+        const std::size_t which = static_cast<std::size_t>(i % 2);
+        terminal.Send(script.keys[which]);
+        terminal.ReadUntil(total += script.answers[which].size(), Deadline);
+        if (pace) SleepUntil(next += *pace);
+    }
+    const microseconds after = terminal.Cpu();
+    const std::string& output = terminal.Output();
+    for (std::size_t at = first, i = 0; at < total; at += script.answers[i % 2].size(), ++i)
+        if (output.compare(at, script.answers[i % 2].size(), script.answers[i % 2]) != 0)
+            throw Failure(script.name + ": an answer to key " + std::to_string(i + 1) + " unlike the first run's");
+    return {Micros(after - before) / keys, terminal.ReadMemory()};
 }
 
-// How a program is linked: the shared libraries it names (DT_NEEDED, as
-// readelf shows them, without the dynamic loader), or "static".
-std::string Linkage(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-    FILE* readelf = ::popen(("readelf -d -W " + quoted + " 2>/dev/null").c_str(), "r");
-    if (readelf == nullptr) throw Failure("readelf could not be run");
-    std::string output;
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, readelf)) > 0;) output.append(buffer, count);
-    if (::pclose(readelf) != 0) throw Failure("readelf could not read " + path);
-    std::string libraries;
-    const std::string_view marker = "Shared library: [";
-    for (std::size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
-        const std::size_t begin = at + marker.size();
-        const std::string name = output.substr(begin, output.find(']', begin) - begin);
-        if (name.rfind("ld-linux", 0) == 0) continue;
-        libraries += (libraries.empty() ? "" : ", ") + name.substr(0, name.find(".so"));
+// Each round runs every subject once, in a new random order.
+template <typename Measure>
+void InRounds(int rounds, std::size_t subjects, std::mt19937& random, Measure measure) {
+    std::vector<std::size_t> order(subjects);
+    for (std::size_t i = 0; i < subjects; ++i) order[i] = i;
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (std::size_t subject : order) measure(subject);
     }
-    return libraries.empty() ? "static" : "shared " + libraries;
+}
+
+// Makes sure the file's pages in the page cache are clean, as those of an
+// installed program are: a page just written and not yet flushed counts as
+// dirty in the smaps of every process that maps it.
+void FlushToDisk(const std::string& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 || ::fsync(file) != 0) throw Failure(path + " could not be flushed to disk");
+    ::close(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -426,13 +421,18 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-// A median of key runs with the least and the most of them.
-std::string MicrosWithSpread(const KeyCpu& keys) {
-    const auto [least, most] = std::minmax_element(keys.runs.begin(), keys.runs.end());
-    return Fixed(keys.microsPerKey, 1) + " µs (" + Fixed(*least, 1) + "–" + Fixed(*most, 1) + ")";
+std::string MicrosText(double micros) { return Fixed(micros, micros < 100 ? 1 : 0) + " µs"; }
+
+std::string RatioText(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    const Quartiles ratio = bench::QuartilesOf(bench::PairedRatios(ours, theirs));
+    return Fixed(ratio.median, 2) + " [" + Fixed(ratio.lower, 2) + "–" + Fixed(ratio.upper, 2) + "]";
 }
 
-std::string Millis(microseconds time) { return Fixed(static_cast<double>(time.count()) / 1000.0, 2) + " ms"; }
+double PairedMedian(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    return bench::QuartilesOf(bench::PairedRatios(ours, theirs)).median;
+}
+
+double MedianOf(const std::vector<double>& values) { return bench::QuartilesOf(values).median; }
 
 struct Row {
     std::string figure, value, reference, ratio, budget;
@@ -449,10 +449,32 @@ void PrintRow(const Row& row) {
               << row.budget << " | " << result << " |\n";
 }
 
+// The ratio of two subjects' runs against a budget (none: for comparison).
+Row RatioRow(const std::string& figure, const std::vector<double>& ours, const std::string& reference,
+             const std::vector<double>& theirs, std::optional<double> budget) {
+    const double ratio = PairedMedian(ours, theirs);
+    return {figure, MicrosText(MedianOf(ours)), reference + " " + MicrosText(MedianOf(theirs)), RatioText(ours, theirs),
+            budget ? "≤ " + Fixed(*budget, 1) + "×" : "—", budget ? std::optional<bool>(ratio <= *budget) : std::nullopt};
+}
+
+// A floor against itself, run as two subjects of every round: the bench's own
+// cost and order must leave it at 1.
+Row SelfRow(const std::string& figure, const std::vector<double>& runs, const std::vector<double>& again) {
+    const double ratio = PairedMedian(runs, again);
+    return {figure, MicrosText(MedianOf(runs)), "the same again " + MicrosText(MedianOf(again)), RatioText(runs, again),
+            "1.00 ± " + Fixed(SelfRatioTolerance, 2), std::abs(ratio - 1.0) <= SelfRatioTolerance};
+}
+
 Row BytesRow(const std::string& figure, std::size_t bytes, std::size_t minimum, double budget) {
     const double ratio = minimum == 0 ? (bytes == 0 ? 0.0 : 1e9) : static_cast<double>(bytes) / minimum;
     return {figure, std::to_string(bytes) + " B", "minimum " + std::to_string(minimum) + " B", Fixed(ratio, 2),
             "≤ " + Fixed(budget, 1) + "× minimum", ratio <= budget};
+}
+
+std::string KiB(const std::vector<long>& values) {
+    std::vector<double> asDouble(values.begin(), values.end());
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return Fixed(MedianOf(asDouble), 0) + " KiB (" + std::to_string(*least) + "–" + std::to_string(*most) + ")";
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -461,114 +483,116 @@ Options ParseOptions(int argc, char** argv) {
         const std::string_view name = argv[i];
         if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(name));
         const std::string value = argv[++i];
-        if (name == "--runs") options.runs = std::stoi(value);
-        else if (name == "--floor") options.floor = value;
+        if (name == "--rounds") options.rounds = std::stoi(value);
         else if (name == "--keys") options.keys = std::stoi(value);
-        else if (name == "--cpu-runs") options.cpuRuns = std::stoi(value);
+        else if (name == "--key-rounds") options.keyRounds = std::stoi(value);
+        else if (name == "--paced-rounds") options.pacedRounds = std::stoi(value);
         else if (name == "--program") options.program = value;
         else if (name == "--dialog") options.dialog = value;
+        else if (name == "--floor") options.floor = value;
+        else if (name == "--terminfo-floor") options.terminfoFloor = value;
         else throw std::invalid_argument("unknown option " + std::string(name));
     }
-    if (options.runs < FewestStartRuns || options.keys < 2 || options.cpuRuns < 1)
-        throw std::invalid_argument("--runs takes at least " + std::to_string(FewestStartRuns) +
-                                    ", --cpu-runs at least 1, --keys at least 2");
+    if (options.rounds < FewestStartRounds || options.keys < 2 || options.keyRounds < 1 || options.pacedRounds < 1)
+        throw std::invalid_argument("--rounds takes at least " + std::to_string(FewestStartRounds) +
+                                    ", --keys at least 2, --key-rounds and --paced-rounds at least 1");
     return options;
 }
 
 void Run(const Options& options) {
+    for (const std::string& path : {options.program, options.floor, options.terminfoFloor}) FlushToDisk(path);
     const ProgramDirectory directory(options.program);
     const Subject program = Setup(directory, {});
     const Subject dialog = Dialog(options, directory);
+    std::random_device seed;
+    std::mt19937 random(seed());
 
-    // A first start, not counted, warms the caches and gives the floor its frame.
-    const StartUp first = MeasureStartUp(program);
+    // The program's first frame, as the terminal shows it, and its bytes for the floors.
+    const FirstFrame first = MeasureFirstFrame(program);
     const std::string framePath = directory.Path() + "/first-frame";
-    std::ofstream(framePath, std::ios::binary) << first.frame;
-    const Subject floor = Floor(options, directory, {framePath});
-
-    std::vector<StartUp> ours, floors, theirs;
-    for (int i = 0; i < options.runs; ++i) {
-        ours.push_back(MeasureStartUp(program));
-        floors.push_back(MeasureStartUp(floor));
-        theirs.push_back(MeasureStartUp(dialog));
-    }
-    using Figure = microseconds StartUp::*;
-    auto medianOf = [](const std::vector<StartUp>& runs, Figure figure) {
-        std::vector<microseconds> times;
-        for (const StartUp& run : runs) times.push_back(run.*figure);
-        return Median(times);
-    };
-    // The median of the ratios of runs made one after the other.
-    auto pairedRatio = [&](const std::vector<StartUp>& references, Figure figure) {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < ours.size(); ++i)
-            ratios.push_back(static_cast<double>((ours[i].*figure).count()) /
-                             static_cast<double>((references[i].*figure).count()));
-        return Median(ratios);
-    };
+    std::ofstream(framePath, std::ios::binary) << first.bytes;
 
     std::vector<std::pair<std::string, KeyBytes>> keyBytes;
     for (const KeyCase& keyCase : KeyCases()) keyBytes.emplace_back(keyCase.name, MeasureKey(directory, keyCase));
 
-    const std::vector<Keystroke> toColourField = {Enter, Enter};
-    // The floor of a key: the program's own answers to Down and Up, written back by turns.
-    std::vector<std::string> floorFiles = CaptureAnswers(program, toColourField, {Down, Up}, directory);
-    floorFiles.insert(floorFiles.begin(), framePath);
-    const std::vector<KeyCpu> keyCpu = MeasureKeyCpuByTurns(
-        {{program, toColourField}, {Floor(options, directory, floorFiles), {}}, {dialog, {}}}, options.keys,
-        options.cpuRuns);
-    const KeyCpu& ourKeys = keyCpu[0];
-    const KeyCpu& floorKeys = keyCpu[1];
-    const KeyCpu& theirKeys = keyCpu[2];
+    // Down and Up as xterm sends them in the cursor-key mode the program sets.
+    const bool applicationKeys = first.bytes.find("\x1b[?1h") != std::string::npos;
+    const std::array<std::string, 2> downUp = {applicationKeys ? "\x1bOB" : "\x1b[B", applicationKeys ? "\x1bOA" : "\x1b[A"};
+    const Script ours = Capture("lastuser-setup", Spawnable(program.launch), {"\r", "\r"}, downUp);
+    if (ours.frame != first.bytes) throw Failure("the program's first frame differs between two runs");
+    const std::string downPath = directory.Path() + "/answer-down", upPath = directory.Path() + "/answer-up";
+    std::ofstream(downPath, std::ios::binary) << ours.answers[0];
+    std::ofstream(upPath, std::ios::binary) << ours.answers[1];
+    const Script terminfoFloor =
+        Capture("terminfo floor", Spawnable(Floor(options.terminfoFloor, directory, {framePath}).launch));
+    const Script cFloor = Capture("C floor", Spawnable(Floor(options.floor, directory, {framePath}).launch));
+    const Script keyFloor =
+        Capture("key floor", Spawnable(Floor(options.floor, directory, {framePath, downPath, upPath}).launch), {}, downUp);
+    const Script theirs = Capture("dialog", Spawnable(dialog.launch), {}, downUp);
 
-    // Each reference says how it is linked where it first stands in the table.
-    const std::string floorLink = Linkage(options.floor), dialogLink = Linkage(options.dialog);
-    std::cout << "Linked: lastuser-setup " << Linkage(options.program) << "; floor " << floorLink << "; dialog "
-              << dialogLink << ".\n\n";
-    std::cout << "| Figure | lastuser-setup | Reference | Ratio | Budget | Result |\n"
+    // Start-up: the program, the two floors, the C floor once more, dialog.
+    const std::vector<const Script*> starters = {&ours, &terminfoFloor, &cFloor, &cFloor, &theirs};
+    std::vector<std::vector<double>> wall(starters.size()), cpu(starters.size());
+    InRounds(options.rounds, starters.size(), random, [&](std::size_t s) {
+        const StartSample sample = TimeStartUp(*starters[s]);
+        wall[s].push_back(sample.wall);
+        cpu[s].push_back(sample.cpu);
+    });
+
+    // Keys back to back: the program, the key floor twice, dialog; then paced,
+    // the program and the key floor.
+    const std::vector<const Script*> typists = {&ours, &keyFloor, &keyFloor, &theirs};
+    std::vector<std::vector<double>> backToBack(typists.size()), paced(2);
+    std::vector<std::vector<long>> dirty(typists.size()), clean(typists.size()), proportional(typists.size());
+    auto keep = [&](std::size_t s, const KeySample& sample) {
+        dirty[s].push_back(sample.memory.privateDirtyKiB);
+        clean[s].push_back(sample.memory.privateCleanKiB);
+        proportional[s].push_back(sample.memory.proportionalKiB);
+    };
+    InRounds(options.keyRounds, typists.size(), random, [&](std::size_t s) {
+        const KeySample sample = TimeKeys(*typists[s], options.keys, std::nullopt);
+        backToBack[s].push_back(sample.cpuPerKey);
+        keep(s, sample);
+    });
+    InRounds(options.pacedRounds, paced.size(), random, [&](std::size_t s) {
+        const KeySample sample = TimeKeys(*typists[s], options.keys, Pace);
+        paced[s].push_back(sample.cpuPerKey);
+        keep(s, sample);
+    });
+
+    std::cout << "Linked: lastuser-setup " << bench::Linkage(options.program) << "; terminfo floor "
+              << bench::Linkage(options.terminfoFloor) << "; C floor " << bench::Linkage(options.floor) << "; dialog "
+              << bench::Linkage(options.dialog) << ".\n\n";
+    std::cout << "| Figure | lastuser-setup | Reference | Paired ratio, median [IQR] | Budget | Result |\n"
               << "|---|---|---|---|---|---|\n";
-    const std::string median = " (median of " + std::to_string(options.runs) + " paired runs)";
-    const double floorRatio = pairedRatio(floors, &StartUp::wall);
-    const double dialogRatio = pairedRatio(theirs, &StartUp::wall);
-    PrintRow({"Start-up to first frame, wall" + median, Millis(medianOf(ours, &StartUp::wall)),
-              "floor (" + floorLink + ") " + Millis(medianOf(floors, &StartUp::wall)), Fixed(floorRatio, 2),
-              "≤ " + Fixed(StartFloorRatioBudget, 1) + "× floor", floorRatio <= StartFloorRatioBudget});
-    PrintRow({"Start-up to first frame, wall, beside dialog", Millis(medianOf(ours, &StartUp::wall)),
-              "dialog (" + dialogLink + ") " + Millis(medianOf(theirs, &StartUp::wall)), Fixed(dialogRatio, 2),
-              "≤ " + Fixed(StartDialogRatioBudget, 1) + "× dialog", dialogRatio <= StartDialogRatioBudget});
-    PrintRow({"Start-up to first frame, CPU" + median, Millis(medianOf(ours, &StartUp::cpu)),
-              "floor " + Millis(medianOf(floors, &StartUp::cpu)), Fixed(pairedRatio(floors, &StartUp::cpu), 2), "—",
-              std::nullopt});
-    PrintRow({"Start-up to first frame, CPU, beside dialog", Millis(medianOf(ours, &StartUp::cpu)),
-              "dialog " + Millis(medianOf(theirs, &StartUp::cpu)), Fixed(pairedRatio(theirs, &StartUp::cpu), 2), "—",
-              std::nullopt});
-    PrintRow(BytesRow("Bytes, first frame", first.frame.size(), first.minimum, FirstFrameBytesBudget));
+    const std::string starts = " (" + std::to_string(options.rounds) + " rounds)";
+    for (const auto& [name, figure] : {std::pair{"wall", &wall}, std::pair{"CPU", &cpu}}) {
+        const std::vector<std::vector<double>>& runs = *figure;
+        const std::string row = std::string("First frame, ") + name + starts;
+        PrintRow(RatioRow(row, runs[0], "terminfo floor", runs[1], StartTerminfoFloorBudget));
+        PrintRow(RatioRow(row, runs[0], "C floor", runs[2], std::nullopt));
+        PrintRow(RatioRow(row, runs[0], "dialog", runs[4], std::nullopt));
+    }
+    PrintRow(SelfRow("The bench's own cost: the C floor against itself, first frame, wall", wall[2], wall[3]));
+    PrintRow(SelfRow("The bench's own cost: the C floor against itself, first frame, CPU", cpu[2], cpu[3]));
+    PrintRow(BytesRow("Bytes, first frame", first.bytes.size(), first.minimum, FirstFrameBytesBudget));
     for (const auto& [name, bytes] : keyBytes) PrintRow(BytesRow("Bytes, " + name, bytes.bytes, bytes.minimum, KeyBytesBudget));
-    const double floorCpuRatio = PairedRatio(ourKeys, floorKeys);
-    const std::string keyRun = " (" + std::to_string(options.keys) + " keys Down/Up, median of " +
-                               std::to_string(options.cpuRuns) + " rounds by turns, least–most)";
-    PrintRow({"CPU per key" + keyRun, MicrosWithSpread(ourKeys),
-              "key floor (" + floorLink + ") " + MicrosWithSpread(floorKeys), Fixed(floorCpuRatio, 2),
-              "≤ " + Fixed(KeyCpuFloorRatioBudget, 1) + "× key floor", floorCpuRatio <= KeyCpuFloorRatioBudget});
-    PrintRow({"CPU per key, beside dialog", MicrosWithSpread(ourKeys), "dialog " + MicrosWithSpread(theirKeys),
-              Fixed(PairedRatio(ourKeys, theirKeys), 2), "—", std::nullopt});
-    auto kib = [](long value) { return std::to_string(value) + " KiB"; };
-    PrintRow({"Private memory (Private_Clean + Private_Dirty), setup screen after the keys",
-              kib(ourKeys.memory.privateKiB),
-              "floor " + kib(floorKeys.memory.privateKiB) + ", dialog " + kib(theirKeys.memory.privateKiB), "—",
-              "≤ " + kib(PrivateMemoryBudgetKiB), ourKeys.memory.privateKiB <= PrivateMemoryBudgetKiB});
-    PrintRow({"Proportional set (PSS), the same moment", kib(ourKeys.memory.proportionalKiB),
-              "floor " + kib(floorKeys.memory.proportionalKiB) + ", dialog " + kib(theirKeys.memory.proportionalKiB),
-              "—", "—", std::nullopt});
-    // The program's own peak: ru_maxrss also holds what the child had between
-    // fork and exec, a copy of the benchmark's own pages. VmHWM counts the
-    // shared libraries' pages too, which every process shares: no budget.
-    PrintRow({"Peak resident set (VmHWM of the program, key run)", kib(ourKeys.residentHighWaterKiB),
-              "floor " + kib(floorKeys.residentHighWaterKiB) + ", dialog " + kib(theirKeys.residentHighWaterKiB), "—",
-              "—", std::nullopt});
-    std::cout << "\nru_maxrss from wait4, which also counts the benchmark's pages the child held until its exec: "
-              << "lastuser-setup " << ourKeys.peakResidentKiB << " KiB, dialog " << theirKeys.peakResidentKiB
-              << " KiB.\n";
+    const std::string keyRun = " (" + std::to_string(options.keys) + " keys Down/Up, ";
+    const std::string backToBackRow = "CPU per key, back to back" + keyRun + std::to_string(options.keyRounds) + " rounds)";
+    PrintRow(RatioRow(backToBackRow, backToBack[0], "key floor", backToBack[1], KeyCpuFloorBudget));
+    PrintRow(RatioRow(backToBackRow, backToBack[0], "dialog", backToBack[3], std::nullopt));
+    PrintRow(SelfRow("The bench's own cost: the key floor against itself, back to back", backToBack[1], backToBack[2]));
+    PrintRow(RatioRow("CPU per key, paced " + std::to_string(Pace.count()) + " ms apart" + keyRun +
+                          std::to_string(options.pacedRounds) + " rounds)",
+                      paced[0], "key floor", paced[1], KeyCpuFloorBudget));
+    const double ourDirty = MedianOf(std::vector<double>(dirty[0].begin(), dirty[0].end()));
+    PrintRow({"Dirty private memory after the keys (Private_Dirty: heap, stacks, data, relocations; median, least–most)",
+              KiB(dirty[0]), "key floor " + KiB(dirty[1]) + ", dialog " + KiB(dirty[3]), "—",
+              "≤ " + std::to_string(DirtyMemoryBudgetKiB) + " KiB", ourDirty <= DirtyMemoryBudgetKiB});
+    PrintRow({"Clean private pages the same moment (Private_Clean: code in the page cache)", KiB(clean[0]),
+              "key floor " + KiB(clean[1]) + ", dialog " + KiB(clean[3]), "—", "—", std::nullopt});
+    PrintRow({"Proportional set (PSS) the same moment", KiB(proportional[0]),
+              "key floor " + KiB(proportional[1]) + ", dialog " + KiB(proportional[3]), "—", "—", std::nullopt});
 }
 
 }  // namespace
@@ -578,8 +602,8 @@ int main(int argc, char** argv) {
         Run(ParseOptions(argc, argv));
     } catch (const std::invalid_argument& error) {
         std::cerr << "terminal_bench: " << error.what()
-                  << "\nusage: terminal_bench [--runs N] [--keys N] [--cpu-runs N] [--program PATH] [--dialog PATH]"
-                     " [--floor PATH]\n";
+                  << "\nusage: terminal_bench [--rounds N] [--keys N] [--key-rounds N] [--paced-rounds N]"
+                     " [--program PATH] [--dialog PATH] [--floor PATH] [--terminfo-floor PATH]\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "terminal_bench: " << error.what() << "\n";
