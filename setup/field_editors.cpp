@@ -38,6 +38,10 @@ constexpr std::size_t HeaderLengthOffset = 10;
 
 constexpr std::string_view SupportNumber = "+1-555-0199";
 
+// Below the screen where the terminal has a row for them: the way out first.
+constexpr auto FieldLoopKeys = std::to_array<std::string_view>(
+    {"F10 quit without saving", "Esc save and leave", "Enter/Tab next", "Shift-Tab back"});
+
 enum class Editor : std::uint8_t { Colour, Toggle, PromptColumn };
 
 struct Field {
@@ -154,6 +158,7 @@ void EditPromptColumn() {
 }
 
 void RunFieldLoop() {
+    platform::ShowKeyLine(FieldLoopKeys);
     std::size_t current = 0;
     do {
         screen::ConsoleColours(0, 7);
@@ -167,6 +172,7 @@ void RunFieldLoop() {
         if (screen::LastKey == KeyEnter || screen::LastKey == KeyTab) current = (current + 1) % Fields.size();
         else if (screen::LastKey == ScanShiftTab) current = (current + Fields.size() - 1) % Fields.size();
     } while (screen::LastKey != KeyLeave && screen::LastKey != KeyEsc);
+    platform::ShowKeyLine({});
 }
 
 void ShowExitScreen() {

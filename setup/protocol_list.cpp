@@ -24,6 +24,12 @@ using screen::FieldDown, screen::FieldUp;
 
 constexpr screen::KeySet ListKeys = screen::MakeKeySet({KeyEnter, KeyEsc, ScanUp, ScanDown});
 
+// Below the screen where the terminal has a row for them: the way out first.
+constexpr auto ListKeyLine =
+    std::to_array<std::string_view>({"F10 quit without saving", "Esc save and leave", "Up/Down choose", "Enter edit"});
+constexpr auto FormKeyLine = std::to_array<std::string_view>(
+    {"F10 quit without saving", "Esc back to list", "Enter/Tab next", "Shift-Tab back"});
+
 constexpr std::uint8_t ListBackground = 7;  // light grey behind the boxes
 constexpr std::uint8_t BoxFrameColour = 8;  // dark grey frames and titles
 constexpr std::uint8_t ScreenFill = 177;    // ▒
@@ -110,6 +116,7 @@ void EditProtocol(std::uint8_t n) {
 
     ProtocolEntry& entry = ProtocolEntryAt(n);
     DrawStoredTexts(entry);
+    platform::ShowKeyLine(FormKeyLine);
     int field = 1;
     screen::FieldNavKeys = 1;
     do {
@@ -120,6 +127,7 @@ void EditProtocol(std::uint8_t n) {
     // Esc here only closes the form, not the list as well.
     screen::LastKey = 0;
     platform::TextBuffer = savedScreen;
+    platform::ShowKeyLine(ListKeyLine);
 }
 
 void RunProtocolList() {
@@ -133,6 +141,7 @@ void RunProtocolList() {
 
     NotingCreation(LoadProtocols, ProtocolPath());
 
+    platform::ShowKeyLine(ListKeyLine);
     int selected = 1;
     do {
         for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, selected);
@@ -143,6 +152,7 @@ void RunProtocolList() {
         selected = std::clamp(selected, 1, static_cast<int>(ListedProtocolCount));
     } while (screen::LastKey != KeyEsc);
 
+    platform::ShowKeyLine({});
     screen::CursorOn();
     {
         platform::SaveLock lock({ProtocolPath()});  // no other run's save between "missing" and the save

@@ -93,6 +93,8 @@ KeyPress ReadKeyPress() { return CurrentHost().ReadKeyPress(); }
 
 std::string DescribeTerminal() { return CurrentHost().Describe(); }
 
+void ShowKeyLine(std::span<const std::string_view> keys) { CurrentHost().ShowKeyLine(keys); }
+
 void Delay(std::chrono::milliseconds duration) { CurrentHost().Delay(duration); }
 
 void ResetConsole() {

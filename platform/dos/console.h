@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ std::uint8_t ReadKey();
 KeyPress ReadKeyPress();
 // The terminal in a line: its type and the charset and colours chosen.
 std::string DescribeTerminal();
+// The keys of the screen that stands, on a line below the 80x25 screen where
+// the terminal has room for one (none: no line). Not part of the text screen.
+void ShowKeyLine(std::span<const std::string_view> keys);
 void Delay(std::chrono::milliseconds duration);
 
 // Back to the start state: 07h, cursor at (1, 1).

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/key_press.h"
 
@@ -30,6 +32,9 @@ public:
     virtual KeyPress ReadKeyPress();
     // What the host shows the screen on, in a line ("" without a terminal).
     virtual std::string Describe() { return {}; }
+    // The keys of the screen that stands, shown beside the DOS screen where
+    // there is room (none: nothing shown). Kept until the next call.
+    virtual void ShowKeyLine(std::span<const std::string_view>) {}
     // Presents, then waits.
     virtual void Delay(std::chrono::milliseconds duration) = 0;
     virtual void Bell() = 0;

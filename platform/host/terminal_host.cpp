@@ -24,6 +24,7 @@
 #include "platform/host/terminal_session.h"
 #include "platform/host/terminal_setup.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_line.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/row_window.h"
 
@@ -62,7 +63,7 @@ public:
         HandleTerminalEvents();
         // Nothing drawn since the last frame (a key's second code, a wait
         // again): the renderer would send nothing and the last screen stands.
-        if (fits && state.known && IsCurrentFrame(state.shown)) return;
+        if (fits && state.known && IsCurrentFrame(state.shown) && state.lineBelow == lineBelow) return;
         const Frame frame = CurrentFrame();
         StageLastScreen(frame);
         if (!fits) {
@@ -71,7 +72,7 @@ public:
         }
         // With state.known false (start, resize, continue) the renderer clears
         // the whole terminal first, notice and shell output included.
-        Send(RenderFrame(frame, setup.profile, state, ChooseRowWindow(frame, size.rows)));
+        Send(RenderFrame(frame, setup.profile, state, ChooseRowWindow(frame, size.rows), lineBelow));
     }
 
     std::uint8_t ReadKeyCode() override {
@@ -103,6 +104,11 @@ public:
     }
 
     std::string Describe() override { return setup.description; }
+
+    void ShowKeyLine(std::span<const std::string_view> keys) override {
+        keyLine = KeyLineText(keys, setup.profile.charset);
+        FitLineBelow();
+    }
 
     void Delay(milliseconds duration) override {
         Present();
@@ -161,7 +167,12 @@ private:
         finalProfile.lastCellScrolls = setup.profile.lastCellScrolls && size.columns == ScreenColumns;
         noticeShown = false;
         state = TerminalState{};
+        FitLineBelow();
     }
+
+    // The key line goes on row 26 where the terminal has one; the DOS screen
+    // keeps its 25 rows whole at 25 rows and fewer.
+    void FitLineBelow() { lineBelow = size.rows > ScreenRows ? keyLine : std::string(); }
 
     // Taken when a wake-up was seen or an event is marked; else nothing is
     // there, and a key costs no reads of the event descriptor.
@@ -246,6 +257,8 @@ private:
     std::size_t codesTaken = 0;  // codes of the first press already read
     Clock::time_point lastByte = Clock::now();
     TerminalSize size;
+    std::string keyLine;    // the screen's keys, for a terminal taller than the screen
+    std::string lineBelow;  // what goes below the screen at this size
     bool fits = true;
     bool noticeShown = false;
     bool ending = false;

@@ -14,7 +14,9 @@
 //   the screen in its colours, and a later change erases it in its colours;
 // - a terminal shorter than 25 rows shows the rows of a window; the terminal's
 //   row 1 is the window's top row, and a window that moves repaints;
-// - the character set is the normal one again at the end of each frame.
+// - the character set is the normal one again at the end of each frame;
+// - a line below the window, where given, is written in the terminal's default
+//   colours, only when it changed or the screen was cleared.
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
@@ -344,6 +346,27 @@ int FinalRowCount(const Frame& frame) {
     return cursorX == 1 ? cursorY - 1 : cursorY;
 }
 
+// The row below the window, written again or erased. Pre: the normal
+// character set is in force.
+void AppendLineBelow(std::string& out, Pen& pen, std::string_view line, const RowWindow& window,
+                     const TerminalProfile& profile) {
+    MoveTo(out, pen, 1, window.rows + 1);
+    out += Csi;
+    out += "0m";
+    out += line;
+    if (!profile.eraseToLineEnd.empty()) {
+        out += profile.eraseToLineEnd;
+    } else {
+        // Blanks over what a longer line left, short of column 80, which a
+        // terminal that wraps at once would leave for the next row.
+        std::size_t cells = 0;
+        for (char c : line) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (cells < ScreenColumns - 1) out.append(ScreenColumns - 1 - cells, ' ');
+    }
+    pen.attr = -1;
+    pen.column = -1;
+}
+
 }  // namespace
 
 CursorLook LookOfShape(const BiosCursorShape& shape) {
@@ -359,7 +382,7 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
 }
 
 std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
-                        RowWindow window) {
+                        RowWindow window, std::string_view lineBelow) {
     std::string out;
     Pen pen{state.attr, state.column, state.row, state.lineDrawing};
     const int bottom = window.top + window.rows - 1;
@@ -400,6 +423,9 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
         }
     }
     LeaveLineDrawing(out, pen, profile);
+    // A repaint cleared the row below as well.
+    if (repaint ? !lineBelow.empty() : lineBelow != state.lineBelow)
+        AppendLineBelow(out, pen, lineBelow, window, profile);
 
     if (next.cursor != CursorLook::Hidden)
         MoveTo(out, pen, std::clamp(next.cursorX, 1, ScreenColumns),
@@ -414,6 +440,7 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
     state.row = pen.row;
     state.lineDrawing = pen.lineDrawing;
     state.window = window;
+    state.lineBelow = lineBelow;
     return out;
 }
 

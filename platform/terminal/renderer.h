@@ -64,6 +64,7 @@ struct TerminalState {
     bool lineDrawing = false;
     bool storedShape = false;  // the stored cursor shape is on
     RowWindow window;          // the rows shown; another window repaints
+    std::string lineBelow;     // the text on the row below the window
 };
 
 CursorLook LookOfShape(const BiosCursorShape& shape);
@@ -74,8 +75,11 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
 
 // Bytes that bring the terminal from `state` to `next`, sending only cells that
 // changed; updates `state` to match. The terminal shows the rows of `window`.
+// `lineBelow` (terminal bytes, fewer than 80 cells, empty for none) goes on the
+// terminal's row below the window in the terminal's own colours: it is no part
+// of the DOS screen. The caller gives one only where the terminal has that row.
 std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
-                        RowWindow window = {});
+                        RowWindow window = {}, std::string_view lineBelow = {});
 
 // The frame as plain lines for the normal screen after the end, so that the
 // shell's prompt comes where the DOS cursor stood: the rows down to the last

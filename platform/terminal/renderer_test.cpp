@@ -407,6 +407,48 @@ TEST(RenderFrame, UnchangedFrameSendsNothing) {
     }
 }
 
+// Row 26 of a taller terminal: the line below comes with a repaint in the
+// terminal's own colours, is left alone while it stays, and is erased, by el
+// or by blanks short of column 80, when it goes; the cursor ends where it was.
+TEST(RenderFrame, TheLineBelowIsSentOnlyWhenItChangesOrTheScreenWasCleared) {
+    for (const bool withErase : {true, false}) {
+        SCOPED_TRACE(withErase ? "with el" : "without el");
+        TerminalProfile profile = XtermProfile(ColourLevel::Sixteen, Charset::Utf8);
+        if (withErase) profile.eraseToLineEnd = "\x1b[K";
+        FakeTerminal terminal;
+        terminal.rows = ScreenRows + 1;
+        terminal.cells.resize(ScreenColumns * terminal.rows, ShownCell{"?", "junk"});
+        auto rowBelow = [&] {
+            std::string text;
+            for (int x = 1; x <= ScreenColumns; ++x) {
+                const ShownCell& cell = terminal.At(x, terminal.rows);
+                if (cell.glyph != "?" && cell.sgr != "\x1b[0m") return std::string("not in the default colours");
+                text += cell.glyph;
+            }
+            return text.substr(0, text.find_last_not_of(" ?") + 1);
+        };
+        Frame frame = SetupLikeFrame();
+        frame.cursor = CursorLook::Normal;
+        TerminalState state;
+        terminal.Feed(RenderFrame(frame, profile, state, {}, "F10 quit \u00b7 Esc save"));
+        ExpectShows(terminal, frame, profile);
+        EXPECT_EQ(rowBelow(), "F10 quit \u00b7 Esc save");
+        EXPECT_EQ(RenderFrame(frame, profile, state, {}, "F10 quit \u00b7 Esc save"), "");
+
+        Put(frame, 10, 5, "X", 0x1F);
+        const std::string change = RenderFrame(frame, profile, state, {}, "F10 quit \u00b7 Esc save");
+        EXPECT_EQ(change.find("F10"), std::string::npos) << Visible(change);
+        terminal.Feed(change);
+        terminal.Feed(RenderFrame(frame, profile, state, {}, "F10 quit"));
+        EXPECT_EQ(rowBelow(), "F10 quit");
+        terminal.Feed(RenderFrame(frame, profile, state, {}, ""));
+        EXPECT_EQ(rowBelow(), "");
+        ExpectShows(terminal, frame, profile);
+        EXPECT_EQ(terminal.x, frame.cursorX);
+        EXPECT_EQ(terminal.y, frame.cursorY);
+    }
+}
+
 TEST(RenderFrame, ChangedCellsSendOneMoveOneSgrAndTheirGlyphs) {
     struct Change {
         int x, y;

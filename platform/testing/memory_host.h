@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/host.h"
 
@@ -40,6 +41,7 @@ public:
     std::uint8_t ReadKeyCode() override;
     void Delay(std::chrono::milliseconds duration) override;
     void Bell() override { ++bells; }
+    void ShowKeyLine(std::span<const std::string_view> keys) override { keyLine.assign(keys.begin(), keys.end()); }
     LocalDateTime Now() override;
     [[noreturn]] void End(int exitCode, const std::string& report) override;
 
@@ -58,6 +60,7 @@ public:
     std::deque<LocalDateTime> clockReadings;
     int presents = 0;
     int bells = 0;
+    std::vector<std::string> keyLine;  // the keys last shown
 };
 
 }  // namespace platform

@@ -272,7 +272,9 @@ TEST(SetupSizes, ALargerTerminalShowsTheScreenAtTheTopLeftAndNothingBesideIt) {
     PtySession pty(Sized(home, 120, 40));
     ASSERT_TRUE(SetupScreenShown(pty));
     EXPECT_TRUE(WaitForSnapshot(pty, ReferenceScreen()));
+    // Row 26 holds the key line (key_line_test).
     for (int y = 1; y <= 40; ++y) {
+        if (y == 26) continue;
         for (int x = y <= 25 ? 81 : 1; x <= 120; ++x) {
             e2e::Cell cell = pty.CellAt(x, y);
             ASSERT_TRUE(cell.glyph == U' ' && cell.background.kind == e2e::CellColour::Kind::Default)
