@@ -7,6 +7,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
+#include "platform/files/file_open.h"
 #include "setup/save_merge.h"
 
 namespace setup {
@@ -93,7 +94,9 @@ void WriteConfig() {
     std::copy(merged.image.begin(), merged.image.end(), ConfigBytes().begin());
     platform::WriteFileImage(ConfigPath, ConfigBytes());
     LastUserConfigRead = LastUserConfig;
-    if (std::string notice = MergeNotice(ConfigPath, merged); !notice.empty()) platform::NoteForTheEnd(notice);
+    // Named as found, in whatever letter case.
+    std::string notice = MergeNotice(platform::WholePathOf(ConfigPath), merged);
+    if (!notice.empty()) platform::NoteForTheEnd(notice);
 }
 
 }  // namespace setup

@@ -6,6 +6,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
+#include "platform/files/file_open.h"
 #include "setup/config_record.h"
 #include "setup/save_merge.h"
 
@@ -80,7 +81,9 @@ void SaveProtocols() {
     std::copy(merged.image.begin(), merged.image.end(), ProtocolBytes().begin());
     platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
     ProtocolTableRead = ProtocolTable;
-    if (std::string notice = MergeNotice(ProtocolPath(), merged); !notice.empty()) platform::NoteForTheEnd(notice);
+    // Named as found, in whatever letter case.
+    std::string notice = MergeNotice(platform::WholePathOf(ProtocolPath()), merged);
+    if (!notice.empty()) platform::NoteForTheEnd(notice);
 }
 
 }  // namespace setup

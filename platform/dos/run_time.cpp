@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/host.h"
+#include "platform/files/door_directory.h"
 #include "platform/files/message_quote.h"
 
 namespace platform {
@@ -27,7 +28,13 @@ std::string EndReport(std::string_view report) {
 
 void NoteForTheEnd(std::string_view line) { endNotes.emplace_back(line); }
 
-std::vector<std::string> TakeEndNotes() { return std::exchange(endNotes, {}); }
+// The door directory's entries this run passed over come first: they were met at the start.
+std::vector<std::string> TakeEndNotes() {
+    std::vector<std::string> notes = TakeUnusedEntryNotes();
+    notes.insert(notes.end(), endNotes.begin(), endNotes.end());
+    endNotes.clear();
+    return notes;
+}
 
 void RunExitChain() {
     while (ExitProc != nullptr) {

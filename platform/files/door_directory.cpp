@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+
+#include "platform/files/door_file_name.h"
+#include "platform/files/message_quote.h"
 
 namespace platform {
 namespace {
@@ -11,6 +15,22 @@ int doorDirectory = -1;
 struct stat doorStatus {};
 std::string doorPrefix;  // as the data directory spells it: what door file names begin with
 std::string doorPath;    // whole, for reports
+std::vector<std::string> unusedNoted;  // whole paths already named at an end
+std::vector<std::string> unusedNotes;
+
+void NoteUnused(const std::string& entry) {
+    std::string path = doorPath + entry;
+    if (std::find(unusedNoted.begin(), unusedNoted.end(), path) != unusedNoted.end()) return;
+    unusedNoted.push_back(path);
+    unusedNotes.push_back("also here: " + QuotedIfNeeded(path) + ", which this run does not use");
+}
+
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and as " : ", as ") + QuotedIfNeeded(names[i]);
+    return list;
+}
 
 }  // namespace
 
@@ -41,12 +61,27 @@ bool DoorFileName(std::string_view name, std::string& inDirectory) {
     return true;
 }
 
+DosStatus FindDoorEntry(std::string_view name, std::string& entry) {
+    NameMatch match = FindEntry(doorDirectory, name);
+    if (match.name.empty()) {
+        NoteCause("here as " + NameList(match.others) + ": name the one to use " + QuotedIfNeeded(name));
+        return DosStatus::AccessDenied;
+    }
+    for (const std::string& other : match.others) NoteUnused(other);
+    entry = std::move(match.name);
+    return DosStatus::Ok;
+}
+
+std::vector<std::string> TakeUnusedEntryNotes() { return std::exchange(unusedNotes, {}); }
+
 void CloseDoorDirectory() {
     if (doorDirectory >= 0) ::close(doorDirectory);
     doorDirectory = -1;
     doorStatus = {};
     doorPrefix.clear();
     doorPath.clear();
+    unusedNoted.clear();
+    unusedNotes.clear();
 }
 
 }  // namespace platform

@@ -8,6 +8,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/files/file_status.h"
 
 namespace platform {
 
@@ -32,6 +35,15 @@ bool DoorDirectoryRemoved();
 // Whether `name` names one of the door's files (the directory as
 // the data directory spells it, then a name without "/"), and its name there.
 bool DoorFileName(std::string_view name, std::string& inDirectory);
+
+// The entry door file `name` is in the directory, in any letter case
+// (door_file_name.h): Ok with `entry` set, or AccessDenied with the cause
+// noted when two or more match and none is spelled as asked. The other
+// matches beside the exact spelling are noted for the end, once a run.
+DosStatus FindDoorEntry(std::string_view name, std::string& entry);
+// "also here: /srv/door/LASTUSER.CFG, which this run does not use", once for
+// each such entry of the run; taken for the notes at the end.
+std::vector<std::string> TakeUnusedEntryNotes();
 
 // Closes the directory; the next run of a test opens its own.
 void CloseDoorDirectory();

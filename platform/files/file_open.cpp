@@ -10,6 +10,7 @@
 
 #include "platform/files/account_text.h"
 #include "platform/files/door_directory.h"
+#include "platform/files/door_file_name.h"
 #include "platform/files/file_status.h"
 #include "platform/files/path_walk.h"
 
@@ -113,7 +114,11 @@ bool LinkMayBeFollowed(uid_t linkOwner, uid_t directoryOwner, uid_t user) {
 
 std::string WholePathOf(const std::string& path) {
     std::string name;
-    if (DoorFileName(path, name)) return DoorDirectoryPath() + name;
+    if (DoorFileName(path, name)) {
+        // The entry found in another letter case, where one is.
+        NameMatch match = FindEntry(DoorDirectoryDescriptor(), name);
+        return DoorDirectoryPath() + (match.name.empty() ? name : match.name);
+    }
     if (path.empty() || path.front() == '/') return path;
     std::string current = CurrentDirectory().value_or(".");
     if (current.back() != '/') current += '/';
@@ -124,7 +129,8 @@ DosStatus LocateFile(const std::string& path, FileLocation& where) {
     NoteCause({});
     Release(where);
     if (WholePathOf(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
-    if (DoorFileName(path, where.name)) {
+    if (std::string name; DoorFileName(path, name)) {
+        if (DosStatus status = FindDoorEntry(name, where.name); status != DosStatus::Ok) return status;
         where.directory = Duplicate(DoorDirectoryDescriptor());
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
         where.directoryOwner = DoorDirectoryStatus().st_uid;

@@ -1,0 +1,61 @@
+#include "platform/files/door_file_name.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The names in the directory that match `wanted` in any case; false when it cannot be listed.
+bool ListMatches(int directory, std::string_view wanted, std::vector<std::string>& matches) {
+    // A descriptor of its own: readdir moves the position it lists from.
+    int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+        ::close(listed);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing))
+        if (SameInAnyCase(entry->d_name, wanted)) matches.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return true;
+}
+
+}  // namespace
+
+bool SameInAnyCase(std::string_view first, std::string_view second) {
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+}
+
+NameMatch MatchName(std::span<const std::string> entries, std::string_view wanted) {
+    NameMatch match;
+    for (const std::string& entry : entries)
+        if (SameInAnyCase(entry, wanted)) match.others.push_back(entry);
+    std::sort(match.others.begin(), match.others.end());
+    if (match.others.size() == 1) {
+        match.name = std::move(match.others.front());
+        match.others.clear();
+        return match;
+    }
+    auto exact = std::find(match.others.begin(), match.others.end(), wanted);
+    if (match.others.empty() || exact != match.others.end()) {
+        match.name = std::string(wanted);
+        if (exact != match.others.end()) match.others.erase(exact);
+    }
+    return match;
+}
+
+NameMatch FindEntry(int directory, std::string_view wanted) {
+    std::vector<std::string> matches;
+    if (!ListMatches(directory, wanted, matches)) return {std::string(wanted), {}};
+    return MatchName(matches, wanted);
+}
+
+}  // namespace platform

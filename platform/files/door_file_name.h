@@ -1,0 +1,35 @@
+// Which entry of the door's directory a door file is. DOS kept names in upper
+// case and matched them in any case, so a directory copied from a DOS machine
+// holds LASTUSER.CFG where the program asks for lastuser.CFG: a door file is
+// the entry whose name is its name in any ASCII letter case.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct NameMatch {
+    // The entry to use: the one match, else the name as asked for (the exact
+    // spelling among several, or the spelling a new file takes). Empty when
+    // two or more match and none is spelled as asked.
+    std::string name;
+    // The other matches, beside the exact spelling that is used; or, when no
+    // name can be chosen, every match.
+    std::vector<std::string> others;
+};
+
+// The names equal letter for letter, A-Z as a-z; other bytes as they are.
+bool SameInAnyCase(std::string_view first, std::string_view second);
+
+// The choice among a directory's entries; `others` sorted.
+NameMatch MatchName(std::span<const std::string> entries, std::string_view wanted);
+
+// The choice among the entries of the open directory `directory`, listed
+// through a descriptor of its own; where the directory may be entered but not
+// listed, the name as asked for.
+NameMatch FindEntry(int directory, std::string_view wanted);
+
+}  // namespace platform
