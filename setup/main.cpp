@@ -39,7 +39,7 @@ constexpr std::string_view Usage =
     "lastuser.CFG in the door's directory. Keys: Enter or Tab next field,\n"
     "Shift-Tab previous field, Up/Down or h/p change a colour, Space toggles,\n"
     "digits type the prompt column, Esc saves and leaves; F10 or Ctrl-\\ leaves\n"
-    "without saving (exit 80).\n"
+    "without saving (exit 80); Ctrl-Z suspends under a job-control shell.\n"
     "The screen needs 80x25; 80x24 and 80x23 show it through a window of rows.\n"
     "\n"
     "Door arguments:\n"

@@ -40,9 +40,19 @@ const std::vector<std::uint8_t> CtrlC{3};
 // the decoder gives no code).
 const std::vector<std::uint8_t> F10{0, ScanF10};
 constexpr std::string_view CtrlBackslash = "\x1c";
+constexpr std::string_view CtrlZ = "\x1a";
 constexpr std::string_view QuitReport = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
 
 bool IsQuitKey(const KeyPress& press) { return press.codes == F10 || press.bytes == CtrlBackslash; }
+
+// Ctrl-Z suspends as in any Unix program where a shell will resume it (the
+// stop's own path: terminal given back, the screen redrawn on fg); elsewhere
+// it stays the key code 26, which no field takes.
+bool SuspendedBy(const KeyPress& press) {
+    if (press.bytes != CtrlZ || !ShellResumesAStop()) return false;
+    ::raise(SIGTSTP);
+    return true;
+}
 
 class TerminalHost final : public Host {
 public:
@@ -86,6 +96,7 @@ public:
             }
             // Keys typed before it still count, in order; its own codes reach no editor.
             if (codesTaken == 0 && IsQuitKey(presses.front())) Quit();
+            if (codesTaken == 0 && SuspendedBy(presses.front())) codesTaken = presses.front().codes.size();
             if (presses.front().codes.size() > codesTaken) break;
             presses.pop_front();
             codesTaken = 0;
@@ -233,6 +244,7 @@ private:
         for (const KeyPress& press : decoded) {
             if (IsQuitKey(press)) Quit();
             if (press.codes == CtrlC) ::raise(SIGINT);
+            SuspendedBy(press);
         }
     }
 

@@ -341,6 +341,11 @@ TerminalEvents TakeTerminalEvents() {
     return events;
 }
 
+bool ShellResumesAStop() {
+    const pid_t group = ::getpgrp();
+    return ::tcgetpgrp(session.inputFd) == group && ::getpgid(::getppid()) != group && ::getsid(0) != ::getpid();
+}
+
 void HoldStopAndResizeSignals() {
     sigset_t held = FrameSignalSet();
     ::sigprocmask(SIG_BLOCK, &held, nullptr);

@@ -70,6 +70,11 @@ TerminalEvents TakeTerminalEvents();
 // before it wakes the descriptor, so a wake-up always follows a mark.
 bool TerminalEventsPending();
 
+// A job-control shell runs the program as a job of its own in the terminal's
+// foreground, so a stop is resumed by fg. Not so under a BBS menu's system()
+// (the program in its parent's group) or as a session's leader.
+bool ShellResumesAStop();
+
 // Holds back stops, continues and resizes for the program's own end. Ending
 // signals still end it, so a terminal that takes no output cannot hold it up.
 void HoldStopAndResizeSignals();

@@ -285,6 +285,53 @@ TEST(SetupSignals, StopGivesTheTerminalBackAndContinueRedrawsTheWholeScreen) {
     EXPECT_EQ(home.Read(ConfigName), want);
 }
 
+// Ctrl-Z stops the program only where a job-control shell will resume it:
+// under bash -m it gives the terminal back and fg draws the screen again;
+// under a shell without job control (a BBS menu's system()) and as the
+// terminal's session leader it stays the key code 26, which no field takes.
+TEST(SetupSignals, CtrlZSuspendsOnlyUnderAJobControlShell) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> wrapper;
+        bool suspends;
+    };
+    const Case cases[] = {
+        {"bash -m", {"/bin/bash", "-m", "-c", "\"$0\"; echo stopped; read -r line; fg"}, true},
+        {"sh without job control", {"/bin/sh", "-c", "\"$0\""}, false},
+        {"the terminal's session leader", {}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProgramDirectory home;
+        PtySession pty(Under(home, test.wrapper));
+        ASSERT_TRUE(SetupScreenShown(pty));
+        pty.Send(std::string(Enter) + std::string(Enter) + std::string(Up));
+        ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :2"));
+        const int job = pty.ForegroundProcessGroup();
+        const std::size_t before = pty.Output().size();
+        pty.Send("\x1a");
+        if (test.suspends) {
+            ASSERT_NE(job, pty.Pid()) << "the shell did not start the program as a job";
+            ASSERT_TRUE(pty.WaitUntil([&] { return e2e::ProcessState(job) == 'T'; })) << "the program did not stop";
+            ASSERT_TRUE(pty.WaitUntil([&] { return pty.ShowsText("stopped"); })) << pty.ScreenText();
+            EXPECT_TRUE(TerminalRestored(pty));
+            EXPECT_FALSE(pty.ShowsText("Color name caller"));
+            pty.Send("\r");
+            ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :2")) << "fg did not draw the screen again";
+        }
+        pty.Send(Up);
+        ASSERT_TRUE(pty.WaitForText(6, "Color name caller       :3")) << "keys do not arrive after Ctrl-Z";
+        if (!test.suspends) {
+            EXPECT_EQ(pty.Output().find("\x1b[?1049l", before), std::string::npos) << "the terminal was given back";
+        }
+        pty.Send(Esc);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+        Bytes want = DefaultConfig();
+        want[1] = 3;
+        EXPECT_EQ(home.Read(ConfigName), want);
+    }
+}
+
 // Without an alternate screen (the Linux console, PC ANSI terminals) the shell
 // writes on the program's own screen: the stop prints it again first, so the
 // shell's lines come below it and the screen stays whole above them.
