@@ -14,7 +14,17 @@ namespace setup {
 
 namespace {
 
-std::vector<std::string> createdFiles;
+// The files noted as made, each with its note.
+struct CreatedFile {
+    std::string path;
+    std::string note;
+};
+std::vector<CreatedFile> createdFiles;
+
+auto CreatedEntry(const std::string& path) {
+    return std::find_if(createdFiles.begin(), createdFiles.end(),
+                        [&path](const CreatedFile& file) { return file.path == path; });
+}
 
 }  // namespace
 
@@ -41,9 +51,16 @@ std::string MissingFileNote(const std::string& path) {
 void NotingCreation(void (*step)(), const std::string& path) {
     const bool missing = FileMissing(path);
     step();
-    if (!missing || std::find(createdFiles.begin(), createdFiles.end(), path) != createdFiles.end()) return;
-    createdFiles.push_back(path);
-    platform::NoteForTheEnd("created " + platform::QuotedIfNeeded(platform::WholePathOf(path)));
+    if (!missing || CreatedEntry(path) != createdFiles.end()) return;
+    createdFiles.push_back({path, "created " + platform::QuotedIfNeeded(platform::WholePathOf(path))});
+    platform::NoteForTheEnd(createdFiles.back().note);
+}
+
+void ForgetCreation(const std::string& path) {
+    auto entry = CreatedEntry(path);
+    if (entry == createdFiles.end()) return;
+    platform::WithdrawNote(entry->note);
+    createdFiles.erase(entry);
 }
 
 }  // namespace setup

@@ -18,4 +18,7 @@ std::string MissingFileNote(const std::string& path);
 // end of the run, once per file.
 void NotingCreation(void (*step)(), const std::string& path);
 
+// The file made is gone again (taken back): its note is withdrawn.
+void ForgetCreation(const std::string& path);
+
 }  // namespace setup

@@ -16,6 +16,7 @@ inline void ResetSetupLayer() {
     ProtocolTable = {};
     ProtocolTableRead = {};
     ProtocolOpenFailure = {};
+    ProtocolFileMade.reset();
 }
 
 }  // namespace setup

@@ -90,6 +90,11 @@ int NextField(int field, std::uint8_t key) {
     return field;
 }
 
+// The quit keys leave nothing the list made as it opened.
+void TakeBackMadeFile() {
+    if (TakeBackProtocolFile()) ForgetCreation(ProtocolPath());
+}
+
 }  // namespace
 
 bool IsProtocolModeArgument(std::string_view firstArgument) { return screen::UpperCaseText(firstArgument) == "QZT"; }
@@ -140,6 +145,7 @@ void RunProtocolList() {
     screen::WriteAt(9, 3, " Protocol-listing ");
 
     NotingCreation(LoadProtocols, ProtocolPath());
+    if (ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
 
     platform::ShowKeyLine(ListKeyLine);
     int selected = 1;

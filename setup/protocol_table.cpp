@@ -15,6 +15,7 @@ namespace setup {
 ProtocolRecords ProtocolTable{};
 ProtocolRecords ProtocolTableRead{};
 platform::IoFailure ProtocolOpenFailure;
+std::optional<platform::FileIdentity> ProtocolFileMade;
 
 namespace {
 
@@ -61,9 +62,21 @@ bool Opened(const platform::IoFailure& read) { return read.status == platform::D
 void LoadProtocols() {
     if (!Opened(ReadProtocolFile(ProtocolBytes()))) {
         platform::SaveLock lock({ProtocolPath()});
-        if (!Opened(ReadProtocolFile(ProtocolBytes()))) platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
+        if (!Opened(ReadProtocolFile(ProtocolBytes()))) {
+            platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
+            ProtocolFileMade = platform::IdentityOf(ProtocolPath());
+        }
     }
     ProtocolTableRead = ProtocolTable;
+}
+
+bool TakeBackProtocolFile() {
+    if (!ProtocolFileMade) return false;
+    platform::SaveLock lock({ProtocolPath()});
+    ProtocolRecords made{};
+    const bool removed = platform::RemoveIfStillMade(ProtocolPath(), *ProtocolFileMade, BytesOf(made));
+    ProtocolFileMade.reset();
+    return removed;
 }
 
 void ReadProtocols() {

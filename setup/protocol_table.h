@@ -5,11 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/dos/counted_text.h"
 #include "platform/dos/dos_files.h"
+#include "platform/files/made_file.h"
 
 namespace setup {
 
@@ -51,8 +53,14 @@ std::string ProtocolPath();
 
 // Zeroes the table and reads the whole file into it and its read copy; a
 // missing or unopenable file is created at once with 1793 zero bytes, under
-// the save lock. A short file stops with 100.
+// the save lock, and ProtocolFileMade set. A short file stops with 100.
 void LoadProtocols();
+// The file LoadProtocols made this run, as it made it; nothing otherwise.
+extern std::optional<platform::FileIdentity> ProtocolFileMade;
+// Removes the file LoadProtocols made while it is still its own (the same
+// inode, 1793 zero bytes), under the save lock: the protocol list left
+// without saving leaves nothing it made. True when it was removed.
+bool TakeBackProtocolFile();
 // The same read for looking only: a missing or unopenable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();

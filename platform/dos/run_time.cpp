@@ -15,6 +15,7 @@ ExitProcedure ExitProc = nullptr;
 namespace {
 
 std::vector<std::string> endNotes;
+ExitProcedure quitTakeBack = nullptr;
 
 // The notes, then the report; the host ends the last line.
 std::string EndReport(std::string_view report) {
@@ -34,6 +35,15 @@ std::vector<std::string> TakeEndNotes() {
     notes.insert(notes.end(), endNotes.begin(), endNotes.end());
     endNotes.clear();
     return notes;
+}
+
+void WithdrawNote(std::string_view line) { std::erase(endNotes, line); }
+
+void SetQuitTakeBack(ExitProcedure takeBack) { quitTakeBack = takeBack; }
+
+void StopByQuitKey(int exitCode, std::string_view report) {
+    if (ExitProcedure takeBack = std::exchange(quitTakeBack, nullptr)) takeBack();
+    StopWithReport(exitCode, report);
 }
 
 void RunExitChain() {

@@ -36,6 +36,15 @@ void NoteForTheEnd(std::string_view line);
 // The notes so far, for an end that prints them itself; they are not printed again.
 std::vector<std::string> TakeEndNotes();
 
+// Takes back a note given before, when what it said is undone.
+void WithdrawNote(std::string_view line);
+
+// What the end by the quit keys undoes first, such as a file the run made at
+// its start: set by the program, run once. Nothing by default.
+void SetQuitTakeBack(ExitProcedure takeBack);
+// The end by the quit keys: the take-back, then StopWithReport.
+[[noreturn]] void StopByQuitKey(int exitCode, std::string_view report);
+
 // Runs the chain without ending; for the host's own ends (signals) and tests.
 void RunExitChain();
 

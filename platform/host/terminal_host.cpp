@@ -155,7 +155,7 @@ public:
 
 private:
     // The break: the end of every other way out, with nothing saved.
-    [[noreturn]] void Quit() { StopWithReport(QuitExitCode, QuitReport); }
+    [[noreturn]] void Quit() { StopByQuitKey(QuitExitCode, QuitReport); }
 
     void Send(std::string_view bytes) {
         if (bytes.empty()) return;

@@ -23,13 +23,15 @@ void ResetFilesLayer() {
 }
 
 // The emulated PC's state as at the start of a run: a blank screen, the
-// console's start state, no exit procedure, no end notes, no status pending,
-// the first open mode, no arguments, environment or program path, no --dir.
+// console's start state, no exit procedure, no end notes, no quit take-back,
+// no status pending, the first open mode, no arguments, environment or
+// program path, no --dir.
 void ResetDosLayer() {
     ResetTextScreen();
     ResetConsole();
     ExitProc = nullptr;
     TakeEndNotes();
+    SetQuitTakeBack(nullptr);
     FileMode = OpenModeCompatibility;
     IOResult();
     SetProgramArguments({});

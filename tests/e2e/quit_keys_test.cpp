@@ -1,6 +1,7 @@
 // The quit keys of lastuser-setup: F10 and Ctrl-\ leave the setup screen, the
 // protocol list and its form, and the size notice without saving anything,
 // with exit code 80, the last screen left as it stood and one line on stderr.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,18 +97,60 @@ TEST(QuitKeys, LeaveTheProtocolListAndItsFormWithoutSaving) {
     }
 }
 
-// A missing FLGPROT.CFG is created as the list opens; the quit key keeps it
-// as created, writes nothing more, and names it as every end does.
-TEST(QuitKeys, KeepWhatTheProtocolListWroteAsItOpened) {
-    ProgramDirectory home;
-    PtySession pty(Captured(home, {"qzt"}));
-    ASSERT_TRUE(ProtocolListStands(pty));
-    pty.Pump(100ms);
-    pty.Send(F10);
-    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
-    EXPECT_EQ(pty.Stderr(), "lastuser-setup: created " + home.File(ProtocolName) + "\n" + QuitLine);
-    EXPECT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
-    EXPECT_EQ(home.Read(ProtocolName), Bytes(ProtocolFileSize, 0));
+// A missing FLGPROT.CFG is created as the list opens; the quit keys take it
+// back, and nothing is said to be created.
+TEST(QuitKeys, TakeBackTheProtocolFileTheListMadeAsItOpened) {
+    for (const QuitKey& quit : QuitKeys) {
+        SCOPED_TRACE(quit.name);
+        ProgramDirectory home;
+        PtySession pty(Captured(home, {"qzt"}));
+        ASSERT_TRUE(ProtocolListStands(pty));
+        ASSERT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
+        pty.Pump(100ms);
+        pty.Send(quit.bytes);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
+        EXPECT_EQ(pty.Stderr(), QuitLine);
+        EXPECT_EQ(home.Files(), std::vector<std::string>{});
+    }
+}
+
+// What another program made of the file meanwhile is no longer the list's to take back.
+TEST(QuitKeys, KeepTheProtocolFileTheListMadeWhenAnotherProgramChangedIt) {
+    struct Change {
+        const char* name;
+        void (*make)(const ProgramDirectory&);
+        Bytes after;
+    };
+    Bytes named(ProtocolFileSize, 0);
+    named[0] = 6;
+    std::string_view zmodem = "Zmodem";
+    std::copy(zmodem.begin(), zmodem.end(), named.begin() + 1);
+    const std::vector<Change> changes = {
+        {"a protocol set by --set",
+         [](const ProgramDirectory& home) {
+             e2e::DetachedResult set = e2e::RunWithoutTerminal(home.Program(), {"--set", "protocol.1.name=Zmodem"});
+             EXPECT_EQ(set.status.code, 0) << set.err;
+         },
+         named},
+        {"the same zero bytes in a new file",
+         [](const ProgramDirectory& home) {
+             home.Write("new", Bytes(ProtocolFileSize, 0));
+             std::filesystem::rename(home.File("new"), home.File(ProtocolName));
+         },
+         Bytes(ProtocolFileSize, 0)},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ProgramDirectory home;
+        PtySession pty(Captured(home, {"qzt"}));
+        ASSERT_TRUE(ProtocolListStands(pty));
+        change.make(home);
+        pty.Send(F10);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
+        EXPECT_EQ(pty.Stderr(), "lastuser-setup: created " + home.File(ProtocolName) + "\n" + QuitLine);
+        EXPECT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
+        EXPECT_EQ(home.Read(ProtocolName), change.after);
+    }
 }
 
 TEST(QuitKeys, LeaveWhileTheSizeNoticeStands) {
