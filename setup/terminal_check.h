@@ -13,9 +13,11 @@ namespace setup {
 // of row GlyphTableTop + b / 16.
 inline constexpr int GlyphTableLeft = 6;
 inline constexpr int GlyphTableTop = 4;
-// The newest key is shown on this row, older ones below it.
-inline constexpr int NewestKeyRow = 22;
-inline constexpr int ShownKeys = 4;
+// The newest key is shown on this row, older ones below it: the screen ends
+// at row 23, so a terminal of 24 or 23 rows shows all of it, title row and way
+// out included.
+inline constexpr int NewestKeyRow = 21;
+inline constexpr int ShownKeys = 3;
 
 void DrawTerminalCheckScreen();
 // One key as the list shows it: "#n", its bytes in hex and readable, the DOS codes.

@@ -52,6 +52,9 @@ TEST(TerminalCheck, EscTwiceInARowLeavesWithZero) {
     EXPECT_EQ(host.PendingKeys(), 0u);
     EXPECT_EQ(MemoryHost::RowText(NewestKeyRow).substr(0, 2), "#4");
     EXPECT_EQ(MemoryHost::RowText(NewestKeyRow + 2).substr(0, 2), "#2");
+    // Nothing below row 23, which a terminal of 23 rows shows last.
+    EXPECT_EQ(MemoryHost::RowText(24), std::string(80, ' '));
+    EXPECT_EQ(MemoryHost::RowText(25), std::string(80, ' '));
 }
 
 }  // namespace

@@ -58,6 +58,29 @@ TEST(TerminalCheckScreen, ShowsEveryGlyphInPlaceAndTheColours) {
     }
 }
 
+// The check ends at row 23: at 24 and 23 rows its title row, with the way
+// out, stays in view as keys come in.
+TEST(TerminalCheckScreen, TwentyFourAndTwentyThreeRowsKeepTheWayOutInView) {
+    for (int rows : {24, 23}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        ProgramDirectory dir;
+        PtyOptions options = CheckOptions(dir, "xterm-256color");
+        options.rows = rows;
+        PtySession pty(options);
+        ASSERT_TRUE(CheckScreenShown(pty));
+        for (const char* key : {"\x1b[A", "a", "\x1b[B", "b"}) pty.Send(key);
+        ASSERT_TRUE(pty.WaitForText(setup::NewestKeyRow, "-> 98  b"));
+        EXPECT_TRUE(pty.WaitForText(1, "Esc twice leaves")) << pty.ScreenText();
+        EXPECT_TRUE(pty.WaitForText(setup::NewestKeyRow + 2, "-> 97  a"));
+        pty.Send("\x1b");
+        ASSERT_TRUE(pty.WaitForText(setup::NewestKeyRow, "-> 27  Esc"));
+        EXPECT_TRUE(pty.WaitForText(1, "Esc twice leaves")) << pty.ScreenText();
+        auto status = e2e::LeaveWithEsc(pty);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+    }
+}
+
 struct CheckedKey {
     const char* bytes;
     const char* shown;  // what the newest key row holds after the key number
