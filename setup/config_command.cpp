@@ -144,6 +144,9 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
         std::string name = assignment.substr(0, equals);
         std::string_view input = std::string_view(assignment).substr(equals + 1);
         const ConfigField* field = FindConfigField(name);
+        // A file's "colour.name = yellow": blanks around a number, a colour or a
+        // switch are layout; a text keeps its blanks, leading ones too.
+        if (fromFile && field != nullptr && field->kind != FieldKind::ProtocolText) input = WithoutBlanksAround(input);
         std::string reason;
         // A file's name is shown only when it is a field's; its value never.
         if (field == nullptr) {

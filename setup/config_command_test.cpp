@@ -144,6 +144,10 @@ TEST_F(ConfigCommand, ABadValueRejectsTheWholeCallNamingItAndTouchesNoFile) {
         {"header.length=yellow", "a number 1-15"},
         {"switch.local-logons=2", "on or off"},
         {"switch.local-logons=", "on or off"},
+        {"colour.number=yelow", "invalid value 'yelow' for 'colour.number': a colour 1-15, by number or name (14, "
+                                "yellow, light blue); did you mean 'yellow'?"},
+        {"colour.number=Light-Bleu", "; did you mean 'light blue'?"},
+        {"switch.local-logons=of", "on or off (also yes/no, true/false, 1/0); did you mean 'off'?"},
         {"prompt.column=81", "invalid value '81' for 'prompt.column': a column 0-80"},
         {"prompt.column=99999999999", "a column 0-80"},
         {"prompt.column=+5", "a column 0-80"},
@@ -240,6 +244,12 @@ TEST_F(ConfigCommand, SetFromTakesEveryValueAFileCanHold) {
         {"protocol.1.download=" + text60, true, 41, Counted(text60)},
         {"protocol.2.name=" + glyphs, true, EntrySize, Counted("\x01\x02\x03\x1F")},
         {"protocol.3.upload=rz   ", true, 2 * EntrySize + 102, Counted("rz   ")},
+        // Blanks around the name and around a value that is no text are layout;
+        // a text keeps its own, leading ones too.
+        {"  colour.name = yellow ", false, 1, {14}},
+        {"switch.use-handles =\ton", false, 22, {1}},
+        {"prompt.column= -5 ", false, 23, {0xFB, 0xFF}},
+        {"protocol.1.name = Zmodem", true, 0, Counted(" Zmodem")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.setting);
@@ -264,6 +274,7 @@ TEST_F(ConfigCommand, SetFromRefusesTheWholeFileNamingTheLineOnly) {
         {"protocol.1.name=\t", "line 1: invalid value for protocol.1.name: control character U+0009"},
         {"\n\nsecret.name=1", "/settings' line 3: unknown name; --show lists every name"},
         {"colour.nam=secret", "line 1: unknown name; close names: colour.name"},
+        {"colour.name=yelow secret", "line 1: invalid value for colour.name: a colour 0-255"},
         {"{\n \"protocol.1.name=secret\": \"x\"}", "line 2: unknown name"},
         {"{\"colour.name\": 1.5}", "line 1: invalid value for colour.name"},
         {"root:secret:0:0\n", "/settings' line 1: NAME=VALUE expected"},

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/dos/cp437.h"
+#include "setup/close_words.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
@@ -74,6 +75,7 @@ constexpr std::uint8_t Blank = 32, FirstTypedByte = 32;  // the field editor ins
 
 constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
 constexpr std::array<std::string_view, 4> SwitchOff = {"off", "no", "0", "false"};
+constexpr std::array<std::string_view, 6> SwitchWords = {"on", "off", "yes", "no", "true", "false"};
 
 std::vector<ConfigField> BuildFields() {
     std::vector<ConfigField> fields;
@@ -102,19 +104,13 @@ bool OneOf(const std::array<std::string_view, N>& words, std::string_view word) 
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
+// "; did you mean 'yellow'?" for a mistyped word (any case, "-" or "_" for a
+// blank), else nothing. Only the program's own word is shown.
+std::string CloseValueHint(std::string_view input, std::span<const std::string_view> words) {
+    std::string word = Lower(input);
+    std::replace_if(word.begin(), word.end(), [](char ch) { return ch == '-' || ch == '_'; }, ' ');
+    const std::optional<std::string_view> close = ClosestWord(word, words);
+    return close ? "; did you mean '" + std::string(*close) + "'?" : std::string();
 }
 
 // Decimal digits only, at most five of them.
@@ -315,6 +311,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
             return FieldValue{*colour, {}};
         reason = file ? "a colour 0-255, by number or name (14, yellow, light blue)"
                       : "a colour 1-15, by number or name (14, yellow, light blue)";
+        reason += CloseValueHint(input, ColourNames);
         return std::nullopt;
     case FieldKind::HeaderLength:
         if (std::optional<int> length = ParseDecimal(input); length && *length >= lowest && *length <= highest)
@@ -329,6 +326,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
             return FieldValue{*stored, {}};
         reason = file ? "on or off (also yes/no, true/false, 1/0), or a byte 0-255"
                       : "on or off (also yes/no, true/false, 1/0)";
+        reason += CloseValueHint(input, SwitchWords);
         return std::nullopt;
     }
     case FieldKind::PromptColumn:

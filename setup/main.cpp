@@ -52,7 +52,7 @@ constexpr std::string_view Usage =
     "      --charset=SET    cp437, utf-8 or ascii: what the terminal's characters\n"
     "                       are; cp437 for BBS terminals (also LASTUSER_CHARSET)\n"
     "      --colours=LEVEL  direct, 256, 16 or 8: the colours the terminal takes\n"
-    "                       (also --colors, LASTUSER_COLOURS)\n"
+    "                       (also --colors, --colour, LASTUSER_COLOURS)\n"
     "      --check-terminal show every glyph, colour and key as this terminal\n"
     "                       has them, touching no file; Esc twice leaves\n"
     "  -h, --help           show this help and exit\n"

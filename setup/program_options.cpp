@@ -5,6 +5,7 @@
 
 #include "platform/files/message_quote.h"
 #include "platform/terminal/terminal_choice.h"
+#include "setup/close_words.h"
 
 namespace setup {
 
@@ -25,6 +26,7 @@ constexpr std::array Options{
     OptionSpelling{"charset", 0, OptionName::Charset, true},
     OptionSpelling{"colours", 0, OptionName::Colours, true},
     OptionSpelling{"colors", 0, OptionName::Colours, true},
+    OptionSpelling{"colour", 0, OptionName::Colours, true},
     OptionSpelling{"show", 0, OptionName::Show, false},
     OptionSpelling{"json", 0, OptionName::Json, false},
     OptionSpelling{"get", 0, OptionName::Get, true},
@@ -48,6 +50,16 @@ const OptionSpelling* FindLong(std::string_view name) {
     for (const OptionSpelling& option : Options)
         if (option.longName == name) return &option;
     return nullptr;
+}
+
+// "; did you mean '--colours'?" for a long option mistyped; the hidden one is never offered.
+std::string CloseOptionHint(std::string_view name) {
+    std::array<std::string_view, Options.size()> names{};
+    std::size_t count = 0;
+    for (const OptionSpelling& option : Options)
+        if (option.name != OptionName::ListNames) names[count++] = option.longName;
+    const std::optional<std::string_view> close = ClosestWord(name, std::span(names).first(count));
+    return close ? "; did you mean '--" + std::string(*close) + "'?" : std::string();
 }
 
 const OptionSpelling* FindShort(char name) {
@@ -157,6 +169,7 @@ std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> a
         }
         if (option == nullptr) {
             error = "unrecognized option " + platform::Quoted(spelling);
+            if (argument[1] == '-') error += CloseOptionHint(std::string_view(spelling).substr(2));
             return std::nullopt;
         }
         std::string value;

@@ -82,6 +82,10 @@ TEST(ProgramOptions, BadCommandLinesNameTheProblem) {
     };
     const Case cases[] = {
         {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
+        {{"--colr=8"}, "unrecognized option '--colr'; did you mean '--colors'?"},
+        {{"--check"}, "unrecognized option '--check'; did you mean '--check-terminal'?"},
+        {{"--shwo"}, "unrecognized option '--shwo'; did you mean '--show'?"},
+        {{"--list-name"}, "unrecognized option '--list-name'"},
         {{"-x"}, "unrecognized option '-x'"},
         {{"--dir"}, "option '--dir' requires an argument"},
         {{"--dir="}, "option '--dir' needs a directory"},

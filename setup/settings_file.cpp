@@ -206,12 +206,22 @@ SettingsFile ReadLines(std::string_view text) {
             result = SettingsFile{{}, number, "NAME=VALUE expected"};
             return result;
         }
-        result.settings.push_back({number, std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))});
+        // Blanks around the name are layout ("colour.name = yellow"); the value
+        // keeps its own, which a text may hold (the fields trim the others).
+        result.settings.push_back(
+            {number, std::string(WithoutBlanksAround(line.substr(0, equals))), std::string(line.substr(equals + 1))});
     }
     return result;
 }
 
 }  // namespace
+
+std::string_view WithoutBlanksAround(std::string_view text) {
+    constexpr std::string_view LineBlanks = " \t";
+    const std::size_t first = text.find_first_not_of(LineBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(LineBlanks) - first + 1);
+}
 
 SettingsFile ReadSettingsFile(std::string_view text) {
     const std::size_t first = text.find_first_not_of(Blanks);

@@ -26,4 +26,8 @@ struct SettingsFile {
 // other is lines, where empty lines and lines starting with '#' say nothing.
 SettingsFile ReadSettingsFile(std::string_view text);
 
+// The text without the blanks and tabs at either end: around a line's name,
+// and around a value of any field but a text, which keeps its own.
+std::string_view WithoutBlanksAround(std::string_view text);
+
 }  // namespace setup

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "platform/files/account_text.h"
 #include "platform/files/message_quote.h"
 
 namespace platform {
@@ -16,7 +17,12 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
     const std::string name = standardInput ? std::string("standard input") : Quoted(path);
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = "cannot read " + name + ": " + ::strerror(errno);
+        const int failure = errno;
+        error = "cannot read " + name + ": " + ::strerror(failure);
+        // Root's run acts as the directory's owner: a file only root may read
+        // can still come through the shell's redirection, opened by root.
+        if ((failure == EACCES || failure == EPERM) && ActsAsDirectoryOwner())
+            error += " for " + ActingAccountText() + "; give it on standard input instead: --set-from - < " + name;
         return false;
     }
     text.clear();

@@ -339,7 +339,10 @@ const std::vector<Attack> Attacks = {
     {.name = "--set-from a file only root may read",
      .plant = [](Scene&, const WaitingTerminal&) {}, .run = Run::Command, .arguments = {}, .code = 66,
      .report = [](const Scene& scene) {
-         return "lastuser-setup: cannot read '" + scene.Path("victims/shadow").string() + "': Permission denied\n";
+         const std::string file = "'" + scene.Path("victims/shadow").string() + "'";
+         return "lastuser-setup: cannot read " + file + ": Permission denied for " + AccountName(scene.owner) +
+                ", the directory's owner this run acts as; give it on standard input instead: --set-from - < " + file +
+                "\n";
      },
      .from = "victims/shadow"},
     // What the account may do itself: its new files are its own, its links work; root's file stops, naming it.
