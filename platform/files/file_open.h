@@ -35,9 +35,11 @@ struct FileLocation {
     uid_t directoryOwner = 0;  // of the door's directory (or the path's): whose links may be followed
 };
 
-// Where `path` is looked up: the door's directory for a door file, else the
-// directory part of the path, opened now. Ok or the status (PathNotFound for
-// a missing directory or a whole path longer than the system takes).
+// Where `path` is looked up: the door's directory for a door file, under the
+// name of its entry in any letter case (FindDoorEntry), else the directory
+// part of the path, opened now. Ok or the status (PathNotFound for a missing
+// directory or a whole path longer than the system takes; AccessDenied for a
+// door file with several entries and none spelled as asked).
 DosStatus LocateFile(const std::string& path, FileLocation& where);
 void Release(FileLocation& where);
 
@@ -68,7 +70,8 @@ void CloseOpened(OpenedFile& opened);
 bool LinkMayBeFollowed(uid_t linkOwner, uid_t directoryOwner, uid_t user);
 
 // The whole path a report names the file by: the door's directory and the
-// name for a door file, the current directory before a relative path.
+// entry's name for a door file (as asked when there is none, or several), the
+// current directory before a relative path.
 std::string WholePathOf(const std::string& path);
 
 // The directory part of a path ("." without a slash) and the last component.
