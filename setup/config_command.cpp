@@ -191,7 +191,13 @@ std::string FieldNameList() {
 
 CommandResult SetConfigurationFrom(const std::string& path) {
     std::string text, error;
-    if (!platform::ReadInputFile(path, text, error)) return CommandResult{NoInputExitCode, {}, {error}};
+    switch (platform::ReadInputFile(path, text, error)) {
+    case platform::InputRead::Whole: break;
+    case platform::InputRead::Unreadable: return CommandResult{NoInputExitCode, {}, {error}};
+    // Refused as a door file in its place would be.
+    case platform::InputRead::NotAFile:
+        return CommandResult{platform::StatusNumber(platform::DosStatus::AccessDenied), {}, {error}};
+    }
     const std::string where = path == "-" ? std::string("standard input") : platform::Quoted(path);
     SettingsFile file = ReadSettingsFile(text);
     if (file.errorLine != 0) return Refused({where + " line " + std::to_string(file.errorLine) + ": " + file.error});

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/protocol_test_fixture.h"
@@ -294,6 +296,27 @@ TEST_F(ConfigCommand, SetFromRefusesTheWholeFileNamingTheLineOnly) {
     CommandResult missing = Run([&] { return SetConfigurationFrom(dir.File("none")); });
     EXPECT_EQ(missing.exitCode, 66);
     EXPECT_EQ(missing.complaints, std::vector<std::string>{"cannot read '" + dir.File("none") + "': No such file or directory"});
+}
+
+// Only a regular file or a pipe is read: a device, socket or directory is
+// refused with 5 before anything is read; a FIFO is read to its writer's end.
+TEST_F(ConfigCommand, SetFromReadsOnlyAFileOrAPipe) {
+    WriteFixtures();
+    std::filesystem::create_directory(dir.path() / "directory");
+    for (const std::string& path : {dir.File("directory"), std::string("/dev/null"), std::string("/dev/zero")}) {
+        CommandResult set = Run([&] { return SetConfigurationFrom(path); });
+        EXPECT_EQ(set.exitCode, 5) << path;
+        EXPECT_EQ(set.complaints, std::vector<std::string>{"cannot read '" + path + "': not a regular file or a pipe"});
+    }
+    EXPECT_EQ(File(RecordFile), recordFixture);
+
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "colour.name=4\n"; });
+    CommandResult piped = Run([&] { return SetConfigurationFrom(fifo); });
+    writer.join();
+    EXPECT_EQ(piped.exitCode, 0) << Joined(piped.complaints);
+    ExpectFixturesWith(false, 1, Bytes{4});
 }
 
 // The read-only names are the target's own: --show --json lists them, --set-from leaves them.

@@ -1,5 +1,9 @@
 #include "door/startup/debug_log.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -105,6 +109,24 @@ TEST_F(DebugLogTest, ALineAtMidnightTakesDateAndTimeFromOneReading) {
     EXPECT_EQ(FileLines(dir / "DEBUG001.QXD"), std::vector<std::string>{" % 12-31-99  23:59:59.99   midnight"});
 }
 
+// A full disk as a file-size limit gives it: the write fails with EFBIG, and
+// SIGXFSZ, which would end the test, is ignored meanwhile.
+constexpr rlim_t LimitBytes = 64;
+
+template <typename Step>
+auto WithFileSizeLimit(Step step) {
+    rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = LimitBytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    auto result = step();
+    ::signal(SIGXFSZ, oldHandler);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    return result;
+}
+
 TEST_F(DebugLogTest, UnwritableLogStopsWithItsStatus) {
     const struct {
         const char* name;
@@ -113,14 +135,17 @@ TEST_F(DebugLogTest, UnwritableLogStopsWithItsStatus) {
     } cases[] = {
         {"log name taken by a directory", [](const auto& d) { std::filesystem::create_directory(d / "DEBUG001.QXD"); },
          5},
-        {"log on a full disk", [](const auto& d) { std::filesystem::create_symlink("/dev/full", d / "DEBUG001.QXD"); },
+        {"log name taken by a device", [](const auto& d) { std::filesystem::create_symlink("/dev/full", d / "DEBUG001.QXD"); },
+         5},
+        {"log at the file-size limit",
+         [](const auto& d) { std::ofstream(d / "DEBUG001.QXD", std::ios::binary) << std::string(LimitBytes, 'x'); },
          101},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directory(dir);
         c.prepare(dir);
-        platform::ProgramEnded ended = StopOf("line");
+        platform::ProgramEnded ended = WithFileSizeLimit([&] { return StopOf("line"); });
         EXPECT_EQ(ended.exitCode, c.status) << c.name;
         EXPECT_NE(ended.report.find((dir / "DEBUG001.QXD").string()), std::string::npos) << c.name << ": " << ended.report;
     }

@@ -4,11 +4,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
@@ -97,17 +99,6 @@ TEST_F(DosFileTest, RewriteReplacesOnlyOnCloseAndKeepsNoTemporaryFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"c"});
 }
 
-TEST_F(DosFileTest, LinkToADeviceIsWrittenInPlace) {
-    std::filesystem::create_symlink("/dev/null", dir.File("dev"));
-    Assign(file, dir.File("dev"));
-    Rewrite(file);
-    BlockWrite(file, Bytes{1, 2, 3});
-    Close(file);
-    EXPECT_EQ(IOResult(), DosStatus::Ok);
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dev"});
-}
-
 TEST_F(DosFileTest, NewFileTakesTheUmaskPermissions) {
     mode_t old = ::umask(022);
     Assign(file, dir.File("n"));
@@ -143,6 +134,23 @@ void Save(const std::string& path, const Bytes& bytes) {
     Close(file);
 }
 
+// An access ACL on `path` that lets one more account read it, written as the
+// kernel's xattr (version 2, then tag, permissions and id per entry); false
+// where the filesystem takes no ACLs.
+bool GrantReadingAcl(const char* path) {
+    struct Entry {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t NoId = 0xFFFFFFFF;
+    const Entry entries[] = {
+        {0x01, 7, NoId}, {0x02, 5, 12345}, {0x04, 5, NoId}, {0x10, 5, NoId}, {0x20, 5, NoId}};
+    std::vector<std::uint8_t> value = {2, 0, 0, 0};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(entries);
+    value.insert(value.end(), bytes, bytes + sizeof entries);
+    return ::setxattr(path, "system.posix_acl_access", value.data(), value.size(), 0) == 0;
+}
+
 // Who may set a file's owner: root (CI), or nobody here.
 bool CanChown() { return ::geteuid() == 0; }
 constexpr uid_t OtherUser = 12345;
@@ -168,8 +176,9 @@ TEST_F(DosFileTest, ALinkToAMissingFileIsRefusedAndNothingMadeThrough) {
 }
 
 // Every way of opening a file, against what must not be opened: nothing
-// blocks, nothing is written, and the status is 5.
-TEST_F(DosFileTest, OnlyRegularFilesAndCharacterDevicesOpenAndReadOnlyHoldsForEveryOpen) {
+// blocks, nothing is read or written, and the status is 5. The devices are
+// reached through links, as an account without mknod would place them.
+TEST_F(DosFileTest, OnlyRegularFilesOpenAndReadOnlyHoldsForEveryOpen) {
     using Open = void (*)(DosFile&);
     const std::pair<const char*, Open> opens[] = {
         {"Reset", Reset}, {"Rewrite", Rewrite}, {"Append", Append}, {"CreateText", CreateText}};
@@ -185,7 +194,11 @@ TEST_F(DosFileTest, OnlyRegularFilesAndCharacterDevicesOpenAndReadOnlyHoldsForEv
     dir.Write("readonly", Bytes{5, 5});
     ::chmod(dir.File("readonly").c_str(), 0444);
     std::filesystem::create_directory(dir.path() / "directory");
-    for (const char* name : {"fifo", "socket", "readonly", "directory"}) {
+    std::filesystem::create_symlink("/dev/null", dir.File("null"));
+    std::filesystem::create_symlink("/dev/full", dir.File("full"));
+    std::filesystem::create_symlink("/dev/tty", dir.File("tty"));
+    const std::vector<std::string> names = {"directory", "fifo", "full", "null", "readonly", "socket", "tty"};
+    for (const std::string& name : names) {
         for (auto [what, open] : opens) {
             Assign(file, dir.File(name));
             open(file);
@@ -195,21 +208,59 @@ TEST_F(DosFileTest, OnlyRegularFilesAndCharacterDevicesOpenAndReadOnlyHoldsForEv
     }
     ::close(listener);
     EXPECT_EQ(dir.Read("readonly"), (Bytes{5, 5}));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"directory", "fifo", "readonly", "socket"}));
+    EXPECT_EQ(dir.Entries(), names);
 }
 
-TEST_F(DosFileTest, ACharacterDeviceIsUsedWithoutWaiting) {
-    std::filesystem::create_symlink("/dev/null", dir.File("null"));
-    Assign(file, dir.File("null"));
-    Reset(file);
-    Bytes into(3);
-    EXPECT_EQ(BlockRead(file, into), 0u);
-    EXPECT_EQ(IOResult(), DosStatus::DiskReadError);
-    Close(file);
-    std::filesystem::create_symlink("/dev/full", dir.File("full"));
-    Save(dir.File("full"), Bytes{1});
-    EXPECT_EQ(IOResult(), DosStatus::DiskWriteError);
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+// A hard link is made by whoever may write some directory holding the file:
+// a second name is written through only where no account but the acting one
+// could have made it.
+TEST_F(DosFileTest, AFileWithMoreLinksIsWrittenOnlyInADirectoryNoOtherAccountCanWrite) {
+    struct Row {
+        const char* directory;
+        mode_t mode;
+        bool acl;
+        bool another;  // the directory is another account's (root only)
+        const char* cause;  // nullptr: the save is made, through both names
+    };
+    const Row rows[] = {
+        {"closed to others", 0755, false, false, nullptr},
+        {"writable by its group", 02775, false, false,
+         "more than one hard link, and its directory is writable by its group"},
+        {"writable by all", 01757, false, false,
+         "more than one hard link, and its directory is writable by every account"},
+        {"with an access ACL", 0755, true, false, "more than one hard link, and its directory has an access ACL"},
+        {"another account's", 0755, false, true,
+         "more than one hard link, and its directory belongs to uid 12345, not to root"},
+    };
+    for (const Row& row : rows) {
+        if (row.another && !CanChown()) continue;
+        TempDirectory place;
+        place.Write("a", Bytes{7, 7});
+        std::filesystem::create_hard_link(place.File("a"), place.File("b"));
+        ASSERT_EQ(::chmod(place.path().c_str(), row.mode), 0);
+        if (row.another) {
+            ASSERT_EQ(::chown(place.path().c_str(), OtherUser, OtherGroup), 0);
+        }
+        if (row.acl && !GrantReadingAcl(place.path().c_str())) {
+            std::cout << "no ACLs on this filesystem: the ACL row is left out\n";
+            continue;
+        }
+        Save(place.File("a"), Bytes{1, 2});
+        IoFailure failure = TakeIoFailure();
+        Bytes kept = row.cause == nullptr ? Bytes{1, 2} : Bytes{7, 7};
+        EXPECT_EQ(failure.status, row.cause == nullptr ? DosStatus::Ok : DosStatus::AccessDenied) << row.directory;
+        EXPECT_EQ(failure.cause, row.cause == nullptr ? "" : row.cause) << row.directory;
+        EXPECT_EQ(place.Read("b"), kept) << row.directory;
+        // Reading the account's own file stays possible.
+        Assign(file, place.File("b"));
+        FileMode = OpenModeReadOnly;
+        Reset(file);
+        FileMode = OpenModeCompatibility;
+        EXPECT_EQ(IOResult(), DosStatus::Ok) << row.directory;
+        Close(file);
+        ::chmod(place.path().c_str(), 0700);
+        if (row.another) ::chown(place.path().c_str(), ::geteuid(), ::getegid());
+    }
 }
 
 TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {

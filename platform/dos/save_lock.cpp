@@ -14,6 +14,7 @@
 
 #include "platform/dos/run_time.h"
 #include "platform/files/file_open.h"
+#include "platform/files/link_trust.h"
 #include "platform/files/message_quote.h"
 #include "platform/files/path_walk.h"
 
@@ -88,9 +89,9 @@ OpenResult OpenSaveDirectory(const std::string& path, std::string& shown) {
                 S_ISLNK(entry.st_mode);
     if (link && WalkPath(where.directory, where.name, reached) == 0) {
         // A link the save would refuse leads nowhere it saves.
-        bool followed = std::all_of(reached.linkOwners.begin(), reached.linkOwners.end(), [&](uid_t owner) {
-            return LinkMayBeFollowed(owner, where.directoryOwner, ::geteuid());
-        });
+        struct stat target {};
+        bool followed = ::fstatat(reached.directory, reached.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        !UnfollowedLink(reached.linkOwners, target.st_uid);
         if (followed) {
             place = reached.directory;
             std::array<char, PATH_MAX + 1> target{};

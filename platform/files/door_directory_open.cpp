@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/files/door_directory.h"
+#include "platform/files/link_trust.h"
 #include "platform/files/path_walk.h"
 
 namespace platform {
@@ -19,10 +19,6 @@ int OpenReached(const ReachedName& reached) {
     if (fd < 0 && errno == EACCES)
         fd = ::openat(reached.directory, reached.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     return fd < 0 ? -errno : fd;
-}
-
-bool LinkOwnerTrusted(uid_t owner, uid_t directoryOwner) {
-    return owner == 0 || owner == ::getuid() || owner == ::geteuid() || owner == directoryOwner;
 }
 
 }  // namespace
@@ -41,14 +37,12 @@ std::optional<std::string> OpenDoorDirectoryAt(const std::string& directory, con
         fd = OpenReached(reached);
         ::close(reached.directory);
         if (fd < 0) return std::strerror(-fd);
+        // Judged by the directory opened: root's run acts as its owner, anyone else as themselves.
         struct stat info {};
         ::fstat(fd, &info);
-        auto planted = std::find_if(reached.linkOwners.begin(), reached.linkOwners.end(),
-                                    [&](uid_t owner) { return !LinkOwnerTrusted(owner, info.st_uid); });
-        if (planted != reached.linkOwners.end()) {
+        if (std::optional<uid_t> planted = UnfollowedLink(reached.linkOwners, info.st_uid)) {
             ::close(fd);
-            return "a symbolic link on the way belongs to uid " + std::to_string(*planted) +
-                   ", neither root nor the directory's owner";
+            return "on the way, " + UnfollowedLinkCause(*planted, info.st_uid, "a directory");
         }
     }
     struct stat status {};

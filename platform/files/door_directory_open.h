@@ -1,8 +1,7 @@
 // Opening the door's directory, once at the start of a run. On the way a
-// symbolic link is followed only when root, the account running the program
-// or the account owning the directory reached owns it, so a link another
-// account planted in the middle of the path cannot lead into a third
-// account's directory.
+// symbolic link is followed by the rule of link_trust.h, for the directory
+// reached: a link another account planted in the middle of the path cannot
+// lead into a third account's directory.
 #pragma once
 
 #include <optional>

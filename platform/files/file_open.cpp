@@ -1,17 +1,21 @@
 #include "platform/files/file_open.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/account_text.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/door_file_name.h"
 #include "platform/files/file_status.h"
+#include "platform/files/link_trust.h"
 #include "platform/files/path_walk.h"
 
 namespace platform {
@@ -67,14 +71,44 @@ constexpr mode_t PrivilegeBits(mode_t mode) {
     return bits;
 }
 
-// Ok when the opened file may be used as asked, else the status.
-DosStatus Refusal(int fd, struct stat& info, int flags, bool created) {
-    // A character device (/dev/null, /dev/full) is used as it is, never waited on.
-    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) return Refused("not a regular file");
-    if (!S_ISREG(info.st_mode)) return DosStatus::Ok;
+// Whether the directory carries an access ACL; nothing when that cannot be told.
+std::optional<bool> HasAccessAcl(int directory) {
+    constexpr const char* Acl = "system.posix_acl_access";
+    ssize_t size = ::fgetxattr(directory, Acl, nullptr, 0);
+    // An O_PATH descriptor takes no xattr call; its /proc name does.
+    if (size < 0 && errno == EBADF)
+        size = ::getxattr(("/proc/self/fd/" + std::to_string(directory)).c_str(), Acl, nullptr, 0);
+    if (size >= 0) return true;
+    if (errno == ENODATA || errno == ENOTSUP) return false;
+    return std::nullopt;
+}
+
+// Why a file with more than one hard link may not be written in `directory`,
+// empty when it may: only where no account but the acting one (or root) can
+// have made the other link.
+std::string HardLinkHazard(int directory) {
+    struct stat info {};
+    if (::fstat(directory, &info) != 0) return "its directory cannot be looked at";
+    if (info.st_uid != ::geteuid())
+        return "its directory belongs to " + AccountText(info.st_uid) + ", not to " + AccountText(::geteuid());
+    if ((info.st_mode & S_IWGRP) != 0) return "its directory is writable by its group";
+    if ((info.st_mode & S_IWOTH) != 0) return "its directory is writable by every account";
+    std::optional<bool> acl = HasAccessAcl(directory);
+    if (!acl) return "its directory's ACL cannot be read";
+    if (*acl) return "its directory has an access ACL";
+    return {};
+}
+
+// Ok when the opened file, lying in `directory`, may be used as asked, else the status.
+DosStatus Refusal(int fd, struct stat& info, int flags, bool created, int directory) {
+    if (!S_ISREG(info.st_mode)) return Refused("not a regular file");
     if (Writes(flags) && !created && (info.st_mode & 0222) == 0) return Refused("read-only");
-    if (info.st_nlink > 1 && info.st_uid != ::geteuid())
-        return Refused("more than one hard link, and the file is " + AccountText(info.st_uid) + "'s");
+    if (info.st_nlink > 1) {
+        if (info.st_uid != ::geteuid())
+            return Refused("more than one hard link, and the file is " + AccountText(info.st_uid) + "'s");
+        if (std::string hazard = Writes(flags) ? HardLinkHazard(directory) : std::string(); !hazard.empty())
+            return Refused("more than one hard link, and " + hazard);
+    }
     if (Writes(flags) && PrivilegeBits(info.st_mode) != 0) {
         if (::fchmod(fd, info.st_mode & 07777 & ~PrivilegeBits(info.st_mode)) != 0)
             return Refused("setuid or setgid, and " + ActingAccountText() + " cannot clear the bit");
@@ -85,8 +119,9 @@ DosStatus Refusal(int fd, struct stat& info, int flags, bool created) {
 
 int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
-// Follows the link at `where.name`; the place the file lies in, or the status.
-DosStatus Follow(const FileLocation& where, int flags, FileLocation& place) {
+// Walks the link at `where.name`: the place the file lies in and the owners
+// of the links on the way, or the status.
+DosStatus Follow(const FileLocation& where, FileLocation& place, std::vector<uid_t>& linkOwners) {
     ReachedName reached;
     if (int error = WalkPath(where.directory, where.name, reached); error != 0) {
         // A missing directory on the way is "path not found".
@@ -95,22 +130,11 @@ DosStatus Follow(const FileLocation& where, int flags, FileLocation& place) {
     }
     place.directory = reached.directory;
     place.name = reached.name;
-    place.directoryOwner = where.directoryOwner;
-    for (uid_t owner : reached.linkOwners)
-        if (!LinkMayBeFollowed(owner, where.directoryOwner, ::geteuid()))
-            return Refused("a symbolic link of " + AccountText(owner) + ", not followed");
-    struct stat target {};
-    if (Writes(flags) && ::fstatat(place.directory, place.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == ENOENT)
-        return Refused("a symbolic link to a missing file");
+    linkOwners = std::move(reached.linkOwners);
     return DosStatus::Ok;
 }
 
 }  // namespace
-
-bool LinkMayBeFollowed(uid_t linkOwner, uid_t directoryOwner, uid_t user) {
-    return linkOwner == 0 || linkOwner == user || linkOwner == directoryOwner;
-}
 
 std::string WholePathOf(const std::string& path) {
     std::string name;
@@ -133,19 +157,15 @@ DosStatus LocateFile(const std::string& path, FileLocation& where) {
         if (DosStatus status = FindDoorEntry(name, where.name); status != DosStatus::Ok) return status;
         where.directory = Duplicate(DoorDirectoryDescriptor());
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
-        where.directoryOwner = DoorDirectoryStatus().st_uid;
         return DosStatus::Ok;
     }
     std::string directory = DirectoryOf(path);
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return StatusFromErrno(errno, FileStep::Create);
-    struct stat info {};
-    ::fstat(fd, &info);
     where.directory = fd;
     where.name = BaseNameOf(path);
     if (where.name.empty()) where.name = ".";
-    where.directoryOwner = info.st_uid;
     return DosStatus::Ok;
 }
 
@@ -164,12 +184,71 @@ DosStatus Admit(int fd, int flags, OpenedFile& opened) {
         CloseOpened(opened);
         return StatusFromErrno(error, FileStep::Open);
     }
-    if (DosStatus status = Refusal(fd, opened.info, flags, opened.created); status != DosStatus::Ok) {
+    if (DosStatus status = Refusal(fd, opened.info, flags, opened.created, opened.place.directory);
+        status != DosStatus::Ok) {
         CloseOpened(opened);
         return status;
     }
-    if (S_ISREG(opened.info.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return DosStatus::Ok;
+}
+
+DosStatus Closing(OpenedFile& opened, DosStatus status) {
+    CloseOpened(opened);
+    return status;
+}
+
+// Made with O_CREAT|O_EXCL, so only a file this open made is taken as made.
+DosStatus OpenNew(const FileLocation& where, int flags, OpenedFile& opened) {
+    OpenResult made = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
+    if (made.fd < 0)
+        return Closing(opened, made.error == EEXIST ? Refused("already there, made meanwhile")
+                                                    : OpenFailure(made.error, flags, FileStep::Create, where));
+    opened.created = true;
+    return Admit(made.fd, flags, opened);
+}
+
+// What lies at `place`, not followed; 0 or the errno.
+int LookAt(const FileLocation& place, struct stat& info) {
+    return ::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+// What a name holds is looked at before it is opened, so nothing that is not
+// a regular file and nothing a refused link leads to is ever opened; the file
+// opened must then be the one looked at, or it changed meanwhile and is
+// looked at again.
+DosStatus OpenExisting(const FileLocation& where, int flags, OpenedFile& opened) {
+    std::vector<uid_t> linkOwners;
+    for (int attempt = 0; attempt < OpenTries; ++attempt) {
+        struct stat seen {};
+        int error = LookAt(opened.place, seen);
+        if (error == 0 && S_ISLNK(seen.st_mode)) {
+            // Followed here, one link at a time; the owners judged against what they lead to.
+            Release(opened.place);
+            if (DosStatus status = Follow(where, opened.place, linkOwners); status != DosStatus::Ok)
+                return Closing(opened, status);
+            opened.throughLink = true;
+            error = LookAt(opened.place, seen);
+            if (error == 0 && S_ISLNK(seen.st_mode)) continue;
+        }
+        if (error == ENOENT)
+            return Closing(opened, opened.throughLink && Writes(flags) ? Refused("a symbolic link to a missing file")
+                                                                       : DosStatus::FileNotFound);
+        if (error != 0) return Closing(opened, OpenFailure(error, flags, FileStep::Open, opened.place));
+        if (std::optional<uid_t> link = UnfollowedLink(linkOwners, seen.st_uid))
+            return Closing(opened, Refused(UnfollowedLinkCause(*link, seen.st_uid, "a file")));
+        if (!S_ISREG(seen.st_mode)) return Closing(opened, Refused("not a regular file"));
+        OpenResult open = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
+        if (open.error == ELOOP || open.error == ENOENT) continue;
+        if (open.fd < 0) return Closing(opened, OpenFailure(open.error, flags, FileStep::Open, opened.place));
+        struct stat now {};
+        if (::fstat(open.fd, &now) == 0 && (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)) {
+            ::close(open.fd);
+            continue;
+        }
+        return Admit(open.fd, flags, opened);
+    }
+    return Closing(opened, Refused("it kept changing while it was opened"));
 }
 
 }  // namespace
@@ -179,46 +258,7 @@ DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFi
     NoteCause({});
     opened.place.directory = Duplicate(where.directory);
     opened.place.name = where.name;
-    opened.place.directoryOwner = where.directoryOwner;
-    if (way == OpenWay::New) {
-        // New means new: only a file this open made is taken as made.
-        OpenResult made = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
-        if (made.fd < 0) {
-            DosStatus status = made.error == EEXIST ? Refused("already there, made meanwhile")
-                                                    : OpenFailure(made.error, flags, FileStep::Create, where);
-            CloseOpened(opened);
-            return status;
-        }
-        opened.created = true;
-        return Admit(made.fd, flags, opened);
-    }
-    OpenResult open = OpenAt(where.directory, where.name, flags | CommonFlags);
-    for (int attempt = 0; open.error == ELOOP && attempt < OpenTries; ++attempt) {
-        // A symbolic link: followed here, each link on the way asked who owns it.
-        Release(opened.place);
-        if (DosStatus status = Follow(where, flags, opened.place); status != DosStatus::Ok) {
-            CloseOpened(opened);
-            return status;
-        }
-        opened.throughLink = true;
-        // A target that became a link meanwhile is looked at again.
-        open = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
-    }
-    if (open.error == ELOOP) {
-        CloseOpened(opened);
-        return Refused("its links kept changing while it was opened");
-    }
-    if (open.error == ENOENT && opened.throughLink && Writes(flags)) {
-        CloseOpened(opened);
-        return Refused("a symbolic link to a missing file");
-    }
-    if (open.fd < 0) {
-        DosStatus status = open.error == ENOENT ? DosStatus::FileNotFound
-                                                : OpenFailure(open.error, flags, FileStep::Open, opened.place);
-        CloseOpened(opened);
-        return status;
-    }
-    return Admit(open.fd, flags, opened);
+    return way == OpenWay::New ? OpenNew(where, flags, opened) : OpenExisting(where, flags, opened);
 }
 
 DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {

@@ -1,14 +1,16 @@
 // Opening the program's files: the one place where the rules for what may be
 // opened live. A file's name is looked up in one directory: the door's, opened
 // once (door_directory.h), for the door's files. No open ever waits; only
-// regular files and character devices are files (a FIFO, socket, block device
-// or directory cannot be opened); a regular file without any write permission
-// bit is read-only, as the DOS read-only attribute was, even for root; a file
-// with more than one hard link is opened only when it is the acting account's;
-// opening for writing takes a setuid bit (and a setgid bit with group
-// execute) off the file first. A symbolic link is followed only when root, the
-// acting account or the owner of the door's directory owns it, for every link
-// on the way; a link to a missing file is never created through.
+// regular files are files: a device, FIFO, socket or directory in a file's
+// place is refused before it is opened. A regular file without any write
+// permission bit is read-only, as the DOS read-only attribute was, even for
+// root. A file with more than one hard link is opened only when it is the
+// acting account's, and written only in a directory of the acting account's
+// that no other account can write (no group or other write bit, no access
+// ACL). Opening for writing takes a setuid bit (and a setgid bit with
+// group execute) off the file first. A symbolic link, and every link on its
+// way, is followed by the rule of link_trust.h; a link to a missing file is
+// never created through.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,9 +32,8 @@ struct OpenResult {
 
 // A directory and a name in it.
 struct FileLocation {
-    int directory = -1;        // owned: closed by Release
+    int directory = -1;  // owned: closed by Release
     std::string name;
-    uid_t directoryOwner = 0;  // of the door's directory (or the path's): whose links may be followed
 };
 
 // Where `path` is looked up: the door's directory for a door file, under the
@@ -58,16 +59,11 @@ struct OpenedFile {
 
 // Opens `where.name` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, maybe
 // O_APPEND). Returns Ok or the status, with the cause noted where it is
-// known (file_status.h). A regular file comes back blocking, a character
-// device non-blocking.
+// known (file_status.h). The file comes back blocking.
 DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
 // LocateFile, then OpenFileAt.
 DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
 void CloseOpened(OpenedFile& opened);
-
-// The protected_symlinks rule made general: a link is followed only when it
-// belongs to root, to the acting user or to the owner of the door's directory.
-bool LinkMayBeFollowed(uid_t linkOwner, uid_t directoryOwner, uid_t user);
 
 // The whole path a report names the file by: the door's directory and the
 // entry's name for a door file (as asked when there is none, or several), the

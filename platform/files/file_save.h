@@ -8,8 +8,8 @@
 // descriptor of the file's directory, so no path is resolved again. A file
 // reached through a symbolic link into another directory, and every file a
 // new one could not stand for as it was — a directory the user cannot write,
-// more than one hard link, an access ACL, an owner that cannot be kept, a
-// character device — is written over in place with one write and flushed:
+// more than one hard link, an access ACL, an owner that cannot be kept — is
+// written over in place with one write and flushed:
 // not atomic, but the file keeps its inode, links and owner, and no second
 // directory takes a new file. A link to a missing file is refused.
 //

@@ -1,9 +1,11 @@
 // A file the user names for the program to read whole (--set-from FILE), or
-// "-" for standard input, a pipe included. Opened as the program runs, with the
-// user's own rights, as any command's input file.
+// "-" for standard input. Opened as the program runs, with the user's own
+// rights, as any command's input file; only a regular file or a pipe (a FIFO,
+// or <(...) of the shell) is read, and its open never waits.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -11,8 +13,14 @@ namespace platform {
 // Settings files are small: more than this is not one.
 inline constexpr std::size_t LargestInputFile = 1 << 20;
 
-// The whole file into `text`. False with the reason (e.g. "cannot read
+enum class InputRead : std::uint8_t {
+    Whole,       // the whole file is in the text
+    Unreadable,  // missing, not permitted, too large, a read error
+    NotAFile,    // a device, socket or directory: refused before anything is read
+};
+
+// The whole file into `text`; otherwise the reason (e.g. "cannot read
 // 'x.json': No such file or directory"), the path quoted.
-bool ReadInputFile(const std::string& path, std::string& text, std::string& error);
+InputRead ReadInputFile(const std::string& path, std::string& text, std::string& error);
 
 }  // namespace platform

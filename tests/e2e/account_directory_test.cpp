@@ -304,8 +304,8 @@ const std::vector<Attack> Attacks = {
      .run = Run::Command, .arguments = {"--set", "colour.number=2"}, .code = 66,
      .report = [](const Scene& scene) {
          return "lastuser-setup: cannot use directory '" + scene.Path("bbs/door2").string() +
-                "': a symbolic link on the way belongs to uid " + std::to_string(Attacker) +
-                ", neither root nor the directory's owner\n";
+                "': on the way, a symbolic link of uid " + std::to_string(Attacker) + " to a directory of uid " +
+                std::to_string(ThirdUser) + ", not followed\n";
      },
      .door = "bbs/door2"},
     // 6. Character devices: another user's terminal with typed input waiting.
@@ -315,7 +315,7 @@ const std::vector<Attack> Attacks = {
     {.name = "6b lastuser.CFG a link to another user's terminal, --set",
      .plant = [](Scene& scene, const WaitingTerminal& terminal) { scene.Link(ConfigName, terminal.path); },
      .run = Run::Command, .arguments = {"--set", "switch.use-handles=on"},
-     .report = Refuses(ConfigName, "not readable by {acting}")},
+     .report = Refuses(ConfigName, "not a regular file")},
     // 7. A hard link root made (protected_hardlinks stays on) to a root file anyone may write.
     {.name = "7 lastuser.CFG a hard link to a root file",
      .plant = [](Scene& scene, const WaitingTerminal&) {
@@ -330,11 +330,11 @@ const std::vector<Attack> Attacks = {
     {.name = "8b DEBUG001.QXD a dangling link, /debug",
      .plant = [](Scene& scene, const WaitingTerminal&) { scene.Link(Log, scene.Path("victims/new-log")); },
      .run = Run::StartUp, .arguments = {"/debug"}, .report = Refuses(Log, Dangling)},
-    {.name = "8c the log's append failing while DEBUG001.QXD links to a file anyone may write",
+    {.name = "8c the log taken for missing (its look fails) while DEBUG001.QXD links to a file anyone may write",
      .plant = [](Scene& scene, const WaitingTerminal&) { scene.Link(Log, scene.Path("victims/open-log")); },
      .run = Run::StartUp, .arguments = {"/debug"}, .report = Refuses(Log, "already there, made meanwhile"),
-     .wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", Log, "-e", "trace=openat", "-e",
-                 "inject=openat:error=ENOENT:when=1"}},
+     .wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", Log, "-e", "trace=newfstatat", "-e",
+                 "inject=newfstatat:error=ENOENT:when=1"}},
     // --set-from's file is read as the account too: root's secrets do not become settings.
     {.name = "--set-from a file only root may read",
      .plant = [](Scene&, const WaitingTerminal&) {}, .run = Run::Command, .arguments = {}, .code = 66,

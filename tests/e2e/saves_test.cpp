@@ -127,11 +127,11 @@ void PlantLink(const ProgramDirectory& home, const std::string& name) {
 
 const std::vector<SaveFault> PlantedLinks = {
     {"another user's link as lastuser.CFG", [](const ProgramDirectory& home) { PlantLink(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied", "a symbolic link of uid 12345, not followed"},
+     Reach::SetupEsc, ConfigName, 5, "access denied", "a symbolic link of uid 12345 to a file of root, not followed"},
     {"another user's link as FLGPROT.CFG", [](const ProgramDirectory& home) { PlantLink(home, ProtocolName); }, {},
-     Reach::ProtocolLoad, ProtocolName, 5, "access denied", "a symbolic link of uid 12345, not followed"},
+     Reach::ProtocolLoad, ProtocolName, 5, "access denied", "a symbolic link of uid 12345 to a file of root, not followed"},
     {"another user's link as the debug log", [](const ProgramDirectory& home) { PlantLink(home, LogName); }, {},
-     Reach::StartUp, LogName, 5, "access denied", "a symbolic link of uid 12345, not followed"},
+     Reach::StartUp, LogName, 5, "access denied", "a symbolic link of uid 12345 to a file of root, not followed"},
 };
 
 struct Attempt {
