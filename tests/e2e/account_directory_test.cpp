@@ -21,38 +21,19 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/fault_fixture.h"
+#include "tests/e2e/kept_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e::faults;
+using e2e::Kept;
 using e2e::ReadFile;
 
 constexpr uid_t Attacker = BbsUser;    // owns the door's directory; no passwd entry
 constexpr uid_t ThirdUser = 12347;     // another account with a door of its own
 constexpr uid_t Nobody = 65534;        // an account with a passwd entry (nobody on Debian)
 const std::string Program = LASTUSER_SETUP_PATH;
-
-// What a victim must still be after the run.
-struct Kept {
-    ino_t inode;
-    off_t size;
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    std::string bytes;
-    bool operator==(const Kept&) const = default;
-};
-
-void PrintTo(const Kept& kept, std::ostream* out) {
-    *out << "inode " << kept.inode << ", " << kept.size << " bytes, " << kept.owner << ":" << kept.group << " "
-         << std::oct << kept.mode << std::dec;
-}
-
-std::string Slurp(const fs::path& path) {
-    std::optional<Bytes> bytes = ReadFile(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
 
 // scene/ (root's), scene/bbs/door (the account's door, in a directory of the
 // account's too), scene/victims (root's files and directories), scene/other
@@ -104,11 +85,7 @@ public:
     // Every victim's inode, size, owner, mode and bytes, and what each victim directory holds.
     std::map<std::string, Kept> Victims() const {
         std::map<std::string, Kept> kept;
-        for (const std::string& name : victims) {
-            struct stat info {};
-            ::lstat(Path(name).c_str(), &info);
-            kept[name] = {info.st_ino, info.st_size, info.st_uid, info.st_gid, info.st_mode & 07777, Slurp(Path(name))};
-        }
+        for (const std::string& name : victims) kept[name] = e2e::KeptOf(Path(name));
         for (const char* directory : {"victims", "victims/rootdir", "victims/ssh", "other"}) {
             std::string names;
             for (const auto& entry : fs::directory_iterator(Path(directory))) names += entry.path().filename().string() + " ";
@@ -462,15 +439,7 @@ TEST(RootInAnAccountsDirectory, NeverReachesOutsideIt) {
     for (Attempt& attempt : attempts) {
         const Attack& attack = *attempt.attack;
         SCOPED_TRACE(attack.name);
-        std::string err;
-        if (attempt.detached) {
-            EXPECT_TRUE(attempt.detached->status.exited);
-            EXPECT_EQ(attempt.detached->status.code, attack.code);
-            err = attempt.detached->err;
-        } else {
-            EXPECT_TRUE(ExitedWith(attempt.pty->WaitForExit(), attack.code));
-            err = attempt.pty->Stderr();
-        }
+        std::string err = StderrOfEnd(attempt.detached, attempt.pty.get(), attack.code);
         // strace's note on the path it watches (the link it resolves) is not the program's.
         if (!attack.wrapper.empty() && err.starts_with(attack.wrapper.front() + ": "))
             err.erase(0, err.find('\n') + 1);

@@ -54,6 +54,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 // For the tests, which take this namespace whole.
 using e2e::Bytes;
+using e2e::DetachedResult;
 using e2e::ProgramDirectory;
 using e2e::PtyOptions;
 using e2e::PtySession;
@@ -146,6 +147,19 @@ inline ::testing::AssertionResult ExitedWith(const std::optional<ExitStatus>& st
                                              << strsignal(status->signal) << "), want exit " << code;
     if (status->code != code) return ::testing::AssertionFailure() << "exit " << status->code << ", want " << code;
     return ::testing::AssertionSuccess();
+}
+
+// The end of a run made without a terminal (`detached`) or on `pty`: its
+// exit code is checked, and what it wrote on stderr returned.
+inline std::string StderrOfEnd(const std::optional<DetachedResult>& detached, PtySession* pty, int code,
+                               std::chrono::milliseconds deadline = DefaultWait) {
+    if (detached) {
+        EXPECT_TRUE(detached->status.exited);
+        EXPECT_EQ(detached->status.code, code);
+        return detached->err;
+    }
+    EXPECT_TRUE(ExitedWith(pty->WaitForExit(deadline), code));
+    return pty->Stderr();
 }
 
 // The terminal is as the program found it: cursor shown, colours and
