@@ -6,7 +6,6 @@
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
-#include "platform/dos/save_lock.h"
 #include "platform/files/file_open.h"
 #include "setup/save_merge.h"
 
@@ -86,7 +85,6 @@ bool ConfigChanged() { return std::memcmp(&LastUserConfig, &LastUserConfigRead, 
 // A file removed meanwhile reads as the defaults, one cut short as ReadConfig
 // reads it, so the fields this run did not change are what a new run would see.
 void WriteConfig() {
-    platform::SaveLock lock({ConfigPath});
     LastUserConfigRecord now{};
     DefaultsInto(BytesOf(now));
     ReadRecordFile(BytesOf(now));

@@ -64,7 +64,8 @@ void ReadConfig();
 extern platform::IoFailure ConfigOpenFailure;
 // The record differs from what this run read.
 bool ConfigChanged();
-// Under the save lock, reads ConfigPath again as ReadConfig does, lays the
+// Pre: the caller holds the save lock (platform/dos/save_lock.h), taken once
+// around its whole save. Reads ConfigPath again as ReadConfig does, lays the
 // fields this run changed over it and writes the 25 bytes; the record and its
 // read copy are then what the file holds. Another program's changes meanwhile
 // leave a note for the end. Any failure stops the program.

@@ -16,5 +16,7 @@ std::uint8_t EditToggle(int x, int y, std::uint8_t value);
 // Digits and Backspace type the prompt column, at most 80.
 void EditPromptColumn();
 void ShowExitScreen();
+// The rows its text takes, from the top.
+inline constexpr int ClosingTextRows = 6;
 
 }  // namespace setup

@@ -14,6 +14,7 @@
 #include "screen/video_output.h"
 #include "setup/file_notes.h"
 #include "setup/protocol_table.h"
+#include "setup/screen_save_wait.h"
 
 namespace setup {
 
@@ -40,6 +41,7 @@ constexpr int FieldCount = 3;
 
 constexpr int InfoColumn = 6;
 constexpr int InfoFirstRow = 15;
+constexpr int WaitNoticeRow = 17;  // below the list box's shadow
 constexpr std::array<std::string_view, 7> InstallInfoLines = {
     "The Protocol you install MUST support the DSZ.LOG logfile",
     "it, therefore, must write the logfile in the same directory",
@@ -161,7 +163,8 @@ void RunProtocolList() {
     platform::ShowKeyLine({});
     screen::CursorOn();
     {
-        platform::SaveLock lock({ProtocolPath()});  // no other run's save between "missing" and the save
+        // No other run's save between "missing" and the save; said below the list.
+        platform::SaveLock lock({ProtocolPath()}, ScreenSavePatience(ConfigFileId::Protocols, WaitNoticeRow));
         NotingCreation(SaveProtocols, ProtocolPath());
     }
     platform::GotoXY(1, 1);

@@ -72,7 +72,9 @@ void LoadProtocols() {
 
 bool TakeBackProtocolFile() {
     if (!ProtocolFileMade) return false;
-    platform::SaveLock lock({ProtocolPath()});
+    // A quit while the list's save waits for another run's lock keeps the file.
+    platform::SaveLock lock({ProtocolPath()}, platform::TryOnce());
+    if (!lock.Held()) return false;
     ProtocolRecords made{};
     const bool removed = platform::RemoveIfStillMade(ProtocolPath(), *ProtocolFileMade, BytesOf(made));
     ProtocolFileMade.reset();
@@ -87,7 +89,6 @@ void ReadProtocols() {
 bool ProtocolsChanged() { return std::memcmp(&ProtocolTable, &ProtocolTableRead, ProtocolFileSize) != 0; }
 
 void SaveProtocols() {
-    platform::SaveLock lock({ProtocolPath()});
     ProtocolRecords now{};
     ReadProtocolFile(BytesOf(now), false);
     MergedSave merged = MergeChanges(ConfigFileId::Protocols, BytesOf(ProtocolTableRead), ProtocolBytes(), BytesOf(now));

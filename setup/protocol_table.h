@@ -58,8 +58,9 @@ void LoadProtocols();
 // The file LoadProtocols made this run, as it made it; nothing otherwise.
 extern std::optional<platform::FileIdentity> ProtocolFileMade;
 // Removes the file LoadProtocols made while it is still its own (the same
-// inode, 1793 zero bytes), under the save lock: the protocol list left
-// without saving leaves nothing it made. True when it was removed.
+// inode, 1793 zero bytes), under the save lock (kept while another run holds
+// it): the protocol list left without saving leaves nothing it made. True
+// when it was removed.
 bool TakeBackProtocolFile();
 // The same read for looking only: a missing or unopenable file leaves the
 // zeroed table and is not created.
@@ -68,7 +69,8 @@ void ReadProtocols();
 extern platform::IoFailure ProtocolOpenFailure;
 // The table differs from what this run read.
 bool ProtocolsChanged();
-// Under the save lock, reads ProtocolPath again, lays the texts this run
+// Pre: the caller holds the save lock, taken once around its whole save.
+// Reads ProtocolPath again, lays the texts this run
 // changed over it and writes the 1793 bytes; the table and its read copy are
 // then what the file holds. A file missing, unopenable or short at that moment
 // counts as zeros. Another program's changes meanwhile leave a note for the

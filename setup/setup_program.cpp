@@ -12,6 +12,7 @@
 #include "setup/field_editors.h"
 #include "setup/file_notes.h"
 #include "setup/protocol_list.h"
+#include "setup/screen_save_wait.h"
 #include "setup/setup_screen.h"
 
 namespace setup {
@@ -35,7 +36,8 @@ void RunSetupProgram() {
     RunFieldLoop();
     ShowExitScreen();
     {
-        platform::SaveLock lock({ConfigPath});  // no other run's save between "missing" and the save
+        // No other run's save between "missing" and the save; said below the closing screen's text.
+        platform::SaveLock lock({ConfigPath}, ScreenSavePatience(ConfigFileId::Record, ClosingTextRows + 1));
         NotingCreation(WriteConfig, ConfigPath);
     }
     platform::Halt(0);

@@ -97,6 +97,8 @@ void ShowKeyLine(std::span<const std::string_view> keys) { CurrentHost().ShowKey
 
 void Delay(std::chrono::milliseconds duration) { CurrentHost().Delay(duration); }
 
+void WaitQuitable(std::chrono::milliseconds duration) { CurrentHost().WaitQuitable(duration); }
+
 void ResetConsole() {
     ConsoleAttr = 0x07;
     cursorX = 1;

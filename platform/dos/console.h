@@ -47,6 +47,8 @@ std::string DescribeTerminal();
 // the terminal has room for one (none: no line). Not part of the text screen.
 void ShowKeyLine(std::span<const std::string_view> keys);
 void Delay(std::chrono::milliseconds duration);
+// A delay in which only the quit keys count (Host::WaitQuitable).
+void WaitQuitable(std::chrono::milliseconds duration);
 
 // Back to the start state: 07h, cursor at (1, 1).
 void ResetConsole();

@@ -37,6 +37,9 @@ public:
     virtual void ShowKeyLine(std::span<const std::string_view>) {}
     // Presents, then waits.
     virtual void Delay(std::chrono::milliseconds duration) = 0;
+    // Presents, then waits while keys typed meanwhile are dropped, but for the
+    // quit keys (F10, Ctrl-\), which end the run as they do at a key read.
+    virtual void WaitQuitable(std::chrono::milliseconds duration) { Delay(duration); }
     virtual void Bell() = 0;
     virtual LocalDateTime Now() = 0;
     // The last step of every end: the screen is presented and left readable, the

@@ -16,6 +16,7 @@ namespace {
 
 std::vector<std::string> endNotes;
 ExitProcedure quitTakeBack = nullptr;
+std::vector<std::string> quitNotes;
 
 // The notes, then the report; the host ends the last line.
 std::string EndReport(std::string_view report) {
@@ -44,6 +45,14 @@ void SetQuitTakeBack(ExitProcedure takeBack) { quitTakeBack = takeBack; }
 void StopByQuitKey(int exitCode, std::string_view report) {
     if (ExitProcedure takeBack = std::exchange(quitTakeBack, nullptr)) takeBack();
     StopWithReport(exitCode, report);
+}
+
+void NoteForAQuit(std::vector<std::string> lines) { quitNotes = std::move(lines); }
+
+std::string QuitReport() {
+    std::string report = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
+    for (const std::string& line : quitNotes) report += "\n" + line;
+    return report;
 }
 
 void RunExitChain() {

@@ -45,6 +45,13 @@ void SetQuitTakeBack(ExitProcedure takeBack);
 // The end by the quit keys: the take-back, then StopWithReport.
 [[noreturn]] void StopByQuitKey(int exitCode, std::string_view report);
 
+// Lines that only the end by the quit keys prints, after its report: what
+// the run would have saved. Each call replaces the lines before.
+void NoteForAQuit(std::vector<std::string> lines);
+// The quit keys' report: "lastuser-setup: left with the quit key (F10 or
+// Ctrl-\): nothing was saved", then those lines.
+std::string QuitReport();
+
 // Runs the chain without ending; for the host's own ends (signals) and tests.
 void RunExitChain();
 

@@ -9,10 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/dos/run_time.h"
+#include "platform/files/account_text.h"
 #include "platform/files/file_open.h"
 #include "platform/files/link_trust.h"
 #include "platform/files/message_quote.h"
@@ -22,36 +25,23 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// A directory this run holds the lock of, and how many holds share it.
-struct HeldDirectory {
-    dev_t device;
-    ino_t inode;
-    int fd;
-    int holds;
-};
+constexpr int OpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr mode_t LockFileMode = 0660;
 
-std::vector<HeldDirectory> held;
-
-std::vector<HeldDirectory>::iterator HeldEntry(int fd) {
-    return std::find_if(held.begin(), held.end(), [fd](const HeldDirectory& entry) { return entry.fd == fd; });
-}
-
-void Release(int fd) {
-    auto entry = HeldEntry(fd);
-    if (entry == held.end()) return;
-    if (--entry->holds > 0) return;
-    ::close(entry->fd);
-    held.erase(entry);
+bool NoLockAllowed() {
+    const char* value = std::getenv(NoLockVariable);
+    return value != nullptr && std::string_view(value) == "1";
 }
 
 // Said once a run for each directory, however many saves go there.
-void NoteUnlocked(const std::string& directory, int error) {
+void NoteUnlocked(const std::string& directory, const std::string& cause) {
     static std::vector<std::string> noted;
     if (std::find(noted.begin(), noted.end(), directory) != noted.end()) return;
     noted.push_back(directory);
-    NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + std::strerror(error) +
-                  "): saved without the lock between runs");
+    NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + cause + "): saved without the lock between runs (" +
+                  NoLockVariable + "=1)");
 }
 
 std::string WithoutTrailingSlash(std::string directory) {
@@ -59,30 +49,113 @@ std::string WithoutTrailingSlash(std::string directory) {
     return directory;
 }
 
+// Why a lock file cannot be trusted to stand for the directory's writers, or nothing.
+std::string UnfitLockFile(const struct stat& file, const struct stat& directory) {
+    const std::string name(LockFileName);
+    if (S_ISLNK(file.st_mode)) return name + " is a symbolic link";
+    if (!S_ISREG(file.st_mode)) return name + " is not a regular file";
+    if (file.st_nlink != 1) return name + " has " + std::to_string(file.st_nlink) + " hard links";
+    if (file.st_uid != ::geteuid() && file.st_uid != directory.st_uid)
+        return name + " belongs to " + AccountText(file.st_uid) + ", neither to " + AccountText(::geteuid()) +
+               " nor to the directory's owner";
+    return {};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int OpenExistingLockFile(int directory, const struct stat& place, std::string& cause) {
+    const std::string name(LockFileName);
+    struct stat found {};
+    if (::fstatat(directory, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        cause = name + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (cause = UnfitLockFile(found, place); !cause.empty()) return -1;
+    int fd = ::openat(directory, name.c_str(), O_RDWR | OpenFlags);
+    if (fd < 0) {
+        cause = name + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !SameFile(opened, found)) {
+        cause = name + " was replaced while it was opened";
+    } else if (cause = UnfitLockFile(opened, place); cause.empty()) {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// The saved file stands for the lock where no lock file can be made; a file
+// not there, or not a regular file, the save itself refuses.
+int OpenSavedFile(int directory, const std::string& fileName) {
+    struct stat found {};
+    if (::fstatat(directory, fileName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return -1;
+    int fd = ::openat(directory, fileName.c_str(), O_RDONLY | OpenFlags);
+    if (fd < 0) fd = ::openat(directory, fileName.c_str(), O_WRONLY | OpenFlags);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !SameFile(opened, found))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
-LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& error) {
-    Clock::time_point deadline = Clock::now() + wait;
+LockOutcome LockFile(int fd, std::optional<milliseconds> wait, int& error,
+                     const std::function<void(milliseconds)>& pause) {
+    const Clock::time_point start = Clock::now();
     for (;;) {
-        if (::flock(directory, LOCK_EX | LOCK_NB) == 0) return LockOutcome::Taken;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockOutcome::Taken;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
             error = errno;
-            return LockOutcome::Unsupported;
+            return LockOutcome::Failed;
         }
-        if (Clock::now() >= deadline) return LockOutcome::Busy;
-        std::this_thread::sleep_for(SaveLockPoll);
+        if (wait && Clock::now() - start >= *wait) return LockOutcome::Busy;
+        if (pause)
+            pause(SaveLockPoll);
+        else
+            std::this_thread::sleep_for(SaveLockPoll);
     }
 }
 
-OpenResult OpenSaveDirectory(const std::string& path, std::string& shown) {
+LockTarget OpenLockOf(int directory, const std::string& fileName) {
+    LockTarget target{-1, std::string(LockFileName), {}};
+    struct stat place {};
+    if (::fstat(directory, &place) != 0) {
+        target.cause = std::strerror(errno);
+        return target;
+    }
+    target.fd = ::openat(directory, target.name.c_str(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, LockFileMode);
+    if (target.fd >= 0) {
+        ::fchmod(target.fd, LockFileMode);  // whatever the umask
+        return target;
+    }
+    const int error = errno;
+    if (error == EEXIST) {
+        target.fd = OpenExistingLockFile(directory, place, target.cause);
+    } else if (error == ENOENT) {
+        target.name.clear();  // the directory was removed: the save says so
+    } else if (error == EACCES || error == EPERM || error == EROFS) {
+        target.name = fileName;
+        target.fd = OpenSavedFile(directory, fileName);
+    } else {
+        target.cause = target.name + ": " + std::strerror(error);
+    }
+    return target;
+}
+
+OpenResult OpenSaveDirectory(const std::string& path, std::string& shown, std::string& name) {
     FileLocation where;
     if (LocateFile(path, where) != DosStatus::Ok) {
         Release(where);
         return {-1, ENOENT};
     }
     shown = DirectoryOf(WholePathOf(path));
-    int place = where.directory;
+    name = where.name;
+    OpenResult opened{-1, 0};
     ReachedName reached;
     struct stat entry {};
     bool link = ::fstatat(where.directory, where.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -93,83 +166,97 @@ OpenResult OpenSaveDirectory(const std::string& path, std::string& shown) {
         bool followed = ::fstatat(reached.directory, reached.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
                         !UnfollowedLink(reached.linkOwners, target.st_uid);
         if (followed) {
-            place = reached.directory;
             std::array<char, PATH_MAX + 1> target{};
-            std::string self = "/proc/self/fd/" + std::to_string(place);
+            std::string self = "/proc/self/fd/" + std::to_string(reached.directory);
             ssize_t length = ::readlink(self.c_str(), target.data(), PATH_MAX);
             if (length > 0) shown.assign(target.data(), static_cast<std::size_t>(length));
+            name = reached.name;
+            opened.fd = std::exchange(reached.directory, -1);
         }
     }
-    OpenResult opened{::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0};
-    if (opened.fd < 0) opened.error = errno;
     if (reached.directory >= 0) ::close(reached.directory);
+    if (opened.fd < 0) opened.fd = ::fcntl(where.directory, F_DUPFD_CLOEXEC, 0);
+    if (opened.fd < 0) opened.error = errno;
     Release(where);
     return opened;
 }
 
-SaveLock::SaveLock(const std::vector<std::string>& paths) {
+SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& patience) {
     struct Wanted {
-        std::string directory;
+        std::string directory;  // for messages
+        std::string file;       // the lock file, or the saved file standing for it
         int fd;
         struct stat info;
     };
     std::vector<Wanted> wanted;
+    auto closeAll = [&] {
+        for (Wanted& want : wanted) ::close(want.fd);
+        wanted.clear();
+        for (int fd : taken) ::close(fd);
+        taken.clear();
+    };
+    auto cannotLock = [&](const std::string& directory, const std::string& cause) {
+        if (NoLockAllowed()) return NoteUnlocked(directory, cause);
+        closeAll();
+        StopWithReport(NoLockExitCode, "lastuser-setup: cannot lock " + QuotedIfNeeded(directory) + ": " + cause +
+                                           "; nothing written (" + NoLockVariable + "=1 saves without the lock)");
+    };
     for (const std::string& path : paths) {
-        std::string directory;
-        OpenResult opened = OpenSaveDirectory(path, directory);
-        const int fd = opened.fd;
+        std::string directory, name;
+        OpenResult opened = OpenSaveDirectory(path, directory, name);
+        if (opened.fd < 0) continue;  // a missing directory: the save itself reports it
         directory = WithoutTrailingSlash(directory);
-        if (fd < 0) {
-            // A missing directory: the save itself reports it.
-            if (opened.error != ENOENT && opened.error != ENOTDIR) NoteUnlocked(directory, opened.error);
+        LockTarget target = OpenLockOf(opened.fd, name);
+        ::close(opened.fd);
+        if (target.fd < 0) {
+            if (!target.cause.empty()) cannotLock(directory, target.cause);
             continue;
         }
         struct stat info {};
-        ::fstat(fd, &info);
-        auto same = [&info](auto& other) {
-            return other.device == info.st_dev && other.inode == info.st_ino;
-        };
-        if (auto entry = std::find_if(held.begin(), held.end(), same); entry != held.end()) {
-            ++entry->holds;
-            taken.push_back(entry->fd);
-            ::close(fd);
-        } else if (std::any_of(wanted.begin(), wanted.end(), [&info](const Wanted& other) {
-                       return other.info.st_dev == info.st_dev && other.info.st_ino == info.st_ino;
-                   })) {
-            ::close(fd);
-        } else {
-            wanted.push_back({directory, fd, info});
-        }
+        ::fstat(target.fd, &info);
+        if (std::any_of(wanted.begin(), wanted.end(), [&info](const Wanted& other) { return SameFile(other.info, info); }))
+            ::close(target.fd);
+        else
+            wanted.push_back({directory, target.name, target.fd, info});
     }
     // Always in the same order, so two runs that want the same two never hold one each.
     std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
         return a.info.st_dev != b.info.st_dev ? a.info.st_dev < b.info.st_dev : a.info.st_ino < b.info.st_ino;
     });
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        Wanted& want = wanted[i];
+    bool told = false;
+    while (!wanted.empty()) {
+        Wanted want = wanted.front();
+        wanted.erase(wanted.begin());
         int error = 0;
-        LockOutcome outcome = LockDirectory(want.fd, SaveLockWait, error);
+        LockOutcome outcome = LockFile(want.fd, milliseconds::zero(), error);
+        if (outcome == LockOutcome::Busy) {
+            if (!told && patience.held) patience.held();
+            told = true;
+            outcome = LockFile(want.fd, patience.limit, error, patience.pause);
+        }
         if (outcome == LockOutcome::Taken) {
-            held.push_back({want.info.st_dev, want.info.st_ino, want.fd, 1});
             taken.push_back(want.fd);
             continue;
         }
-        if (outcome == LockOutcome::Unsupported) {
-            NoteUnlocked(want.directory, error);
-            ::close(want.fd);
+        ::close(want.fd);
+        if (outcome == LockOutcome::Failed) {
+            cannotLock(want.directory, want.file + ": " + std::strerror(error));
             continue;
         }
-        for (std::size_t rest = i; rest < wanted.size(); ++rest) ::close(wanted[rest].fd);
-        for (int fd : taken) Release(fd);
-        taken.clear();
+        closeAll();
+        if (!patience.stopWhenBusy) {
+            held = false;
+            return;
+        }
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience.limit.value_or(SaveLockWait));
         StopWithReport(SaveLockExitCode, "lastuser-setup: " + QuotedIfNeeded(want.directory) +
                                              " is locked by another run; gave up after " +
-                                             std::to_string(SaveLockWait.count()) + " seconds, nothing written");
+                                             std::to_string(seconds.count()) + " seconds, nothing written");
     }
 }
 
 SaveLock::~SaveLock() {
-    for (int fd : taken) Release(fd);
+    for (int fd : taken) ::close(fd);
 }
 
 }  // namespace platform

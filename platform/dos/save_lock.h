@@ -1,14 +1,20 @@
 // The lock between this program's runs that makes a save one step: the file
 // read again, this run's changes laid over it, the result saved. It is flock
-// on the directory the file is saved in — not on the file, whose inode the
-// save's rename replaces, and no lock file that the door's reading would have
-// to wait for. The kernel drops it when the run ends in any way, kill -9 too.
+// on a lock file, .lastuser-setup.lock, in the directory the file is saved in
+// — not on the file, whose inode the save's rename replaces. The lock file is
+// made mode 0660, so only the accounts that may write the door's files can
+// open it; it stays, empty. A directory that takes no new file has the saved
+// file itself locked (saved in place there). The kernel drops the lock when
+// the run ends in any way, kill -9 too.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/file_open.h"
@@ -18,35 +24,71 @@ namespace platform {
 // Another run held the lock for longer than SaveLockWait: nothing written.
 // sysexits' EX_TEMPFAIL, "try again later".
 inline constexpr int SaveLockExitCode = 75;
+// The lock cannot be had at all (a lock file of another account, one that is
+// a link, a filesystem without locks): waiting will not help, nothing written.
+// sysexits' EX_CANTCREAT.
+inline constexpr int NoLockExitCode = 73;
 inline constexpr std::chrono::seconds SaveLockWait{5};
 inline constexpr std::chrono::milliseconds SaveLockPoll{50};
+inline constexpr std::string_view LockFileName = ".lastuser-setup.lock";
+// Set to "1", a save goes on where the lock cannot be had, with a note for the end.
+inline constexpr const char* NoLockVariable = "LASTUSER_NO_LOCK";
 
-enum class LockOutcome { Taken, Busy, Unsupported };
+enum class LockOutcome { Taken, Busy, Failed };
 
-// Takes flock(LOCK_EX) on an open directory, trying again every SaveLockPoll
-// until `wait` has passed. Unsupported leaves the errno in `error`.
-LockOutcome LockDirectory(int directory, std::chrono::milliseconds wait, int& error);
+// Takes flock(LOCK_EX) on an open file, trying again every SaveLockPoll until
+// `wait` has passed (none: as long as it takes); `pause` waits between tries
+// (a sleep when empty). Failed leaves the errno in `error`.
+LockOutcome LockFile(int fd, std::optional<std::chrono::milliseconds> wait, int& error,
+                     const std::function<void(std::chrono::milliseconds)>& pause = {});
 
-// The directory a save of `path` writes in, opened for its lock: reached
-// through the door directory's descriptor for a door file, and where the
-// file's symbolic links lead, as the save replaces the file a link points to.
-// `shown` is its path for messages.
-OpenResult OpenSaveDirectory(const std::string& path, std::string& shown);
+// What a save of `fileName` in `directory` locks: the lock file, made mode
+// 0660 when missing and taken only as a regular file of one link owned by the
+// acting account or the directory's owner; where the directory takes no new
+// file, the file itself. No descriptor and no cause: the file is not there
+// either, or the directory was removed, and the save itself says so.
+struct LockTarget {
+    int fd = -1;
+    std::string name;   // the file opened, in the directory
+    std::string cause;  // why no lock can be had, when fd < 0
+};
+LockTarget OpenLockOf(int directory, const std::string& fileName);
 
-// Holds the lock on the directories of the files' saves, from construction to
-// destruction; a directory this run holds already is not locked again. When a
-// lock cannot be had in time the program stops with SaveLockExitCode. Where
-// the filesystem has no flock the files are saved without it, and a note for
-// the end says so.
+// The directory a save of `path` writes in (an O_PATH descriptor): the door
+// directory's for a door file, and where the file's symbolic links lead, as
+// the save replaces the file a link points to. `shown` is its path for
+// messages, `name` the file's name there.
+OpenResult OpenSaveDirectory(const std::string& path, std::string& shown, std::string& name);
+
+// How a save waits for another run's. A script gives up after SaveLockWait
+// with SaveLockExitCode; a screen waits as long as it takes, telling its user
+// once (`held`) and watching its keys between tries (`pause`).
+struct LockPatience {
+    std::optional<std::chrono::milliseconds> limit = SaveLockWait;
+    std::function<void()> held;
+    std::function<void(std::chrono::milliseconds)> pause;
+    bool stopWhenBusy = true;  // false: past the limit, hold nothing and go on (SaveLock::Held)
+};
+
+// A try that never waits or stops for another run's lock.
+inline LockPatience TryOnce() { return {std::chrono::milliseconds::zero(), {}, {}, false}; }
+
+// Holds the locks of the files' saves from construction to destruction, taken
+// once by the caller that saves. A lock that cannot be had stops the program
+// with NoLockExitCode, unless NoLockVariable is "1".
 class SaveLock {
 public:
-    explicit SaveLock(const std::vector<std::string>& paths);
+    explicit SaveLock(const std::vector<std::string>& paths, const LockPatience& patience = {});
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
+    // False after a TryOnce that met another run's lock: nothing is held.
+    bool Held() const { return held; }
+
 private:
-    std::vector<int> taken;  // the directories this hold locked, to release
+    std::vector<int> taken;  // the locked descriptors, to close
+    bool held = true;
 };
 
 }  // namespace platform

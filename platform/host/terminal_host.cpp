@@ -41,7 +41,6 @@ const std::vector<std::uint8_t> CtrlC{3};
 const std::vector<std::uint8_t> F10{0, ScanF10};
 constexpr std::string_view CtrlBackslash = "\x1c";
 constexpr std::string_view CtrlZ = "\x1a";
-constexpr std::string_view QuitReport = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
 
 bool IsQuitKey(const KeyPress& press) { return press.codes == F10 || press.bytes == CtrlBackslash; }
 
@@ -135,6 +134,31 @@ public:
         }
     }
 
+    void WaitQuitable(milliseconds duration) override {
+        Present();
+        for (const KeyPress& press : presses)
+            if (IsQuitKey(press)) Quit();
+        presses.clear();
+        codesTaken = 0;
+        Clock::time_point deadline = Clock::now() + duration;
+        for (;;) {
+            auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+            if (left <= milliseconds::zero()) return;
+            std::array<pollfd, 2> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0}};
+            if (::poll(waits.data(), waits.size(), static_cast<int>(left.count())) <= 0) continue;
+            if (waits[0].revents != 0) {
+                eventsWoken = true;
+                Present();
+            }
+            if ((waits[1].revents & POLLNVAL) != 0) EndForLostTerminal();
+            if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+            std::vector<KeyPress> decoded;
+            ReadTerminalBytes(decoded);
+            for (const KeyPress& press : decoded)
+                if (IsQuitKey(press)) Quit();
+        }
+    }
+
     // The terminal's own bell; nothing of it lands in the text screen.
     void Bell() override { Send("\a"); }
 
@@ -155,7 +179,7 @@ public:
 
 private:
     // The break: the end of every other way out, with nothing saved.
-    [[noreturn]] void Quit() { StopByQuitKey(QuitExitCode, QuitReport); }
+    [[noreturn]] void Quit() { StopByQuitKey(QuitExitCode, QuitReport()); }
 
     void Send(std::string_view bytes) {
         if (bytes.empty()) return;

@@ -33,7 +33,8 @@ std::optional<std::vector<std::uint8_t>> TempDirectory::Read(const std::string& 
 
 std::vector<std::string> TempDirectory::Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        if (!IsUntouchedLockFile(entry.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace platform {
+
+// The save lock's file as every save leaves it (empty, mode 0660), which the
+// listings of what a run left behind pass over; one in any other state is listed.
+inline bool IsUntouchedLockFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return path.filename() == ".lastuser-setup.lock" && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_size == 0 && (info.st_mode & 07777) == 0660;
+}
 
 class TempDirectory {
 public:
@@ -22,7 +32,7 @@ public:
     void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
     // The file's bytes, or nothing when it does not exist.
     std::optional<std::vector<std::uint8_t>> Read(const std::string& name) const;
-    // Names of the entries, sorted.
+    // Names of the entries, sorted; an untouched lock file left out.
     std::vector<std::string> Entries() const;
 
 private:

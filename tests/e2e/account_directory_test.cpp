@@ -369,7 +369,12 @@ const std::vector<Attack> Attacks = {
          EXPECT_TRUE(fs::is_symlink(scene.Door() / ProtocolName));
          std::vector<std::string> names;
          for (const auto& entry : fs::directory_iterator(scene.Path("bbs/shared"))) names.push_back(entry.path().filename());
-         EXPECT_EQ(names, std::vector<std::string>{"FLGPROT.CFG"}) << "no new file in the other directory";
+         std::sort(names.begin(), names.end());
+         EXPECT_EQ(names, (std::vector<std::string>{".lastuser-setup.lock", "FLGPROT.CFG"}))
+             << "no new file in the other directory but the lock of the file saved there";
+         struct stat lock = StatOf(scene.Path("bbs/shared/.lastuser-setup.lock"));
+         EXPECT_EQ(lock.st_uid, Attacker) << "made as the account";
+         EXPECT_EQ(lock.st_mode & 07777, 0660u);
      }},
 };
 

@@ -95,14 +95,15 @@ inline void PrintTo(const Entry& entry, std::ostream* out) {
          << entry.content.size() << " bytes)";
 }
 
-// Everything beside the program, hidden files included, the link itself left out.
+// Everything beside the program, hidden files included, the link itself and an
+// untouched lock file left out.
 inline std::vector<Entry> Entries(const ProgramDirectory& directory) {
     std::filesystem::path program = directory.Program();
     std::vector<Entry> entries;
     for (const auto& item : std::filesystem::directory_iterator(program.parent_path())) {
         Entry entry;
         entry.name = item.path().filename().string();
-        if (item.path() == program) continue;
+        if (item.path() == program || platform::IsUntouchedLockFile(item.path())) continue;
         struct stat info {};
         ::lstat(item.path().c_str(), &info);
         entry.mode = info.st_mode & 07777;

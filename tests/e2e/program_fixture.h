@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/temp_directory.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace e2e {
@@ -28,11 +29,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// Every regular file under `root`, as paths below it, sorted.
+// Every regular file under `root` but untouched lock files, as paths below it, sorted.
 inline std::vector<std::string> RegularFilesUnder(const std::string& root) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && !entry.is_symlink())
+        if (entry.is_regular_file() && !entry.is_symlink() && !platform::IsUntouchedLockFile(entry.path()))
             files.push_back(std::filesystem::relative(entry.path(), root).string());
     std::sort(files.begin(), files.end());
     return files;
@@ -77,7 +78,7 @@ public:
     }
     // The file's bytes, or nothing when it does not exist.
     std::optional<Bytes> Read(const std::string& name) const { return ReadFile(File(name)); }
-    // What lies beside the program, the link itself left out; sorted.
+    // What lies beside the program, the link itself and an untouched lock file left out; sorted.
     std::vector<std::string> Files() const { return Names(root / "program", ProgramName); }
     // What the program left in its current directory.
     std::vector<std::string> WorkingFiles() const { return Names(root / "elsewhere", ""); }
@@ -101,7 +102,8 @@ private:
     static std::vector<std::string> Names(const std::filesystem::path& dir, const std::string& skip) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().filename() != skip) names.push_back(entry.path().filename());
+            if (entry.path().filename() != skip && !platform::IsUntouchedLockFile(entry.path()))
+                names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -4,7 +4,7 @@
 //
 // The second writer acts at a known point: while the screen stands, or while
 // the first run is held inside its lock — strace stops it with SIGSTOP right
-// after its flock on the door directory, and the other run's own flock is
+// after its flock on the door's lock file, and the other run's own flock is
 // seen failing in its strace log before the first goes on.
 #include <fcntl.h>
 #include <signal.h>
@@ -42,6 +42,8 @@ constexpr std::size_t Download = 41, Upload = 102;
 std::string DoorDirectory(const ProgramDirectory& home) {
     return std::filesystem::canonical(std::filesystem::path(home.Program()).parent_path()).string();
 }
+
+const std::string LockFile = "/.lastuser-setup.lock";
 
 e2e::DetachedResult Set(const ProgramDirectory& home, std::vector<std::string> assignments) {
     std::vector<std::string> arguments;
@@ -92,7 +94,7 @@ class HeldRun {
 public:
     HeldRun(const ProgramDirectory& home, const std::vector<std::string>& assignments)
         : pty(SetOptions(home, assignments,
-                         {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", DoorDirectory(home), "-e", "trace=flock",
+                         {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", DoorDirectory(home) + LockFile, "-e", "trace=flock",
                           "-e", "inject=flock:signal=SIGSTOP"})) {}
     ~HeldRun() {
         if (program > 0 && StateOf(program) != '?') ::kill(program, SIGKILL);
@@ -137,12 +139,12 @@ public:
     PtySession pty;
 };
 
-// The door directory locked as another run holds it.
+// The door's lock file locked as another run holds it.
 class LockedByAnotherRun {
 public:
     explicit LockedByAnotherRun(const ProgramDirectory& home)
-        : fd(::open(DoorDirectory(home).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        : fd(::open((DoorDirectory(home) + LockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660)) {
+        locked = fd >= 0 && ::fchmod(fd, 0660) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     }
     ~LockedByAnotherRun() { Release(); }
     LockedByAnotherRun(const LockedByAnotherRun&) = delete;
@@ -385,13 +387,15 @@ TEST(TwoWriters, TwoScriptsAtOnceKeepBothChanges) {
 
 // --- A lock held too long ---
 
-TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsTheSaveWith75AndNothingWritten) {
-    const std::string message = " is locked by another run; gave up after 5 seconds, nothing written\n";
+const std::string WaitNotice = "\u25a0 Waiting for another run's save to end (F10 leaves without saving)";
+
+// A script gives up after 5 seconds; the screen meanwhile waits, says so below
+// the closing screen's text, and saves once the lock is free.
+TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsAScriptWith75AndAScreenWaitsForIt) {
     ProgramDirectory script, screen;
     screen.Write(ConfigName, StartRecord());
     LockedByAnotherRun scriptLock(script), screenLock(screen);
     ASSERT_TRUE(scriptLock.locked && screenLock.locked);
-    std::vector<Entry> screenBefore = Entries(screen);
 
     PtyOptions options = screen.Options();
     options.captureStderr = true;
@@ -399,43 +403,113 @@ TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsTheSaveWith75AndNothingWritt
     ASSERT_TRUE(EditOnTheSetupScreen(pty));
     pty.Send(Esc);
     ASSERT_TRUE(pty.WaitForText(1, "Thanx for using"));
+    EXPECT_TRUE(pty.WaitForText(7, WaitNotice)) << pty.ScreenText();
 
     Clock::time_point started = Clock::now();
     e2e::DetachedResult set = e2e::RunWithoutTerminal(script.Program(), {"--set", "colour.name=4"}, {}, 15s);
     EXPECT_GE(Clock::now() - started, 5s) << "it waited for the lock";
     EXPECT_TRUE(set.status.exited);
     EXPECT_EQ(set.status.code, 75);
-    EXPECT_EQ(set.err, "lastuser-setup: " + DoorDirectory(script) + message);
+    EXPECT_EQ(set.err, "lastuser-setup: " + DoorDirectory(script) +
+                           " is locked by another run; gave up after 5 seconds, nothing written\n");
     EXPECT_TRUE(script.Files().empty()) << "nothing written, not even a new file";
 
-    EXPECT_TRUE(ExitedWith(pty.WaitForExit(15s), 75));
+    const char state = StateOf(pty.Pid());
+    EXPECT_TRUE(state != 'Z' && state != '?') << "the screen still waits, past the script's 5 seconds";
+    EXPECT_TRUE(pty.ShowsText(WaitNotice)) << pty.ScreenText();
+    EXPECT_EQ(screen.Read(ConfigName), StartRecord());
+    screenLock.Release();
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
     EXPECT_TRUE(TerminalRestored(pty));
-    EXPECT_TRUE(pty.ShowsText("Thanx for using")) << "the closing screen stands:\n" << pty.ScreenText();
-    EXPECT_EQ(pty.Stderr(), "lastuser-setup: " + DoorDirectory(screen) + message);
-    EXPECT_EQ(Entries(screen), screenBefore);
+    Bytes want = StartRecord();
+    want[10] = 2, want[1] = 4;
+    EXPECT_EQ(screen.Read(ConfigName), want);
+    EXPECT_EQ(pty.Stderr(), "");
 }
 
-// A directory the run may write but not read takes no flock: the save goes on
-// without the lock, merged as ever, and says so once.
-TEST(TwoWriters, WhereTheDirectoryCannotBeLockedTheSaveGoesOnAndSaysSo) {
-    if (::geteuid() != 0) GTEST_SKIP() << "a run as another account needs root";
+// The quit keys still leave a screen that waits, and print what it would have
+// saved as a command that saves it.
+TEST(TwoWriters, AScreenWaitingForTheLockLeavesWithTheQuitKeyAndPrintsItsChanges) {
+    struct Case {
+        const char* name;
+        bool protocols;
+        std::string key;
+        int row;
+        std::vector<std::string> sets;
+    };
+    const Case cases[] = {
+        {"the setup screen, F10", false, "\x1b[21~", 7,
+         {"  --set header.length=2 \\", "  --set 'colour.name=4 red'"}},
+        {"the protocol list, Ctrl-\\", true, "\x1c", 17, {"  --set protocol.1.name=Xmodem"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProgramDirectory home;
+        home.Write(test.protocols ? ProtocolName : ConfigName, test.protocols ? StartProtocols() : StartRecord());
+        LockedByAnotherRun lock(home);
+        ASSERT_TRUE(lock.locked);
+        std::vector<Entry> before = Entries(home);
+        PtyOptions options = home.Options(test.protocols ? std::vector<std::string>{"qzt"} : std::vector<std::string>{});
+        options.captureStderr = true;
+        PtySession pty(options);
+        ASSERT_TRUE(test.protocols ? EditOnTheProtocolList(pty) : EditOnTheSetupScreen(pty));
+        pty.Send(Esc);
+        ASSERT_TRUE(pty.WaitForText(test.row, WaitNotice)) << pty.ScreenText();
+        pty.Send(test.key);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
+        EXPECT_TRUE(TerminalRestored(pty));
+        std::string err = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved\n"
+                          "lastuser-setup: this run's changes, to be made once the other run's save is done:\n"
+                          "lastuser-setup -C " + DoorDirectory(home) + " \\\n";
+        for (const std::string& line : test.sets) err += line + "\n";
+        EXPECT_EQ(pty.Stderr(), err);
+        EXPECT_EQ(Entries(home), before) << "nothing written";
+    }
+}
+
+// The lock file needs only a directory the run may write: one it may not read
+// takes it. Where no lock can be had at all (the filesystem refuses it here),
+// nothing is saved and the cause is named, unless LASTUSER_NO_LOCK=1 asks for
+// a save without it.
+TEST(TwoWriters, WhereTheLockCannotBeHadNothingIsSavedUnlessTheVariableAsks) {
     ProgramDirectory home;
-    std::vector<std::string> wrapper = AsUser(home, BbsUser, BbsGroup);
-    ::chmod(home.Door().c_str(), 0733);
-    std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
-    arguments.insert(arguments.end(), {home.Program(), "-C", home.Door(), "--set", "colour.name=4", "--set",
-                                       "protocol.1.name=Zmodem"});
-    e2e::DetachedResult set = e2e::RunWithoutTerminal(wrapper.front(), arguments);
-    EXPECT_TRUE(set.status.exited);
-    EXPECT_EQ(set.status.code, 0);
-    std::string door = std::filesystem::canonical(home.Door()).string();
-    EXPECT_EQ(set.err, "lastuser-setup: cannot lock " + door +
-                           " (Permission denied): saved without the lock between runs\n"
-                           "lastuser-setup: created " + door + "/" + ConfigName + "\n"
-                           "lastuser-setup: created " + door + "/" + ProtocolName + "\n");
+    const std::string door = DoorDirectory(home);
     Bytes record = DefaultConfig();
     record[1] = 4;
-    EXPECT_EQ(e2e::ReadFile(door + "/" + ConfigName), record);
+    if (::geteuid() == 0) {
+        std::vector<std::string> wrapper = AsUser(home, BbsUser, BbsGroup);
+        ::chmod(home.Door().c_str(), 0733);
+        std::vector<std::string> arguments(wrapper.begin() + 1, wrapper.end());
+        arguments.insert(arguments.end(), {home.Program(), "-C", home.Door(), "--set", "colour.name=4"});
+        e2e::DetachedResult set = e2e::RunWithoutTerminal(wrapper.front(), arguments);
+        const std::string writeOnly = std::filesystem::canonical(home.Door()).string();
+        EXPECT_EQ(set.status.code, 0) << set.err;
+        EXPECT_EQ(set.err, "lastuser-setup: created " + writeOnly + "/" + ConfigName + "\n");
+        EXPECT_EQ(e2e::ReadFile(writeOnly + "/" + ConfigName), record);
+        struct stat lock {};
+        EXPECT_EQ(::lstat((writeOnly + LockFile).c_str(), &lock), 0);
+        EXPECT_EQ(lock.st_uid, BbsUser);
+        EXPECT_EQ(lock.st_mode & 07777, 0660u);
+    }
+    if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    const std::vector<std::string> noLocks = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", "trace=flock",
+                                              "-e", "inject=flock:error=ENOLCK"};
+    std::vector<std::string> arguments(noLocks.begin() + 1, noLocks.end());
+    arguments.insert(arguments.end(), {home.Program(), "--set", "colour.name=4"});
+    e2e::DetachedResult refused = e2e::RunWithoutTerminal(noLocks.front(), arguments);
+    EXPECT_EQ(refused.status.code, 73);
+    EXPECT_EQ(refused.err, "lastuser-setup: cannot lock " + door +
+                               ": .lastuser-setup.lock: No locks available; nothing written (LASTUSER_NO_LOCK=1 saves "
+                               "without the lock)\n");
+    EXPECT_TRUE(home.Files().empty()) << "nothing written";
+
+    e2e::DetachedResult unlocked = e2e::RunWithoutTerminal(noLocks.front(), arguments, {"LASTUSER_NO_LOCK=1"});
+    EXPECT_EQ(unlocked.status.code, 0);
+    EXPECT_EQ(unlocked.err, "lastuser-setup: cannot lock " + door +
+                                " (.lastuser-setup.lock: No locks available): saved without the lock between runs "
+                                "(LASTUSER_NO_LOCK=1)\n"
+                                "lastuser-setup: created " + home.File(ConfigName) + "\n");
+    EXPECT_EQ(home.Read(ConfigName), record);
 }
 
 }  // namespace

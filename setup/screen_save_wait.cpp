@@ -1,0 +1,75 @@
+#include "setup/screen_save_wait.h"
+
+#include <algorithm>
+#include <span>
+
+#include "platform/dos/console.h"
+#include "platform/dos/run_time.h"
+#include "platform/files/door_directory.h"
+#include "setup/config_record.h"
+#include "setup/protocol_table.h"
+
+namespace setup {
+namespace {
+
+constexpr std::uint8_t NoticeColour = 11, NoticeBackground = 0;  // the closing screen's
+
+// A word the shell takes as it is: in single quotes unless every character is plain.
+std::string ShellWord(std::string_view text) {
+    constexpr std::string_view Plain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./=:@%+,-";
+    if (!text.empty() && text.find_first_not_of(Plain) == std::string_view::npos) return std::string(text);
+    std::string word = "'";
+    for (char ch : text) word += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return word + "'";
+}
+
+std::span<const std::uint8_t> ReadCopy(ConfigFileId file) {
+    if (file == ConfigFileId::Record)
+        return {reinterpret_cast<const std::uint8_t*>(&LastUserConfigRead), ConfigRecordSize};
+    return {reinterpret_cast<const std::uint8_t*>(&ProtocolTableRead), ProtocolFileSize};
+}
+
+std::span<const std::uint8_t> Image(ConfigFileId file) {
+    if (file == ConfigFileId::Record) return ConfigBytes();
+    return ProtocolBytes();
+}
+
+}  // namespace
+
+std::vector<std::string> ChangesAsSetLines(ConfigFileId file) {
+    const std::span<const std::uint8_t> read = ReadCopy(file), now = Image(file);
+    std::vector<std::string> sets;
+    for (const ConfigField& field : ConfigFields()) {
+        if (field.file != file || ReadOnlyField(field)) continue;
+        FieldBytes bytes = StoredBytes(field);
+        if (std::equal(read.begin() + static_cast<std::ptrdiff_t>(bytes.offset),
+                       read.begin() + static_cast<std::ptrdiff_t>(bytes.offset + bytes.size),
+                       now.begin() + static_cast<std::ptrdiff_t>(bytes.offset)))
+            continue;
+        sets.push_back("  --set " + ShellWord(field.name + "=" + FieldText(field)));
+    }
+    if (sets.empty()) return sets;
+    for (std::size_t i = 0; i + 1 < sets.size(); ++i) sets[i] += " \\";
+    std::string directory = platform::DoorDirectoryPath();
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    sets.insert(sets.begin(), "lastuser-setup -C " + ShellWord(directory) + " \\");
+    sets.insert(sets.begin(), "lastuser-setup: this run's changes, to be made once the other run's save is done:");
+    return sets;
+}
+
+platform::LockPatience ScreenSavePatience(ConfigFileId file, int row) {
+    platform::LockPatience patience;
+    patience.limit = std::nullopt;
+    patience.held = [file, row] {
+        platform::NoteForAQuit(ChangesAsSetLines(file));
+        platform::TextColor(NoticeColour);
+        platform::TextBackground(NoticeBackground);
+        platform::GotoXY(1, row);
+        platform::WriteText("\xfe Waiting for another run's save to end (F10 leaves without saving)");
+    };
+    patience.pause = [](std::chrono::milliseconds pause) { platform::WaitQuitable(pause); };
+    return patience;
+}
+
+}  // namespace setup
