@@ -18,6 +18,10 @@ std::string RowStart(int y, std::size_t length) { return platform::MemoryHost::R
 
 bool RowIsBlank(int y) { return platform::MemoryHost::RowText(y) == std::string(platform::ScreenColumns, ' '); }
 
+// The test's directory by an absolute path short enough for RASEM's 45
+// characters whatever TMPDIR is: the working directory, through /proc.
+const std::string Here = "/proc/self/cwd";
+
 TEST_F(EnvironmentTest, QxDebugSwitchesTheLogOn) {
     const struct {
         std::vector<std::string> arguments;
@@ -49,17 +53,16 @@ TEST_F(EnvironmentTest, QxDebugSwitchesTheLogOn) {
 TEST_F(EnvironmentTest, ExistingSemaphoreDirectoryPasses) {
     std::filesystem::create_directory(dir / "sem");
     std::filesystem::current_path(dir);
-    const std::string sem = (dir / "sem").string();
-    ASSERT_LT(dir.string().size(), 44u);
+    const std::string sem = Here + "/sem";
     // A path of exactly 45 characters, followed by more that the cut drops.
-    const std::filesystem::path cutPoint = dir / std::string(44 - dir.string().size(), 'c');
-    std::filesystem::create_directory(cutPoint);
+    const std::string cutPoint = Here + "/" + std::string(44 - Here.size(), 'c');
+    std::filesystem::create_directory(dir / cutPoint.substr(Here.size() + 1));
     const struct {
         std::optional<std::string> rasem;
         std::string verified;
     } cases[] = {
         {std::nullopt, "/"}, {sem, sem + "/"}, {sem + "/", sem + "/"}, {"sem", "sem/"},
-        {"/", "/"},          {"", "/"},        {cutPoint.string() + "/missing-part-beyond-45", ""},
+        {"/", "/"},          {"", "/"},        {cutPoint + "/missing-part-beyond-45", ""},
     };
     for (const auto& c : cases) {
         const std::string value = c.rasem.value_or("(unset)");
@@ -80,7 +83,7 @@ TEST_F(EnvironmentTest, ExistingSemaphoreDirectoryPasses) {
 TEST_F(EnvironmentTest, MissingSemaphoreDirectoryEndsWithSix) {
     // Linux has no drives: a drive form fails even where such a directory exists.
     std::filesystem::create_directory(dir / "C:");
-    const std::string missing = (dir / "missing").string();
+    const std::string missing = Here + "/missing";
     const struct {
         std::string rasem;
         bool qxDebug;
@@ -91,7 +94,7 @@ TEST_F(EnvironmentTest, MissingSemaphoreDirectoryEndsWithSix) {
         {missing + "/", true, missing, 4000},
         {"C:", false, "C:", 2000},
         {"C:/", false, "C:", 2000},
-        {"c:" + dir.string(), false, "c:" + dir.string(), 2000},
+        {"c:" + Here, false, "c:" + Here, 2000},
         {std::string(60, 'm'), false, std::string(45, 'm'), 2000},
     };
     for (const auto& c : cases) {
@@ -120,7 +123,7 @@ TEST_F(EnvironmentTest, MissingSemaphoreDirectoryEndsWithSix) {
 
 TEST_F(EnvironmentTest, ReportShowsTheDirectoryThroughTheAnsiPipeline) {
     // A colour code inside the name is removed; an ANSI sequence takes effect.
-    const std::string prefix = (dir / "x").string();
+    const std::string prefix = Here + "/x";
     platform::SetProgramEnvironment({"RASEM=" + prefix + "\v[1Fy\x1b[1;31mz"});
     ASSERT_LE(prefix.size() + 12, 45u);
     EXPECT_EQ(ExitCodeOfStartUp(), 6);

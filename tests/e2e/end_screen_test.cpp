@@ -79,12 +79,15 @@ TEST(EndScreen, TheClosingScreenStaysAndThePromptFollowsItsLastLine) {
     EXPECT_TRUE(ExitedWith(pty.WaitForExit(4s), 0));
 
     // Five lines and the empty one behind them; where the cursor stood the
-    // line that names the new file, then the prompt.
-    const int first = Rows - 7;
+    // line that names the new file (on as many rows as its path needs), then
+    // the prompt.
+    const std::string created = "lastuser-setup: created " + home.File(ConfigName);
+    const int createdRows = static_cast<int>((created.size() + 79) / 80);
+    const int first = Rows - 6 - createdRows;
     std::vector<std::string> lines = {"■ Thanx for using...", "", pty.RowText(first + 2),
                                       "■ This bbs is online from 20:30 until 07:00",
-                                      "  PLEASE REPORT ANY ERRORS AT THAT BBS!!", "",
-                                      "lastuser-setup: created " + home.File(ConfigName)};
+                                      "  PLEASE REPORT ANY ERRORS AT THAT BBS!!", ""};
+    for (std::size_t at = 0; at < created.size(); at += 80) lines.push_back(created.substr(at, 80));
     EXPECT_EQ(pty.RowText(first + 2).rfind("■ Dial ", 0), 0u);
     EXPECT_TRUE(ShowsAbovePrompt(pty, first, lines));
     // In its colours: light cyan on the black of a colour field.

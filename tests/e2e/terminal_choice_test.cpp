@@ -268,7 +268,9 @@ TEST(GnuScreen, TheNormalScreenIsDrawnOnAndTheLastScreenStandsOnce) {
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited && status->code == 0);
         EXPECT_EQ(pty.RowText(1), "■ Thanx for using...");
-        EXPECT_EQ(pty.RowText(8), "");
+        int copies = 0;
+        for (int y = 1; y <= pty.Rows(); ++y) copies += pty.RowText(y) == "■ Thanx for using...";
+        EXPECT_EQ(copies, 1) << pty.ScreenText();
     }
 }
 

@@ -47,11 +47,11 @@ PtyOptions DemoOptions(const std::string& term, std::vector<std::string> argumen
     return pty.WaitForRow(e2e::KeyRow, "#0:");
 }
 
-// Esc alone ends the demo with code 0.
+// Esc alone ends the demo with code 0. The wait is long: only a fault costs it.
 ::testing::AssertionResult EndsOnEsc(PtySession& pty) {
     pty.Send("\x1b");
-    auto status = pty.WaitForExit(2s);
-    if (!status) return ::testing::AssertionFailure() << "a lone Esc did not end the demo";
+    auto status = pty.WaitForExit();
+    if (!status) return ::testing::AssertionFailure() << "a lone Esc did not end the demo:\n" << pty.ScreenText();
     if (!status->exited || status->code != 0)
         return ::testing::AssertionFailure() << "ended with code " << status->code << ", signal " << status->signal;
     return ::testing::AssertionSuccess();
@@ -311,17 +311,20 @@ TEST(TerminalEnd, LeavesTheLastScreenReadableOnTheNormalScreen) {
         pty.Send("q\r");
         ASSERT_TRUE(pty.WaitForRow(e2e::KeyRow, "#1: 113"));
         ASSERT_TRUE(EndsOnEsc(pty));
-        EXPECT_FALSE(pty.AlternateScreen());
-        EXPECT_TRUE(pty.CursorVisible());
         // The 25 rows end with a line feed, so the top row has scrolled away and
-        // the prompt's row follows the key row.
-        EXPECT_NE(pty.RowText(3).find("double lines"), std::string::npos) << pty.ScreenText();
-        EXPECT_EQ(pty.RowText(24), "#1: 113");
-        EXPECT_EQ(pty.RowText(25), "");
-        EXPECT_EQ(pty.CursorY(), 25);
-        EXPECT_EQ(pty.CellAt(4, 3).background.kind, CellColour::Kind::Indexed);
-        EXPECT_EQ(pty.Pen().foreground.kind, CellColour::Kind::Default);
-        EXPECT_EQ(pty.Pen().background.kind, CellColour::Kind::Default);
+        // the prompt's row follows the key row. The exit's wait read every byte
+        // the program wrote; what the terminal then shows is said on a fault.
+        const std::string shown = "the terminal after the end:\n" + pty.ScreenText() + "cursor at (" +
+                                  std::to_string(pty.CursorX()) + "," + std::to_string(pty.CursorY()) + ")";
+        EXPECT_FALSE(pty.AlternateScreen()) << shown;
+        EXPECT_TRUE(pty.CursorVisible()) << shown;
+        EXPECT_NE(pty.RowText(3).find("double lines"), std::string::npos) << shown;
+        EXPECT_EQ(pty.RowText(24), "#1: 113") << shown;
+        EXPECT_EQ(pty.RowText(25), "") << shown;
+        EXPECT_EQ(pty.CursorY(), 25) << shown;
+        EXPECT_EQ(pty.CellAt(4, 3).background.kind, CellColour::Kind::Indexed) << shown;
+        EXPECT_EQ(pty.Pen().foreground.kind, CellColour::Kind::Default) << shown;
+        EXPECT_EQ(pty.Pen().background.kind, CellColour::Kind::Default) << shown;
     }
 }
 
