@@ -273,7 +273,8 @@ TEST_F(ConfigCommand, SetFromRefusesTheWholeFileNamingTheLineOnly) {
         {"colour.name=3\ncolour.number=256\n", "/settings' line 2: invalid value for colour.number: a colour 0-255"},
         {"colour.login=2\nprompt.column=32768", "line 2: invalid value for prompt.column: a column from -32768 to 32767"},
         {"protocol.1.name=" + std::string(41, 's') + "\nprotocol.2.name=ok", "line 1: invalid value for protocol.1.name: at most 40 characters, not 41"},
-        {"protocol.1.name=\t", "line 1: invalid value for protocol.1.name: control character U+0009"},
+        {"protocol.1.name=\t", "line 1: invalid value for protocol.1.name: a character that code page 437 cannot hold"},
+        {"protocol.1.name=secret \U0001F600", "line 1: invalid value for protocol.1.name: a character that code page 437"},
         {"\n\nsecret.name=1", "/settings' line 3: unknown name; --show lists every name"},
         {"colour.nam=secret", "line 1: unknown name; close names: colour.name"},
         {"colour.name=yelow secret", "line 1: invalid value for colour.name: a colour 0-255"},
@@ -290,6 +291,8 @@ TEST_F(ConfigCommand, SetFromRefusesTheWholeFileNamingTheLineOnly) {
         ASSERT_EQ(set.complaints.size(), 1u);
         EXPECT_NE(set.complaints[0].find(row.complaint), std::string::npos) << set.complaints[0];
         EXPECT_EQ(set.complaints[0].find("secret"), std::string::npos) << set.complaints[0];
+        EXPECT_EQ(set.complaints[0].find("\U0001F600"), std::string::npos) << "not one character of the value";
+        EXPECT_EQ(set.complaints[0].find("U+"), std::string::npos) << "nor its number";
         EXPECT_EQ(File(RecordFile), recordFixture);
         EXPECT_EQ(File(ProtocolsFile), protocolFixture);
     }

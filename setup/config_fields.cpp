@@ -192,7 +192,8 @@ std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view i
     FieldValue value;
     std::string failure;
     if (!platform::Utf8ToCp437(input, value.text, failure)) {
-        reason = failure;
+        // A file's values are never shown, not even one character of them.
+        reason = range == ValueRange::File ? "a character that code page 437 cannot hold, or broken UTF-8" : failure;
         return std::nullopt;
     }
     if (range == ValueRange::File) {

@@ -23,7 +23,7 @@ std::string AccountText(uid_t user) {
 
 std::string ActingAccountText() {
     std::string text = AccountText(::geteuid());
-    if (switched) text += ", the directory's owner this run acts as";
+    if (switched) text += " (the directory's owner, whom this run acts as)";
     return text;
 }
 

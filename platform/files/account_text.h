@@ -10,8 +10,8 @@ namespace platform {
 // An account as reports name it: its login name, else "uid N".
 std::string AccountText(uid_t user);
 
-// The account this run does its file work as, for reports: "bbs", or "bbs,
-// the directory's owner this run acts as".
+// The account this run does its file work as, for reports: "bbs", or "bbs
+// (the directory's owner, whom this run acts as)".
 std::string ActingAccountText();
 
 // Whether this run took another account's identity (host/acting_account.h

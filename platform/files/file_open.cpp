@@ -53,7 +53,7 @@ DosStatus OpenFailure(int error, int flags, FileStep step, const FileLocation& p
     switch (error) {
     case EACCES:
     case EPERM:
-        if (step == FileStep::Create) return Refused("in a directory " + ActingAccountText() + " cannot write");
+        if (step == FileStep::Create) return Refused("in a directory not writable by " + ActingAccountText());
         if (Writes(flags) && WithoutWriteBits(place)) return Refused("read-only");
         return Refused((Writes(flags) ? "not writable by " : "not readable by ") + ActingAccountText());
     case EROFS: return Refused("read-only");
@@ -125,7 +125,7 @@ DosStatus Follow(const FileLocation& where, FileLocation& place, std::vector<uid
     ReachedName reached;
     if (int error = WalkPath(where.directory, where.name, reached); error != 0) {
         // A missing directory on the way is "path not found".
-        if (error == EACCES) return Refused("through a directory " + ActingAccountText() + " cannot enter");
+        if (error == EACCES) return Refused("through a directory closed to " + ActingAccountText());
         return StatusFromErrno(error, FileStep::Create);
     }
     place.directory = reached.directory;

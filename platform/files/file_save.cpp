@@ -247,7 +247,7 @@ DosStatus BeginCreate(FileLocation& where, FileSave& save) {
     EndSave(save);
     DosStatus status = StatusFromErrno(error, FileStep::Create);
     if (status == DosStatus::AccessDenied && (error == EACCES || error == EPERM))
-        NoteCause("in a directory " + ActingAccountText() + " cannot write");
+        NoteCause("in a directory not writable by " + ActingAccountText());
     else if (status == DosStatus::AccessDenied && error == EROFS)
         NoteCause("read-only");
     return status;

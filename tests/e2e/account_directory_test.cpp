@@ -191,7 +191,7 @@ Report Refuses(std::string file, std::string cause) {
     return [file, cause](const Scene& scene) {
         std::string text = cause;
         if (std::size_t at = text.find("{acting}"); at != std::string::npos)
-            text.replace(at, 8, AccountName(scene.owner) + ", the directory's owner this run acts as");
+            text.replace(at, 8, AccountName(scene.owner) + " (the directory's owner, whom this run acts as)");
         return "lastuser-setup: runtime error 5 (access denied): " + (scene.Door() / file).string() + " (" + text +
                ")\n";
     };
@@ -318,7 +318,7 @@ const std::vector<Attack> Attacks = {
      .report = [](const Scene& scene) {
          const std::string file = "'" + scene.Path("victims/shadow").string() + "'";
          return "lastuser-setup: cannot read " + file + ": Permission denied for " + AccountName(scene.owner) +
-                ", the directory's owner this run acts as; give it on standard input instead: --set-from - < " + file +
+                " (the directory's owner, whom this run acts as); give it on standard input instead: --set-from - < " + file +
                 "\n";
      },
      .from = "victims/shadow"},
