@@ -1,9 +1,8 @@
 #include "platform/files/account_text.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
-#include <vector>
+#include "platform/files/user_database.h"
 
 namespace platform {
 namespace {
@@ -13,12 +12,8 @@ bool switched = false;
 }  // namespace
 
 std::string AccountText(uid_t user) {
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return "uid " + std::to_string(user);
+    AccountEntry entry = LookUpAccount(user);
+    return entry.lookup == AccountLookup::Found ? entry.name : "uid " + std::to_string(user);
 }
 
 std::string ActingAccountText() {

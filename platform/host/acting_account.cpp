@@ -1,7 +1,6 @@
 #include "platform/host/acting_account.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -11,22 +10,18 @@
 #include <vector>
 
 #include "platform/files/account_text.h"
+#include "platform/files/user_database.h"
 
 namespace platform {
 namespace {
 
 constexpr gid_t NoGroup = 65534;
 
-// The owner's groups from the user database, its primary group among them; none without an entry.
-std::vector<gid_t> GroupsOf(uid_t user, std::optional<gid_t>& primary) {
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
-    primary = found->pw_gid;
+// The owner's groups from the user database, its primary group among them.
+std::vector<gid_t> GroupsOf(const AccountEntry& entry) {
     int count = 64;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    while (::getgrouplist(entry.name.c_str(), entry.primary, groups.data(), &count) < 0) {
         groups.resize(static_cast<std::size_t>(count) + 64);
         count = static_cast<int>(groups.size());
     }
@@ -38,7 +33,9 @@ std::string Failed(const char* step) { return std::string(step) + ": " + std::st
 
 }  // namespace
 
-gid_t ActingGroup(gid_t directoryGroup, std::optional<gid_t> primary, std::span<const gid_t> groups) {
+gid_t ActingGroup(gid_t directoryGroup, AccountLookup lookup, std::optional<gid_t> primary,
+                  std::span<const gid_t> groups) {
+    if (lookup == AccountLookup::Failed) return NoGroup;
     if (!primary) return directoryGroup == 0 ? NoGroup : directoryGroup;
     if (directoryGroup == *primary || std::find(groups.begin(), groups.end(), directoryGroup) != groups.end())
         return directoryGroup;
@@ -48,9 +45,14 @@ gid_t ActingGroup(gid_t directoryGroup, std::optional<gid_t> primary, std::span<
 bool ActAsDirectoryOwner(const struct stat& directory, std::string& error) {
     if (::geteuid() != 0 || directory.st_uid == 0) return true;
     const uid_t user = directory.st_uid;
+    const AccountEntry entry = LookUpAccount(user);
     std::optional<gid_t> primary;
-    std::vector<gid_t> groups = GroupsOf(user, primary);
-    const gid_t group = ActingGroup(directory.st_gid, primary, groups);
+    std::vector<gid_t> groups;
+    if (entry.lookup == AccountLookup::Found) {
+        primary = entry.primary;
+        groups = GroupsOf(entry);
+    }
+    const gid_t group = ActingGroup(directory.st_gid, entry.lookup, primary, groups);
     std::string who = "cannot act as " + AccountText(user) + ", the owner of the door's directory: ";
     if (::setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) != 0) {
         error = who + Failed("setgroups");

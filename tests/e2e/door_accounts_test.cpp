@@ -93,12 +93,13 @@ public:
         return kept;
     }
 
-private:
+    // A file of `owner`'s that the run must leave as it is.
     void Victim(const std::string& relative, const std::string& bytes, uid_t owner, gid_t group, mode_t mode) {
         Write(relative, bytes, owner, group, mode);
         victims.push_back(relative);
     }
 
+private:
     fs::path root;
     std::vector<std::string> victims;
 };
@@ -120,6 +121,8 @@ struct Attack {
     std::function<void(Scene&)> meanwhile = nullptr;  // done while the screen stands
     int code = 5;
     Report report = nullptr;                         // stderr, whole
+    // What the program runs under, before the runner's own wrapper: a changed user database.
+    std::function<std::vector<std::string>(const Scene&)> under = nullptr;
 };
 
 // Stops with 5, naming the door's file and why.
@@ -139,6 +142,17 @@ const std::string TitleSettings =
     "colour.login=119\ncolour.logoff=110\ncolour.total-called=101\ncolour.number-called=100\ncolour.bottom=33\n"
     "header.length=7\n";
 const std::string Typed = "typed secret";
+
+constexpr gid_t NotBbssGroup = 12352;
+// The user database as root's run sees it: bbs's entry longer than 16 KiB
+// (a long comment field), in a mount namespace of the run's own.
+std::vector<std::string> WithALongEntryForBbs(const Scene& scene) {
+    const std::string passwd = scene.Path("passwd").string();
+    std::ofstream(passwd) << "root:x:0:0:root:/root:/bin/sh\n"
+                          << "bbs:x:" << Bbs << ":" << BbsGroupId << ":" << std::string(17000, 'g')
+                          << ":/nonexistent:/usr/sbin/nologin\n";
+    return {"/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount --bind \"$0\" /etc/passwd && exec \"$@\"", passwd};
+}
 
 const std::vector<Attack> Attacks = {
     // Links follow ownership: bbs's link is not op's way into op's own files.
@@ -170,6 +184,15 @@ const std::vector<Attack> Attacks = {
      },
      .runner = Root, .run = Run::OnTerminal, .arguments = {"--set-from", "settings"},
      .report = Refuses(ConfigName, "not a regular file")},
+    // The user database: a lookup that fails is no leave to take the directory's group.
+    {.name = "bbs's entry over 16 KiB, a door of group bbs is not in, root's --set",
+     .plant = [](Scene& scene) {
+         scene.Give("srv/door", Bbs, NotBbssGroup, 0775);
+         scene.Victim("srv/door/" + ConfigName, std::string(25, '\x01'), Root, NotBbssGroup, 0664);
+     },
+     .runner = Root, .run = Run::Command, .arguments = {"--set", "colour.name=red"},
+     .report = Refuses(ConfigName, "not writable by bbs (the directory's owner, whom this run acts as)"),
+     .under = WithALongEntryForBbs},
 };
 
 std::vector<std::string> AsOp() {
@@ -179,7 +202,11 @@ std::vector<std::string> AsOp() {
 
 std::vector<std::string> CommandLine(const Attack& attack, const Scene& scene) {
     std::vector<std::string> line;
-    if (attack.runner == Op) line = AsOp();
+    if (attack.under) line = attack.under(scene);
+    if (attack.runner == Op) {
+        std::vector<std::string> op = AsOp();
+        line.insert(line.end(), op.begin(), op.end());
+    }
     line.push_back(Program);
     line.insert(line.end(), {"-C", scene.Door().string()});
     std::vector<std::string> arguments = attack.arguments;
