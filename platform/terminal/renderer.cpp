@@ -79,6 +79,9 @@ struct SgrText {
 
 constexpr std::string_view Csi = "\x1b[";
 
+// More than a full repaint of 25 rows of UTF-8 box pieces in a few colours takes.
+constexpr std::size_t RepaintReserve = 16 * 1024;
+
 void AppendAttributeSgr(std::string& out, std::uint8_t attr, ColourLevel colours) {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
@@ -129,32 +132,55 @@ struct Pen {
     bool lineDrawing = false;
 };
 
-std::string AbsoluteMove(int x, int y) {
-    std::string move(Csi);
-    if (y > 1 || x > 1) move += std::to_string(y);
-    if (x > 1) move += ';' + std::to_string(x);
-    return move + 'H';
+// A cursor move, built in place like an SGR: a full repaint moves hundreds of times.
+struct MoveText {
+    std::array<char, 16> text;
+    std::size_t length = 0;
+    void Add(char c) { text[length++] = c; }
+    void Add(int value) {  // 0-999
+        if (value >= 100) Add(static_cast<char>('0' + value / 100));
+        if (value >= 10) Add(static_cast<char>('0' + value / 10 % 10));
+        Add(static_cast<char>('0' + value % 10));
+    }
+    std::string_view View() const { return {text.data(), length}; }
+};
+
+MoveText AbsoluteMove(int x, int y) {
+    MoveText move;
+    move.Add('\x1b');
+    move.Add('[');
+    if (y > 1 || x > 1) move.Add(y);
+    if (x > 1) {
+        move.Add(';');
+        move.Add(x);
+    }
+    move.Add('H');
+    return move;
 }
 
-std::string RelativeMove(int distance) {
-    std::string move(Csi);
-    if (distance != 1 && distance != -1) move += std::to_string(std::abs(distance));
-    return move + (distance > 0 ? 'C' : 'D');
+MoveText RelativeMove(int distance) {
+    MoveText move;
+    move.Add('\x1b');
+    move.Add('[');
+    if (distance != 1 && distance != -1) move.Add(std::abs(distance));
+    move.Add(distance > 0 ? 'C' : 'D');
+    return move;
 }
 
 // The shortest sequence that brings the cursor from the pen to (x, y).
-std::string MoveSequence(const Pen& pen, int x, int y) {
+MoveText MoveSequence(const Pen& pen, int x, int y) {
     if (pen.row == y && pen.column == x) return {};
-    std::string move = AbsoluteMove(x, y);
+    MoveText move = AbsoluteMove(x, y);
     if (pen.row == y && pen.column > 0) {
-        std::string relative = RelativeMove(x - pen.column);
-        if (relative.size() < move.size()) move = std::move(relative);
+        const MoveText relative = RelativeMove(x - pen.column);
+        if (relative.length < move.length) move = relative;
     }
     return move;
 }
 
 void MoveTo(std::string& out, Pen& pen, int x, int y) {
-    out += MoveSequence(pen, x, y);
+    if (pen.row == y && pen.column == x) return;
+    out += MoveSequence(pen, x, y).View();
     pen.column = x;
     pen.row = y;
 }
@@ -256,7 +282,7 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
     AppendScreenCell(out, pen, next, x, y, profile);
     for (int following = nextChanged(x + 1); following <= ScreenColumns; following = nextChanged(x + 1)) {
         if (following > x + 1) {
-            const std::size_t moveCost = MoveSequence(pen, following, row).size();
+            const std::size_t moveCost = MoveSequence(pen, following, row).length;
             std::string through;
             Pen throughPen = pen;
             for (int gap = x + 1; gap < following && through.size() <= moveCost; ++gap)
@@ -284,20 +310,33 @@ void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const Ro
     auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
     std::array<int, 256> lastCell;
     lastCell.fill(-1);
-    for (int cell = firstCell; cell < endCell; ++cell) lastCell[attrOf(cell)] = cell;
-    std::vector<std::uint8_t> order;
+    std::array<int, 256> count{};
+    for (int cell = firstCell; cell < endCell; ++cell) {
+        lastCell[attrOf(cell)] = cell;
+        ++count[attrOf(cell)];
+    }
+    std::array<std::uint8_t, 256> order;
+    std::size_t attrs = 0;
     for (int attr = 0; attr < 256; ++attr)
-        if (lastCell[attr] >= 0) order.push_back(static_cast<std::uint8_t>(attr));
-    std::sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
+        if (lastCell[attr] >= 0) order[attrs++] = static_cast<std::uint8_t>(attr);
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(attrs),
+              [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
+    // The cells sorted by attribute in that order, each attribute's in screen
+    // order, in one pass over the screen.
+    std::array<int, 256> start{};
+    for (std::size_t i = 0, at = 0; i < attrs; at += static_cast<std::size_t>(count[order[i]]), ++i)
+        start[order[i]] = static_cast<int>(at);
+    std::array<std::int16_t, ScreenColumns * ScreenRows> sorted;
+    for (int cell = firstCell; cell < endCell; ++cell)
+        sorted[static_cast<std::size_t>(start[attrOf(cell)]++)] = static_cast<std::int16_t>(cell);
 
-    for (std::uint8_t attr : order) {
-        for (int cell = firstCell; cell < endCell; ++cell) {
-            const int x = cell % ScreenColumns + 1;
-            const int y = cell / ScreenColumns + 1;
-            if (attrOf(cell) != attr || !Writable(x, y, window, profile)) continue;
-            MoveTo(out, pen, x, TerminalRow(y, window));
-            AppendScreenCell(out, pen, cells, x, y, profile);
-        }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(endCell - firstCell); ++i) {
+        const int cell = sorted[i];
+        const int x = cell % ScreenColumns + 1;
+        const int y = cell / ScreenColumns + 1;
+        if (!Writable(x, y, window, profile)) continue;
+        MoveTo(out, pen, x, TerminalRow(y, window));
+        AppendScreenCell(out, pen, cells, x, y, profile);
     }
 }
 
@@ -395,6 +434,8 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
                                   next.cells[lastCell + 1] != state.shown.cells[lastCell + 1]);
     const bool repaint = !state.known || state.window != window || (lastCellChanged && profile.eraseToLineEnd.empty());
     if (repaint) {
+        // A whole screen: its size at once, rather than copied again as it grows.
+        out.reserve(RepaintReserve);
         out += profile.exitLineDrawing;
         pen = Pen{};
         if (profile.lastCellScrolls) {
