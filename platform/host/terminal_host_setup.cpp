@@ -32,21 +32,29 @@ milliseconds EscapeDelayFromEnvironment() {
     return milliseconds(value);
 }
 
+// The locale the environment names for characters, as setlocale reads it.
+std::string LocaleNameOfEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        std::string name = GetEnv(variable);
+        if (!name.empty()) return name;
+    }
+    return {};
+}
+
 // The charset of the user's locale; the process's own locale is left as it was.
-// A locale this system lacks is taken by its name.
+// A locale this system lacks is taken by its name. A name that says UTF-8 gives
+// UTF-8 either way, so that locale is not loaded (setlocale reads locale.alias
+// and the locale's files).
 std::string LocaleCharset() {
+    const std::string named = LocaleNameOfEnvironment();
+    if (NamesUtf8(CharsetOfLocaleName(named))) return std::string(CharsetOfLocaleName(named));
     const char* current = ::setlocale(LC_CTYPE, nullptr);
     std::string previous = current == nullptr ? "C" : current;
     std::string charset;
     if (::setlocale(LC_CTYPE, "") != nullptr) {
         charset = ::nl_langinfo(CODESET);
     } else {
-        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            std::string name = GetEnv(variable);
-            if (name.empty()) continue;
-            charset = CharsetOfLocaleName(name);
-            break;
-        }
+        charset = CharsetOfLocaleName(named);
     }
     ::setlocale(LC_CTYPE, previous.c_str());
     return charset;

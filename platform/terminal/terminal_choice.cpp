@@ -54,8 +54,6 @@ bool NamesCodePage437(std::string_view charset) {
     return key == "IBM437" || key == "CP437";
 }
 
-bool NamesUtf8(std::string_view charset) { return CharsetKey(charset) == "UTF8"; }
-
 Charset ChooseCharset(const TerminalFacts& facts, bool pcAnsi) {
     if (NamesCodePage437(facts.localeCharset) || pcAnsi) return Charset::Cp437;
     return NamesUtf8(facts.localeCharset) ? Charset::Utf8 : Charset::Ascii;
@@ -121,6 +119,8 @@ constexpr auto ColourSpellings = std::to_array<ColourSpelling>({{"direct", Colou
                                                                 {"none", ColourLevel::Monochrome}});
 
 }  // namespace
+
+bool NamesUtf8(std::string_view charset) { return CharsetKey(charset) == "UTF8"; }
 
 std::optional<Charset> CharsetNamed(std::string_view name) {
     for (const CharsetSpelling& spelling : CharsetSpellings)

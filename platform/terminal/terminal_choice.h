@@ -61,6 +61,8 @@ std::optional<ColourLevel> ColourLevelNamed(std::string_view name);
 // "UTF-8" itself), for a locale this system does not have: the user's terminal
 // is still what the name says, as over ssh from a machine with other locales.
 std::string_view CharsetOfLocaleName(std::string_view locale);
+// The charset's name is one of UTF-8's spellings ("UTF-8", "utf8").
+bool NamesUtf8(std::string_view charset);
 
 // The option values for messages, in the tables' order: "cp437, utf-8, ascii"
 // and "direct, 256, 16, 8".
