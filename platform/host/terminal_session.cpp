@@ -151,11 +151,11 @@ sigset_t EndingSignalSet() {
     return set;
 }
 
-void Install(int signal, void (*handler)(int), int flags) {
+void Install(int signal, void (*handler)(int), int flags, const sigset_t& blocked) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
-    action.sa_mask = EndingSignalSet();
+    action.sa_mask = blocked;
     ::sigaction(signal, &action, nullptr);
 }
 
@@ -164,18 +164,20 @@ void InstallSignalHandlers() {
     stack.ss_sp = alternateStack.data();
     stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, nullptr);
-    ForEachEndingSignal([](int signal) { Install(signal, OnEndingSignal, 0); });
-    for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK);
+    // Built once for the dozens of handlers.
+    const sigset_t blocked = EndingSignalSet();
+    ForEachEndingSignal([&blocked](int signal) { Install(signal, OnEndingSignal, 0, blocked); });
+    for (int signal : CrashSignals) Install(signal, OnCrashSignal, SA_ONSTACK, blocked);
     for (int signal : WriteSignals) {
         struct sigaction action {};
         action.sa_sigaction = OnWriteSignal;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
-        action.sa_mask = EndingSignalSet();
+        action.sa_mask = blocked;
         ::sigaction(signal, &action, nullptr);
     }
-    Install(SIGTSTP, OnStopSignal, SA_RESTART);
-    Install(SIGCONT, OnContinueSignal, SA_RESTART);
-    Install(SIGWINCH, OnResizeSignal, SA_RESTART);
+    Install(SIGTSTP, OnStopSignal, SA_RESTART, blocked);
+    Install(SIGCONT, OnContinueSignal, SA_RESTART, blocked);
+    Install(SIGWINCH, OnResizeSignal, SA_RESTART, blocked);
     InstallSignalHold({HoldEverySignal, ReleaseEverySignal});
 }
 
