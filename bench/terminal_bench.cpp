@@ -493,6 +493,9 @@ Options ParseOptions(int argc, char** argv) {
         else if (name == "--terminfo-floor") options.terminfoFloor = value;
         else throw std::invalid_argument("unknown option " + std::string(name));
     }
+    // The subjects start in a directory of their own: their paths are made absolute.
+    for (std::string* path : {&options.program, &options.dialog, &options.floor, &options.terminfoFloor})
+        *path = std::filesystem::absolute(*path).string();
     if (options.rounds < FewestStartRounds || options.keys < 2 || options.keyRounds < 1 || options.pacedRounds < 1)
         throw std::invalid_argument("--rounds takes at least " + std::to_string(FewestStartRounds) +
                                     ", --keys at least 2, --key-rounds and --paced-rounds at least 1");
