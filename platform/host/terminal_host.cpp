@@ -42,6 +42,14 @@ const std::vector<std::uint8_t> F10{0, ScanF10};
 constexpr std::string_view CtrlBackslash = "\x1c";
 constexpr std::string_view CtrlZ = "\x1a";
 
+// The profile as it is, with lastCellScrolls off and on.
+std::array<TerminalProfile, 2> FinalProfiles(const TerminalProfile& profile) {
+    std::array<TerminalProfile, 2> profiles{profile, profile};
+    profiles[0].lastCellScrolls = false;
+    profiles[1].lastCellScrolls = true;
+    return profiles;
+}
+
 bool IsQuitKey(const KeyPress& press) { return press.codes == F10 || press.bytes == CtrlBackslash; }
 
 // Ctrl-Z suspends as in any Unix program where a shell will resume it (the
@@ -190,8 +198,7 @@ private:
     // Without an alternate screen the last frame is still there: it is printed
     // again from the top rather than below itself.
     void StageLastScreen(const Frame& frame) {
-        if (!UpdateFinalScreen(lastScreen, frame, finalProfile)) return;
-        StageEndingScreen(endingLead, lastScreen.bytes);
+        StageEndingScreen(endingLead, frame, finalProfiles[finalRowsRunOn ? 1 : 0]);
     }
 
     void Measure() {
@@ -199,7 +206,7 @@ private:
         fits = size.columns >= ScreenColumns && size.rows >= MinimumWindowRows;
         // A terminal that wraps at once does so after column 80 only when it
         // is 80 columns wide; a wider one needs the line breaks.
-        finalProfile.lastCellScrolls = setup.profile.lastCellScrolls && size.columns == ScreenColumns;
+        finalRowsRunOn = setup.profile.lastCellScrolls && size.columns == ScreenColumns;
         noticeShown = false;
         state = TerminalState{};
         FitLineBelow();
@@ -285,8 +292,10 @@ private:
     TerminalSetup setup;
     std::string endingLead;  // what goes before the last screen's rows
     TerminalState state;
-    TerminalProfile finalProfile = setup.profile;  // the last screen's, for the terminal's width
-    FinalScreen lastScreen;
+    // The last screen's profiles, rows broken by CR LF and run on, never
+    // changed once made: a signal handler renders with them.
+    const std::array<TerminalProfile, 2> finalProfiles = FinalProfiles(setup.profile);
+    bool finalRowsRunOn = false;  // for the terminal's width
     KeyDecoderState decoder;
     bool eventsWoken = false;  // the event descriptor was readable: drain it
     std::deque<KeyPress> presses;

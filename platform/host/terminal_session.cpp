@@ -7,10 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/files/file_save.h"
@@ -18,6 +20,13 @@
 
 namespace platform {
 namespace {
+
+// What an end shows: rendered only then, so a frame costs a copy of its cells.
+struct EndingScreen {
+    std::string_view lead;
+    Frame frame;
+    const TerminalProfile* profile = nullptr;
+};
 
 // The session's one state record. Everything a signal handler reads is plain
 // data set up before the handlers are installed, or a flag a handler may set.
@@ -38,9 +47,9 @@ struct TerminalSessionState {
     volatile sig_atomic_t frameWriting = 0;
     volatile sig_atomic_t stopWaiting = 0;
     std::array<int, 2> eventPipe{-1, -1};
-    // Two copies of the last screen: a handler always finds a whole one in the copy
+    // Two copies of the last frame: a handler always finds a whole one in the copy
     // `endingScreen` names while the other is refilled (-1: none yet).
-    std::array<std::string, 2> endingScreens;
+    std::array<EndingScreen, 2> endingScreens{};
     std::atomic<int> endingScreen{-1};
     std::atomic<bool> endingScreenShown{false};
 };
@@ -51,6 +60,10 @@ constinit TerminalSessionState session;
 // Room for a crash handler when the stack itself has overflowed. Not in the
 // record: its pages stay untouched, and so cost no memory, until a crash.
 std::array<char, 64 * 1024> alternateStack{};
+
+// Where the last screen is rendered at an end, untouched until then: room for
+// a lead and 25 rows of 80 cells, each with a colour and a charset switch.
+std::array<char, 1024 + ScreenRows * ScreenColumns * 64> endingBytes{};
 
 // Held back while the terminal is taken and at the program's own end.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
@@ -77,8 +90,12 @@ void WakeEventLoop() {
 void WriteEndingScreen() {
     const int current = session.endingScreen.load();
     if (current < 0) return;
-    const std::string& bytes = session.endingScreens[static_cast<std::size_t>(current)];
-    WriteWhatCan(session.outputFd, bytes.data(), bytes.size());
+    const EndingScreen& screen = session.endingScreens[static_cast<std::size_t>(current)];
+    const std::size_t lead = std::min(screen.lead.size(), endingBytes.size());
+    std::copy_n(screen.lead.data(), lead, endingBytes.data());
+    const std::size_t rows =
+        RenderFinalScreenInto(std::span(endingBytes).subspan(lead), screen.frame, *screen.profile);
+    WriteWhatCan(session.outputFd, endingBytes.data(), lead + rows);
 }
 
 void OnEndingSignal(int signal) {
@@ -278,9 +295,9 @@ void ReleaseTerminal() {
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void StageEndingScreen(std::string_view lead, std::string_view rows) {
+void StageEndingScreen(std::string_view lead, const Frame& frame, const TerminalProfile& profile) {
     const int next = session.endingScreen.load() == 0 ? 1 : 0;
-    session.endingScreens[static_cast<std::size_t>(next)].assign(lead).append(rows);
+    session.endingScreens[static_cast<std::size_t>(next)] = {lead, frame, &profile};
     session.endingScreen.store(next);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/host/terminal_size.h"
+#include "platform/terminal/renderer.h"
 
 namespace platform {
 
@@ -46,9 +47,11 @@ void TakeTerminal();
 void ReleaseTerminal();
 
 // The last screen, as it goes on the normal screen once the terminal is given
-// back, `lead` then `rows`; the program's own end and an ending signal both show it.
-void StageEndingScreen(std::string_view lead, std::string_view rows);
-// Writes the staged last screen, once. Async-signal-safe.
+// back: `lead`, then the frame's rows (RenderFinalScreen); the program's own
+// end and an ending signal both show it. Only the frame is copied: `lead` and
+// `profile` must last to the end of the program, unchanged.
+void StageEndingScreen(std::string_view lead, const Frame& frame, const TerminalProfile& profile);
+// Writes the staged last screen, once, rendered then. Async-signal-safe.
 void ShowEndingScreen();
 
 // Writes all bytes to the terminal. A stop waits until the bytes are out, so

@@ -82,7 +82,29 @@ constexpr std::string_view Csi = "\x1b[";
 // More than a full repaint of 25 rows of UTF-8 box pieces in a few colours takes.
 constexpr std::size_t RepaintReserve = 16 * 1024;
 
-void AppendAttributeSgr(std::string& out, std::uint8_t attr, ColourLevel colours) {
+// Bytes into a fixed room, for the last screen a signal handler writes:
+// nothing is allocated, and what does not fit is left out.
+class FixedBytes {
+public:
+    explicit FixedBytes(std::span<char> room) : room(room) {}
+    FixedBytes& operator+=(std::string_view bytes) {
+        const std::size_t count = std::min(bytes.size(), room.size() - length);
+        std::copy_n(bytes.data(), count, room.data() + length);
+        length += count;
+        return *this;
+    }
+    FixedBytes& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    void append(const char* bytes, std::size_t count) { *this += std::string_view(bytes, count); }
+    std::size_t size() const { return length; }
+
+private:
+    std::span<char> room;
+    std::size_t length = 0;
+};
+
+// The cell helpers write to a std::string (frames) or to FixedBytes (the last screen).
+template <typename Out>
+void AppendAttributeSgr(Out& out, std::uint8_t attr, ColourLevel colours) {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
     SgrText sgr;
@@ -201,13 +223,15 @@ std::optional<char> TerminalLineDrawingChar(std::uint8_t byte, const TerminalPro
     return std::nullopt;
 }
 
-void LeaveLineDrawing(std::string& out, Pen& pen, const TerminalProfile& profile) {
+template <typename Out>
+void LeaveLineDrawing(Out& out, Pen& pen, const TerminalProfile& profile) {
     if (!pen.lineDrawing) return;
     out += profile.exitLineDrawing;
     pen.lineDrawing = false;
 }
 
-void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
+template <typename Out>
+void AppendGlyph(Out& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
     if (profile.charset == Charset::Utf8) {
         out += Cp437GlyphUtf8(byte);
         return;
@@ -229,7 +253,8 @@ void AppendGlyph(std::string& out, Pen& pen, std::uint8_t byte, const TerminalPr
 }
 
 // Pre: the pen stands on the cell's column.
-void AppendCell(std::string& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, const TerminalProfile& profile) {
+template <typename Out>
+void AppendCell(Out& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, const TerminalProfile& profile) {
     if (pen.attr != attr) {
         AppendAttributeSgr(out, attr, profile.colours);
         pen.attr = attr;
@@ -249,8 +274,8 @@ bool Writable(int x, int y, const RowWindow& window, const TerminalProfile& prof
 // The terminal's row that shows row y of the DOS screen.
 int TerminalRow(int y, const RowWindow& window) { return y - window.top + 1; }
 
-void AppendScreenCell(std::string& out, Pen& pen, const TextScreen& cells, int x, int y,
-                      const TerminalProfile& profile) {
+template <typename Out>
+void AppendScreenCell(Out& out, Pen& pen, const TextScreen& cells, int x, int y, const TerminalProfile& profile) {
     const std::size_t offset = CellOffset(x, y);
     AppendCell(out, pen, cells[offset], cells[offset + 1], profile);
 }
@@ -385,6 +410,21 @@ int FinalRowCount(const Frame& frame) {
     return cursorX == 1 ? cursorY - 1 : cursorY;
 }
 
+// RenderFinalScreen into either kind of output.
+template <typename Out>
+void AppendFinalScreen(Out& out, const Frame& frame, const TerminalProfile& profile) {
+    const int rows = FinalRowCount(frame);
+    for (int y = 1; y <= rows; ++y) {
+        Pen pen;
+        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
+        LeaveLineDrawing(out, pen, profile);
+        // A terminal that wraps at once stands on the next row after column 80
+        // already, the last row's too; one that wraps late goes there with the
+        // next character.
+        out += profile.lastCellScrolls ? "\x1b[0m" : "\x1b[0m\r\n";
+    }
+}
+
 // The row below the window, written again or erased. Pre: the normal
 // character set is in force.
 void AppendLineBelow(std::string& out, Pen& pen, std::string_view line, const RowWindow& window,
@@ -486,40 +526,15 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
 }
 
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile) {
-    FinalScreen kept;
-    UpdateFinalScreen(kept, frame, profile);
-    return kept.bytes;
+    std::string out;
+    AppendFinalScreen(out, frame, profile);
+    return out;
 }
 
-bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProfile& profile) {
-    bool changed = !kept.known;
-    for (int y = 1; y <= ScreenRows; ++y) {
-        if (kept.known && std::ranges::equal(RowCells(kept.frame.cells, y), RowCells(frame.cells, y))) continue;
-        std::string& line = kept.rows[static_cast<std::size_t>(y - 1)];
-        line.clear();
-        Pen pen;
-        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(line, pen, frame.cells, x, y, profile);
-        LeaveLineDrawing(line, pen, profile);
-        line += Csi;
-        line += "0m\r\n";
-        changed = true;
-    }
-    const int rows = FinalRowCount(frame);
-    changed = changed || rows != FinalRowCount(kept.frame) || kept.rowsRunOn != profile.lastCellScrolls;
-    kept.known = true;
-    kept.frame = frame;
-    kept.rowsRunOn = profile.lastCellScrolls;
-    if (!changed) return false;
-    kept.bytes.clear();
-    for (int y = 1; y <= rows; ++y) {
-        std::string_view row = kept.rows[static_cast<std::size_t>(y - 1)];
-        // A terminal that wraps at once stands on the next row after column 80
-        // already, the last row's too; one that wraps late goes there with the
-        // next character.
-        if (profile.lastCellScrolls) row.remove_suffix(2);
-        kept.bytes += row;
-    }
-    return true;
+std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, const TerminalProfile& profile) {
+    FixedBytes out(room);
+    AppendFinalScreen(out, frame, profile);
+    return out.size();
 }
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/dos/text_buffer.h"
@@ -90,17 +92,8 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
 // printed, gives the start of the next line.
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
 
-// RenderFinalScreen kept up to date frame after frame: only rows whose cells
-// changed are rendered again.
-struct FinalScreen {
-    bool known = false;
-    Frame frame;
-    std::array<std::string, ScreenRows> rows;
-    bool rowsRunOn = false;  // the profile's lastCellScrolls the bytes were joined for
-    std::string bytes;       // RenderFinalScreen of `frame`
-};
-
-// Brings `kept` to `frame`; true when its bytes changed.
-bool UpdateFinalScreen(FinalScreen& kept, const Frame& frame, const TerminalProfile& profile);
+// RenderFinalScreen without allocating, for a signal handler: as many of its
+// bytes as fit into `room`; their count.
+std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, const TerminalProfile& profile);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1043,37 +1044,24 @@ TEST(RenderFinalScreen, OnATerminalThatWrapsAtOnceThePromptFollowsTheDosCursorTo
     }
 }
 
-TEST(UpdateFinalScreen, KeepsTheBytesOfAFreshRenderFrameAfterFrame) {
+// The signal handlers' form: the same bytes in a fixed room, cut where the room ends.
+TEST(RenderFinalScreenInto, GivesRenderFinalScreensBytesAsFarAsTheyFit) {
     for (const TerminalProfile& profile : AllProfiles()) {
         SCOPED_TRACE(Describe(profile));
-        FinalScreen kept;
-        Frame frame = SetupLikeFrame();
-        frame.cursorX = 32;
-        frame.cursorY = 4;
-        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
-        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
-        EXPECT_FALSE(UpdateFinalScreen(kept, frame, profile)) << "unchanged";
-        frame.cursorY = 9;
-        EXPECT_FALSE(UpdateFinalScreen(kept, frame, profile)) << "the cursor moved above the last row";
-
-        Put(frame, 8, 21, "Sample", 0x0C);
-        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
-        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
-
-        frame = ClosingLikeFrame();
-        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
-        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
-        frame.cursorY = 10;
-        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile)) << "the cursor went further down";
-        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
-
-        // A terminal that wraps at once, made wider or 80 columns again.
         TerminalProfile wrapsAtOnce = profile;
         wrapsAtOnce.lastCellScrolls = true;
-        EXPECT_TRUE(UpdateFinalScreen(kept, frame, wrapsAtOnce));
-        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, wrapsAtOnce));
-        EXPECT_TRUE(UpdateFinalScreen(kept, frame, profile));
-        EXPECT_EQ(kept.bytes, RenderFinalScreen(frame, profile));
+        for (const TerminalProfile& each : {profile, wrapsAtOnce}) {
+            for (const Frame& frame : {SetupLikeFrame(), ClosingLikeFrame(), AllBytesFrame()}) {
+                const std::string whole = RenderFinalScreen(frame, each);
+                std::vector<char> room(whole.size() + 10, '!');
+                EXPECT_EQ(std::string(room.data(), RenderFinalScreenInto(room, frame, each)), whole);
+                const std::size_t cut = whole.size() / 2;
+                std::fill(room.begin(), room.end(), '!');
+                EXPECT_EQ(RenderFinalScreenInto(std::span(room).first(cut), frame, each), cut);
+                EXPECT_EQ(std::string(room.data(), cut), whole.substr(0, cut));
+                EXPECT_EQ(room[cut], '!') << "written past the room";
+            }
+        }
     }
 }
 
