@@ -67,6 +67,10 @@ ColourLevel ChooseColours(const TerminalFacts& facts, Charset charset) {
     if ((colourTermDirect && !RunsInGnuScreen(facts)) || facts.directColour || facts.colours >= DirectColourCount)
         return ColourLevel::Direct;
     if (facts.colours >= 256 || facts.term.find("256color") != std::string_view::npos) return ColourLevel::TwoFiftySix;
+    // GNU screen folds colours its entry does not name into its outer
+    // terminal's: under TERM=screen in an xterm, brown and red both came out
+    // red. Its own 8 keep them apart; `term screen-256color` gives 256.
+    if (RunsInGnuScreen(facts)) return facts.colours >= 16 ? ColourLevel::Sixteen : ColourLevel::Eight;
     // rxvt-unicode's 88 colours are no xterm-256 palette: its 16 ANSI colours.
     if (StartsWithAny(facts.term, XtermFamilies) && facts.colours >= 8 && facts.colours <= 16)
         return ColourLevel::TwoFiftySix;

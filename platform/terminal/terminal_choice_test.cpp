@@ -50,6 +50,12 @@ const ChoiceCase ChoiceCases[] = {
     {"xterm-16color", {"xterm-16color", "", true, 16, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
     {"putty", {"putty", "", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
     {"screen", {"screen", "", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
+    // Inside GNU screen its entry's count: screen folds the others into the
+    // outer terminal's, brown and red into one red.
+    {"TERM=screen inside GNU screen", {"screen", "", true, 8, false, VtLines, "UTF-8", true}, None, None, C::Eight,
+     S::Utf8},
+    {"screen-256color inside GNU screen", {"screen-256color", "", true, 256, false, VtLines, "UTF-8", true}, None,
+     None, C::TwoFiftySix, S::Utf8},
     {"tmux", {"tmux", "", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
     {"rxvt", {"rxvt", "", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
     {"konsole", {"konsole", "", true, 8, false, VtLines, "UTF-8"}, None, None, C::TwoFiftySix, S::Utf8},
