@@ -24,6 +24,15 @@ constexpr int ColourTableLeft = 46;
 constexpr int ColourTableTop = 5;
 constexpr int BlinkRow = 15;
 
+// What to set where the program's 8 or 16 colours meet the terminal's own
+// palette (xterm's light grey is nearly white) or GNU screen folds colours.
+constexpr auto ColourAdvice = std::to_array<std::string_view>({
+    "Faint labels, brown shown as red?",
+    "xterm & co.: TERM=xterm-256color;",
+    "GNU screen: term screen-256color",
+    "in .screenrc; or --colours=256",
+});
+
 struct ScanCodeName {
     std::uint8_t scanCode;
     std::string_view name;
@@ -142,6 +151,9 @@ void DrawColourTable() {
     screen::WriteAt(ColourTableLeft + 4, BlinkRow, " blinking ");
     platform::ConsoleAttr = 0xCE;
     screen::WriteAt(ColourTableLeft + 16, BlinkRow, " blinking ");
+    platform::ConsoleAttr = TextAttr;
+    for (std::size_t i = 0; i < ColourAdvice.size(); ++i)
+        screen::WriteAt(ColourTableLeft - 4, BlinkRow + 1 + static_cast<int>(i), ColourAdvice[i]);
 }
 
 void ShowKeys(const std::deque<std::string>& lines) {
