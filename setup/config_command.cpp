@@ -183,6 +183,18 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 
+std::string FieldValueList() {
+    std::string list;
+    for (const ConfigField& field : ConfigFields()) {
+        std::vector<std::string> values = OfferedValues(field);
+        if (values.empty()) continue;
+        list += field.name;
+        for (const std::string& value : values) list += " " + value;
+        list += "\n";
+    }
+    return list;
+}
+
 std::string FieldNameList() {
     std::string list;
     for (const ConfigField& field : ConfigFields()) list += field.name + (ReadOnlyField(field) ? " (read-only)\n" : "\n");

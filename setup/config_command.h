@@ -39,6 +39,9 @@ CommandResult SetConfigurationFrom(const std::string& path);
 // Every field's name, one a line, the read-only ones marked " (read-only)":
 // for the shell's completion (--list-names).
 std::string FieldNameList();
+// Every field that has values to offer, one a line: its name, then the
+// values (config_fields.h's OfferedValues), for the completion (--list-values).
+std::string FieldValueList();
 
 // The command the options ask for (Show, Get, Set or SetFrom); the door's arguments
 // (ParamStr) must be empty.

@@ -249,6 +249,19 @@ std::vector<std::string> CloseFieldNames(std::string_view name) {
 
 bool ReadOnlyField(const ConfigField& field) { return field.kind == FieldKind::Hex; }
 
+std::vector<std::string> OfferedValues(const ConfigField& field) {
+    std::vector<std::string> values;
+    if (field.kind == FieldKind::Switch) return {std::string(SwitchOn.front()), std::string(SwitchOff.front())};
+    if (field.kind != FieldKind::Colour) return values;
+    for (int colour = LowestNumber; colour <= HighestNumber; ++colour) values.push_back(std::to_string(colour));
+    for (int colour = LowestNumber; colour <= HighestNumber; ++colour) {
+        std::string name(ColourNames[static_cast<std::size_t>(colour)]);
+        std::replace(name.begin(), name.end(), ' ', '-');
+        values.push_back(name);
+    }
+    return values;
+}
+
 FieldBytes StoredBytes(const ConfigField& field) {
     switch (field.kind) {
     case FieldKind::Colour:

@@ -46,6 +46,11 @@ std::vector<std::string> CloseFieldNames(std::string_view name);
 
 bool ReadOnlyField(const ConfigField& field);
 
+// The values the shell's completion offers after NAME=, each a word --set
+// takes: a colour 1-15 by number and by hyphenated name ("light-blue"), a
+// switch on and off; none for the other fields.
+std::vector<std::string> OfferedValues(const ConfigField& field);
+
 // Where a field lies in its file's image: a protocol text with its whole room,
 // the bytes behind its characters too. The fields of a file cover it exactly.
 struct FieldBytes {

@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
             return PrintAndExit(Version);
         case setup::ProgramAction::ListNames:
             return PrintAndExit(setup::FieldNameList());
+        case setup::ProgramAction::ListValues:
+            return PrintAndExit(setup::FieldValueList());
         case setup::ProgramAction::RunScreen:
         case setup::ProgramAction::Show:
         case setup::ProgramAction::Get:

@@ -11,7 +11,9 @@ namespace setup {
 
 namespace {
 
-enum class OptionName { Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, ListNames, CheckTerminal, Help, Version };
+enum class OptionName {
+    Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, ListNames, ListValues, CheckTerminal, Help, Version
+};
 
 struct OptionSpelling {
     std::string_view longName;  // without the leading "--"
@@ -32,8 +34,10 @@ constexpr std::array Options{
     OptionSpelling{"get", 0, OptionName::Get, true},
     OptionSpelling{"set", 0, OptionName::Set, true},
     OptionSpelling{"set-from", 0, OptionName::SetFrom, true},
-    // Not in the help: the field names, one a line, for the shell's completion.
+    // Not in the help: the field names and their values, one a line, for the
+    // shell's completion as it is built.
     OptionSpelling{"list-names", 0, OptionName::ListNames, false},
+    OptionSpelling{"list-values", 0, OptionName::ListValues, false},
     OptionSpelling{"check-terminal", 0, OptionName::CheckTerminal, false},
     OptionSpelling{"help", 'h', OptionName::Help, false},
     OptionSpelling{"version", 'V', OptionName::Version, false},
@@ -52,12 +56,13 @@ const OptionSpelling* FindLong(std::string_view name) {
     return nullptr;
 }
 
-// "; did you mean '--colours'?" for a long option mistyped; the hidden one is never offered.
+// "; did you mean '--colours'?" for a long option mistyped; the hidden ones are never offered.
 std::string CloseOptionHint(std::string_view name) {
     std::array<std::string_view, Options.size()> names{};
     std::size_t count = 0;
     for (const OptionSpelling& option : Options)
-        if (option.name != OptionName::ListNames) names[count++] = option.longName;
+        if (option.name != OptionName::ListNames && option.name != OptionName::ListValues)
+            names[count++] = option.longName;
     const std::optional<std::string_view> close = ClosestWord(name, std::span(names).first(count));
     return close ? "; did you mean '--" + std::string(*close) + "'?" : std::string();
 }
@@ -126,6 +131,8 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
             return SetAction(options, ProgramAction::SetFrom, spelling, error);
         case OptionName::ListNames:
             return SetAction(options, ProgramAction::ListNames, spelling, error);
+        case OptionName::ListValues:
+            return SetAction(options, ProgramAction::ListValues, spelling, error);
         case OptionName::CheckTerminal:
             return SetAction(options, ProgramAction::CheckTerminal, spelling, error);
         case OptionName::Help:

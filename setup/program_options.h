@@ -9,7 +9,7 @@
 
 namespace setup {
 
-enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, ListNames };
+enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, ListNames, ListValues };
 
 struct ProgramOptions {
     ProgramAction action = ProgramAction::RunScreen;

@@ -18,9 +18,13 @@ struct Completion {
     std::string err;
 };
 
-// `words` follow the program's path, the last one the word being completed.
-inline Completion Complete(const std::string& script, const std::string& program, const std::vector<std::string>& words) {
+// `words` follow the command word (`program`), the last one the word being
+// completed; bash runs in `directory` when one is given, under `wrapper` (a
+// change of account) when one is given.
+inline Completion Complete(const std::string& script, const std::string& program, const std::vector<std::string>& words,
+                           const std::string& directory = {}, const std::vector<std::string>& wrapper = {}) {
     const std::string body =
+        "if [ -n \"$COMPLETION_DIRECTORY\" ]; then cd \"$COMPLETION_DIRECTORY\" || exit 6; fi\n"
         "source \"$1\" || exit 3\n"
         "complete -p lastuser-setup || exit 4\n"
         "program=$2; shift 2\n"
@@ -28,9 +32,11 @@ inline Completion Complete(const std::string& script, const std::string& program
         "COMP_LINE=\"${COMP_WORDS[*]}\"; COMP_POINT=${#COMP_LINE}\n"
         "_lastuser_setup || exit 5\n"
         "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-    std::vector<std::string> arguments{"--norc", "--noprofile", "-c", body, "bash", script, program};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    DetachedResult run = RunWithoutTerminal("/bin/bash", arguments);
+    std::vector<std::string> line = wrapper;
+    line.insert(line.end(), {"/bin/bash", "--norc", "--noprofile", "-c", body, "bash", script, program});
+    line.insert(line.end(), words.begin(), words.end());
+    DetachedResult run = RunWithoutTerminal(line.front(), {line.begin() + 1, line.end()},
+                                            {"COMPLETION_DIRECTORY=" + directory});
     Completion completion;
     completion.ran = run.status.exited && run.status.code == 0;
     completion.err = run.err;

@@ -40,17 +40,18 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
     // Linked with the shared C library and terminfo: dpkg-shlibdeps names
     // their packages, and no static library is built in.
     e2e::DetachedResult control =
-        e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends", "Built-Using"});
+        e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends", "Suggests", "Built-Using"});
     EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nDepends: libc6 (>= ", 0), 0u) << control.out;
     EXPECT_NE(control.out.find(", libtinfo6 (>= "), std::string::npos) << control.out;
     EXPECT_EQ(control.out.find("Built-Using:"), std::string::npos) << control.out;
+    EXPECT_NE(control.out.find("\nSuggests: bash-completion\n"), std::string::npos) << control.out;
 
     std::string program = root + "/usr/bin/lastuser-setup";
     e2e::DetachedResult version = e2e::RunWithoutTerminal(program, {"--version"});
     EXPECT_TRUE(version.status.exited && version.status.code == 0);
     EXPECT_EQ(version.out, "lastuser-setup " LASTUSER_VERSION "\n");
 
-    // The completion as bash loads it, asking the unpacked program for the names.
+    // The completion as bash loads it, with the names written in when it was built.
     e2e::Completion names =
         e2e::Complete(root + "/usr/share/bash-completion/completions/lastuser-setup", program, {"--get", "switch."});
     ASSERT_TRUE(names.ran) << names.err;
