@@ -23,8 +23,12 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t SuffixLength = 6;
-constexpr std::string_view SuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// ".NAME.lastuser-setup-" and twelve letters or digits, then ".tmp": a form
+// nobody gives a file of their own, so the clean-up never takes one for it.
+constexpr std::string_view TempInfix = ".lastuser-setup-";
+constexpr std::string_view TempSuffix = ".tmp";
+constexpr std::size_t RandomLength = 12;
+constexpr std::string_view RandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int NameTries = 100;
 
 // The named temporary file of the save under way, for DiscardUnfinishedSaves:
@@ -68,7 +72,7 @@ void CloseIfOpen(int& fd) {
     fd = -1;
 }
 
-// ".NAME.XXXXXX" beside the file.
+// ".NAME.lastuser-setup-XXXXXXXXXXXX.tmp" beside the file.
 std::string TempName(const std::string& name) {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
@@ -77,10 +81,10 @@ std::string TempName(const std::string& name) {
         bits = static_cast<std::uint64_t>(now.tv_nsec) << 24 ^ static_cast<std::uint64_t>(now.tv_sec) ^
                static_cast<std::uint64_t>(::getpid()) << 44;
     }
-    std::string temp = "." + name + ".";
-    for (std::size_t i = 0; i < SuffixLength; ++i, bits /= SuffixLetters.size())
-        temp += SuffixLetters[bits % SuffixLetters.size()];
-    return temp;
+    std::string temp = "." + name + std::string(TempInfix);
+    for (std::size_t i = 0; i < RandomLength; ++i, bits /= RandomLetters.size())
+        temp += RandomLetters[bits % RandomLetters.size()];
+    return temp + std::string(TempSuffix);
 }
 
 bool SameDirectory(int first, int second) {
@@ -200,7 +204,8 @@ void FlushDirectory(int directory) {
 }
 
 // Hidden copies that killed saves of this file left, once they are old enough
-// that no save under way can own them.
+// that no save under way can own them: only the acting account's regular
+// files of one link, in the temporary form exactly.
 void RemoveStaleLeftovers(const FileLocation& place) {
     int readable = ReadableDirectory(place.directory);
     if (readable < 0) return;
@@ -214,7 +219,8 @@ void RemoveStaleLeftovers(const FileLocation& place) {
         if (!IsLeftoverName(entry->d_name, place.name)) continue;
         struct stat info {};
         if (::fstatat(place.directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(info.st_mode) && info.st_nlink == 1 && now - info.st_mtime >= LeftoverAge.count())
+        if (S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
+            now - info.st_mtime >= LeftoverAge.count())
             ::unlinkat(place.directory, entry->d_name, 0);
     }
     ::closedir(listing);
@@ -256,11 +262,12 @@ DosStatus BeginCreate(FileLocation& where, FileSave& save) {
 }  // namespace
 
 bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
-    if (entry.size() != fileName.size() + 2 + SuffixLength) return false;
-    if (entry.front() != '.' || entry.substr(1, fileName.size()) != fileName || entry[fileName.size() + 1] != '.')
+    const std::size_t head = 1 + fileName.size() + TempInfix.size();
+    if (entry.size() != head + RandomLength + TempSuffix.size()) return false;
+    if (!entry.starts_with('.') || entry.substr(1, fileName.size()) != fileName ||
+        entry.substr(1 + fileName.size(), TempInfix.size()) != TempInfix || !entry.ends_with(TempSuffix))
         return false;
-    std::string_view suffix = entry.substr(fileName.size() + 2);
-    return suffix.find_first_not_of(SuffixLetters) == std::string_view::npos;
+    return entry.substr(head, RandomLength).find_first_not_of(RandomLetters) == std::string_view::npos;
 }
 
 bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {

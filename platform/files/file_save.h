@@ -1,8 +1,8 @@
 // Saving a whole file image so that the file is never left short or empty.
 //
 // The new image goes to an unnamed temporary file in the directory of the
-// file (O_TMPFILE; a hidden named one, ".NAME.XXXXXX", where the filesystem
-// lacks it), is flushed, takes the old file's owner, group and permission
+// file (O_TMPFILE; a hidden named one where the filesystem lacks it,
+// ".NAME.lastuser-setup-XXXXXXXXXXXX.tmp"), is flushed, takes the old file's owner, group and permission
 // bits (never a setuid or setgid bit), and is then put in place of the old
 // file by one rename: an atomic save. Everything is done relative to the
 // descriptor of the file's directory, so no path is resolved again. A file
@@ -18,7 +18,8 @@
 // with every signal held between the two; only a kill -9 or a power cut
 // there (or while a named temporary file is written) can leave a hidden
 // complete copy, which the next save of the same file removes once it is a
-// minute old. Any other end removes a named temporary file at once.
+// minute old (only a regular file of one link, the acting account's, in that
+// very name form). Any other end removes a named temporary file at once.
 #pragma once
 
 #include <sys/stat.h>
@@ -73,7 +74,8 @@ struct SignalHold {
 };
 void InstallSignalHold(SignalHold hold);
 
-// A hidden copy left by a killed save: ".NAME." and six letters or digits.
+// A hidden copy left by a killed save: ".NAME.lastuser-setup-", twelve letters
+// or digits, ".tmp".
 bool IsLeftoverName(std::string_view entry, std::string_view fileName);
 inline constexpr std::chrono::seconds LeftoverAge{60};
 

@@ -108,18 +108,34 @@ TEST_F(FileSaveTest, AHardLinkedFileAndALinkedOneInAnotherDirectoryAreWrittenInP
 }
 
 // A hidden copy from a killed save goes with the next save once it is old;
-// a young one may be a save under way and stays, as do other names.
-TEST_F(FileSaveTest, TheNextSaveRemovesOldLeftoversOfKilledSaves) {
-    EXPECT_TRUE(IsLeftoverName(".lastuser.CFG.Ab12Cd", "lastuser.CFG"));
-    EXPECT_FALSE(IsLeftoverName(".lastuser.CFG.Ab12C", "lastuser.CFG"));
-    EXPECT_FALSE(IsLeftoverName(".lastuser.CFG.Ab1-Cd", "lastuser.CFG"));
-    EXPECT_FALSE(IsLeftoverName(".FLGPROT.CFG.Ab12Cd", "lastuser.CFG"));
-    for (const char* name : {".c.OLD123", ".c.young1", ".c.OLD1234", ".d.OLD123"}) dir.Write(name, Bytes{1});
-    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * LeftoverAge.count(), 0}};
-    for (const char* name : {".c.OLD123", ".c.OLD1234", ".d.OLD123"})
-        ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), old, 0), 0);
+// a young one may be a save under way and stays, as do a user's own files
+// whose names only look alike (the old six-letter form among them), a file
+// with another link and, for root, another account's file.
+TEST_F(FileSaveTest, TheNextSaveRemovesOldLeftoversOfKilledSavesAndNothingElse) {
+    EXPECT_TRUE(IsLeftoverName(".lastuser.CFG.lastuser-setup-Ab12Cd34Ef56.tmp", "lastuser.CFG"));
+    for (const char* other : {".lastuser.CFG.lastuser-setup-Ab12Cd34Ef5.tmp", ".lastuser.CFG.lastuser-setup-Ab12Cd34Ef5-.tmp",
+                              ".lastuser.CFG.lastuser-setup-Ab12Cd34Ef56.tm", ".FLGPROT.CFG.lastuser-setup-Ab12Cd34Ef56.tmp",
+                              ".lastuser.CFG.backup", ".lastuser.CFG.Ab12Cd"})
+        EXPECT_FALSE(IsLeftoverName(other, "lastuser.CFG")) << other;
+    const std::string form = ".c.lastuser-setup-", tail = ".tmp";
+    const std::string removed = form + "OLD123456789" + tail, young = form + "young1234567" + tail,
+                      linked = form + "linked123456" + tail, foreign = form + "foreign12345" + tail;
+    const std::vector<std::string> old = {removed, linked, foreign, ".c.OLD123", ".c.backup", ".d.lastuser-setup-OLD123456789.tmp"};
+    for (const std::string& name : old) dir.Write(name, Bytes{1});
+    dir.Write(young, Bytes{1});
+    std::filesystem::create_hard_link(dir.File(linked), dir.File("second-link"));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(dir.File(foreign).c_str(), 12347, 12347), 0);
+    }
+    const timespec aged[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * LeftoverAge.count(), 0}};
+    for (const std::string& name : old) ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), aged, 0), 0);
     EXPECT_EQ(Save(dir.File("c"), Bytes{1}), DosStatus::Ok);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{".c.OLD1234", ".c.young1", ".d.OLD123", "c"}));
+    std::vector<std::string> kept = {".c.OLD123", ".c.backup", ".d.lastuser-setup-OLD123456789.tmp", foreign, linked,
+                                     young, "c", "second-link"};
+    if (!root) std::erase(kept, foreign);  // the acting account's own: removed
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir.Entries(), kept);
 }
 
 }  // namespace

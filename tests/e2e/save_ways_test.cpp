@@ -248,7 +248,8 @@ TEST(SaveWays, AKillDuringASaveLeavesTheOldFileWhole) {
         ASSERT_EQ(after.size(), run.before.size() + 1) << ::testing::PrintToString(after);
         auto copy = std::find_if(after.begin(), after.end(), [](const std::string& name) { return name[0] == '.'; });
         ASSERT_NE(copy, after.end());
-        EXPECT_EQ(copy->rfind(".lastuser.CFG.", 0), 0u) << *copy;
+        EXPECT_EQ(copy->rfind(".lastuser.CFG.lastuser-setup-", 0), 0u) << *copy;
+        EXPECT_TRUE(copy->ends_with(".tmp")) << *copy;
         std::optional<Bytes> hidden = home.Read(*copy);
         const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2 * 60, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, home.File(*copy).c_str(), old, 0), 0);
