@@ -5,7 +5,12 @@
 // owner, mode and bytes, and the terminal row leaves root's terminal as it
 // was. The accounts are uids the test makes its files with; the runs as op
 // take op's uid and bbs's group through setpriv.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/completion_run.h"
 #include "tests/e2e/fault_fixture.h"
 #include "tests/e2e/kept_file.h"
 
@@ -61,6 +67,10 @@ public:
         Victim("other/notes", "other's notes\n", Other, Other, 0644);
     }
     ~Scene() {
+        if (holder > 0) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -93,6 +103,29 @@ public:
         return kept;
     }
 
+    // `user` holds flock on the door directory, as `flock DIR sleep 600` run by
+    // that account would, until the scene ends.
+    void HoldDirectoryFlockAs(uid_t user) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        holder = ::fork();
+        if (holder == 0) {
+            ::close(ready[0]);
+            int fd = -1;
+            if (::setresgid(user, user, user) == 0 && ::setgroups(0, nullptr) == 0 &&
+                ::setresuid(user, user, user) == 0)
+                fd = ::open(Door().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            [[maybe_unused]] ssize_t told = ::write(ready[1], &held, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char held = 'n';
+        [[maybe_unused]] ssize_t read = ::read(ready[0], &held, 1);
+        ::close(ready[0]);
+        EXPECT_EQ(held, 'y') << "the directory's flock could not be taken as uid " << user;
+    }
+
     // A file of `owner`'s that the run must leave as it is.
     void Victim(const std::string& relative, const std::string& bytes, uid_t owner, gid_t group, mode_t mode) {
         Write(relative, bytes, owner, group, mode);
@@ -102,15 +135,18 @@ public:
 private:
     fs::path root;
     std::vector<std::string> victims;
+    pid_t holder = -1;
 };
 
 enum class Run {
     Command,       // the arguments without a terminal
+    Completion,    // the bash completion of the arguments, the door's lastuser-setup as the command word, in the door
     ProtocolEsc,   // the protocol list (qzt), then Esc
     OnTerminal,    // the arguments on root's terminal, with a line root typed waiting unread
 };
 
 using Report = std::function<std::string(const Scene&)>;
+const Report NoReport = [](const Scene&) { return std::string(); };
 
 struct Attack {
     const char* name;
@@ -123,6 +159,7 @@ struct Attack {
     Report report = nullptr;                         // stderr, whole
     // What the program runs under, before the runner's own wrapper: a changed user database.
     std::function<std::vector<std::string>(const Scene&)> under = nullptr;
+    std::function<void(const Scene&)> check = nullptr;  // the work the run did
 };
 
 // Stops with 5, naming the door's file and why.
@@ -193,6 +230,34 @@ const std::vector<Attack> Attacks = {
      .runner = Root, .run = Run::Command, .arguments = {"--set", "colour.name=red"},
      .report = Refuses(ConfigName, "not writable by bbs (the directory's owner, whom this run acts as)"),
      .under = WithALongEntryForBbs},
+    // The completion runs nothing: not bbs's own lastuser-setup, for root's Tab in bbs's door.
+    {.name = "bbs's executable lastuser-setup in the door, root's Tab after --get",
+     .plant = [](Scene& scene) {
+         scene.Write("srv/door/lastuser-setup", "#!/bin/sh\necho pwned >> '" + scene.Path("root/motd").string() + "'\n",
+                     Bbs, BbsGroupId, 0755);
+     },
+     .runner = Root, .run = Run::Completion, .arguments = {"--get", ""}, .code = 0, .report = NoReport},
+    // The lock only writers hold: other, who may read the door, cannot stop root's save.
+    {.name = "other holds flock on the door directory, root's --set",
+     .plant = [](Scene& scene) {
+         scene.Write("srv/door/" + ConfigName, std::string(25, '\x01'), Bbs, BbsGroupId, 0664);
+         scene.HoldDirectoryFlockAs(Other);
+     },
+     .runner = Root, .run = Run::Command, .arguments = {"--set", "colour.name=red"}, .code = 0, .report = NoReport,
+     .check = [](const Scene& scene) {
+         std::optional<Bytes> record = e2e::ReadFile(scene.Door() / ConfigName);
+         ASSERT_TRUE(record && record->size() == 25);
+         EXPECT_EQ((*record)[1], 4) << "the save was made";
+     }},
+    // The clean-up of killed saves' copies takes only its own files.
+    {.name = "op's .lastuser.CFG.backup, two minutes old, in the door; root's --set",
+     .plant = [](Scene& scene) {
+         scene.Victim("srv/door/.lastuser.CFG.backup", std::string(25, 'B'), Op, OpGroup, 0644);
+         const timespec aged[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+         ::utimensat(AT_FDCWD, scene.Path("srv/door/.lastuser.CFG.backup").c_str(), aged, AT_SYMLINK_NOFOLLOW);
+     },
+     .runner = Root, .run = Run::Command, .arguments = {"--set", "colour.name=red"}, .code = 0,
+     .report = [](const Scene& scene) { return "lastuser-setup: created " + (scene.Door() / ConfigName).string() + "\n"; }},
 };
 
 std::vector<std::string> AsOp() {
@@ -244,7 +309,11 @@ TEST(AccountsAroundADoor, NoAccountReachesAnothersFilesOrTerminal) {
         attack.plant(*attempt.scene);
         attempt.before = attempt.scene->Victims();
         std::vector<std::string> line = CommandLine(attack, *attempt.scene);
-        if (attack.run == Run::Command) {
+        if (attack.run == Run::Completion) {
+            e2e::Completion completion = e2e::Complete(LASTUSER_COMPLETION_PATH, (attempt.scene->Door() / "lastuser-setup").string(),
+                                                       attack.arguments, attempt.scene->Door().string());
+            attempt.detached = e2e::DetachedResult{{true, completion.ran ? 0 : 1, 0}, {}, completion.err};
+        } else if (attack.run == Run::Command) {
             attempt.detached = e2e::RunWithoutTerminal(line.front(), {line.begin() + 1, line.end()});
         } else {
             PtyOptions options;
@@ -288,6 +357,7 @@ TEST(AccountsAroundADoor, NoAccountReachesAnothersFilesOrTerminal) {
         if (attack.report) {
             EXPECT_EQ(err, attack.report(*attempt.scene));
         }
+        if (attack.check) attack.check(*attempt.scene);
         EXPECT_EQ(attempt.scene->Victims(), attempt.before);
     }
 }
