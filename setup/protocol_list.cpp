@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/console.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
@@ -138,6 +139,12 @@ void EditProtocol(std::uint8_t n) {
 }
 
 void RunProtocolList() {
+    // Loaded before anything is drawn: a file that cannot be read, or saved
+    // by this run, stops the program before the list shows a frame.
+    NotingCreation(LoadProtocols, ProtocolPath());
+    if (ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
+    platform::RequireSavable(ProtocolPath());
+
     screen::CursorOff();
     screen::ConsoleColours(0, ListBackground);
     screen::SetColors(0, ListBackground);
@@ -145,9 +152,6 @@ void RunProtocolList() {
     screen::ConsoleColours(BoxFrameColour, ListBackground);
     screen::ShadowBox(8, 3, 73, 14);
     screen::WriteAt(9, 3, " Protocol-listing ");
-
-    NotingCreation(LoadProtocols, ProtocolPath());
-    if (ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
 
     platform::ShowKeyLine(ListKeyLine);
     int selected = 1;

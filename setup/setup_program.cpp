@@ -2,6 +2,7 @@
 
 #include "door/output/ansi_interpreter.h"
 #include "door/startup/door_start.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
@@ -32,6 +33,8 @@ void RunSetupProgram() {
 
     if (IsProtocolModeArgument(platform::ParamStr(1))) RunProtocolList();
 
+    // The screen opens only where its save can be made.
+    platform::RequireSavable(ConfigPath);
     DrawSetupScreen();
     RunFieldLoop();
     ShowExitScreen();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -173,6 +174,13 @@ void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) 
     if (DosStatus code = BeginSave(path, save); code != DosStatus::Ok) Fail(path, code);
     IoCheck();
     if (DosStatus code = FinishSave(save, bytes); code != DosStatus::Ok) Fail(path, code);
+    IoCheck();
+}
+
+void RequireSavable(std::string_view name) {
+    IoCheck();
+    const std::string path(name);
+    if (DosStatus code = CheckSavable(path); code != DosStatus::Ok) Fail(path, code);
     IoCheck();
 }
 

@@ -63,6 +63,11 @@ void Close(DosFile& file);
 // too.
 void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes);
 
+// Stops the program, as the I/O status test does, when the file is there but
+// this run could not save it (CheckSavable of file_open.h): before a screen
+// that would save it shows anything. Nothing is opened for writing.
+void RequireSavable(std::string_view name);
+
 // Reads and clears the status of the last failing operation. A DOS program
 // reads it as a number (StatusNumber); here it is compared with the named ones.
 DosStatus IOResult();

@@ -1,6 +1,7 @@
 #include "platform/files/file_open.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/files/door_file_name.h"
 #include "platform/files/file_status.h"
 #include "platform/files/link_trust.h"
+#include "platform/files/message_quote.h"
 #include "platform/files/path_walk.h"
 
 namespace platform {
@@ -259,6 +261,44 @@ DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFi
     opened.place.directory = Duplicate(where.directory);
     opened.place.name = where.name;
     return way == OpenWay::New ? OpenNew(where, flags, opened) : OpenExisting(where, flags, opened);
+}
+
+namespace {
+
+// The account as chown takes it: its login name, else its number.
+std::string ChownName(uid_t user) {
+    std::string text = AccountText(user);
+    return text.starts_with("uid ") ? std::to_string(user) : text;
+}
+
+// Why this run could not save the opened file, with the way on; empty when it could.
+std::string SaveHindrance(const OpenedFile& opened, const std::string& path) {
+    const std::string file = QuotedIfNeeded(WholePathOf(path));
+    if ((opened.info.st_mode & 0222) == 0) return "read-only: chmod u+w " + file + " to edit it, or --show to read it";
+    struct statvfs volume {};
+    if (::fstatvfs(opened.fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return "on a read-only filesystem: mount it read-write to edit it, or --show to read it";
+    if (opened.info.st_nlink > 1)
+        if (std::string hazard = HardLinkHazard(opened.place.directory); !hazard.empty())
+            return "more than one hard link, and " + hazard + ": give it a copy of its own to edit it, or --show to read it";
+    if (::faccessat(opened.place.directory, opened.place.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        const uid_t acting = ::geteuid();
+        return "not writable by " + AccountText(acting) + ", the account this run acts as: chown " + ChownName(acting) +
+               " " + file + " or run as its owner";
+    }
+    return {};
+}
+
+}  // namespace
+
+DosStatus CheckSavable(const std::string& path) {
+    OpenedFile opened;
+    DosStatus status = OpenFile(path, O_RDONLY, OpenWay::Existing, opened);
+    if (status == DosStatus::FileNotFound) return DosStatus::Ok;
+    if (status != DosStatus::Ok) return status;
+    std::string hindrance = SaveHindrance(opened, path);
+    CloseOpened(opened);
+    return hindrance.empty() ? DosStatus::Ok : Refused(std::move(hindrance));
 }
 
 DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {

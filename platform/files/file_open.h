@@ -65,6 +65,14 @@ DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFi
 DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
 void CloseOpened(OpenedFile& opened);
 
+// Whether this run could save the file `path` reaches, told without opening it
+// for writing: Ok, also for a missing file (a save makes it); else the status,
+// with the cause and the way on noted: "read-only: chmod u+w FILE to edit it,
+// or --show to read it", "not writable by bbs, the account this run acts as:
+// chown bbs FILE or run as its owner", a read-only filesystem, a hard link it
+// may not write.
+DosStatus CheckSavable(const std::string& path);
+
 // The whole path a report names the file by: the door's directory and the
 // entry's name for a door file (as asked when there is none, or several), the
 // current directory before a relative path.

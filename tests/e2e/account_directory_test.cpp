@@ -222,9 +222,15 @@ const std::vector<Attack> Attacks = {
      .plant = [](Scene& scene, const WaitingTerminal&) { scene.Link(ConfigName, scene.Path("victims/shadow")); },
      .run = Run::Command, .arguments = {"--set", "switch.use-handles=on"},
      .report = Refuses(ConfigName, "not readable by {acting}")},
-    {.name = "1b lastuser.CFG a link to root's passwd file, the screen and Esc",
+    {.name = "1b lastuser.CFG a link to root's passwd file, the screen",
      .plant = [](Scene& scene, const WaitingTerminal&) { scene.Link(ConfigName, scene.Path("victims/passwd")); },
-     .run = Run::SetupEsc, .arguments = {}, .report = Refuses(ConfigName, "not writable by {acting}")},
+     .run = Run::StartUp, .arguments = {},
+     .report = [](const Scene& scene) {
+         const std::string file = (scene.Door() / ConfigName).string();
+         return "lastuser-setup: runtime error 5 (access denied): " + file + " (not writable by uid " +
+                std::to_string(Attacker) + ", the account this run acts as: chown " + std::to_string(Attacker) + " " +
+                file + " or run as its owner)\n";
+     }},
     {.name = "1c lastuser.CFG a dangling link to root's nologin, --set",
      .plant = [](Scene& scene, const WaitingTerminal&) { scene.Link(ConfigName, scene.Path("victims/nologin")); },
      .run = Run::Command, .arguments = {"--set", "switch.use-handles=on"}, .report = Refuses(ConfigName, Dangling)},

@@ -139,12 +139,12 @@ TEST(LongPaths, FilesBesideAProgramInALongDirectoryKeepTheirWholeName) {
 }
 
 TEST(LongPaths, AFilePathLongerThanTheSystemTakesStopsWith3) {
+    // Each stops where it first reads its file, before any screen.
     struct Case {
         std::vector<std::string> arguments;  // after --dir DIR
         std::string file;                    // named in the stop's message
-        bool screen;                         // the setup screen comes first
     };
-    const Case cases[] = {{{}, "lastuser.CFG", true}, {{"qzt"}, "FLGPROT.CFG", false}, {{"/debug"}, "DEBUG001.QXD", false}};
+    const Case cases[] = {{{}, "lastuser.CFG"}, {{"qzt"}, "FLGPROT.CFG"}, {{"/debug"}, "DEBUG001.QXD"}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file);
         ProgramDirectory home;
@@ -155,14 +155,7 @@ TEST(LongPaths, AFilePathLongerThanTheSystemTakesStopsWith3) {
         PtyOptions options = home.Options(arguments);
         options.captureStderr = true;
         PtySession pty(options);
-        std::optional<e2e::ExitStatus> status;
-        if (test.screen) {
-            ASSERT_TRUE(e2e::SetupScreenShown(pty));
-            status = e2e::LeaveWithEsc(pty);
-        } else {
-            status = pty.WaitForExit();
-        }
-        EXPECT_TRUE(ExitedWith(status, 3));
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 3));
         EXPECT_EQ(pty.Stderr(), "lastuser-setup: runtime error 3 (path not found): " + directory + "/" + test.file + "\n");
         EXPECT_EQ(RegularFilesUnder(home.Root()), std::vector<std::string>{});
     }

@@ -27,6 +27,7 @@ using namespace e2e::faults;
 // Where the failing save is reached.
 enum class Reach {
     SetupEsc,     // the setup screen, left with Esc
+    SetupLoad,    // the setup screen's start, which reads lastuser.CFG before the first frame
     ProtocolEsc,  // the protocol list (qzt), left with Esc
     ProtocolLoad,  // the protocol list's start, which creates a missing file
     StartUp        // the door's start-up, which writes the debug log (QX_DEBUG=ON)
@@ -40,7 +41,7 @@ struct SaveFault {
     std::string file;  // the file the report names
     int code;
     const char* meaning;
-    const char* cause = "";  // after the path, where the program knows it
+    std::string cause = {};  // after the path, where the program knows it; {file} is the whole path
 };
 
 std::vector<std::string> FileSizeLimit(int bytes) {
@@ -65,6 +66,10 @@ void MakeSocket(const ProgramDirectory& home, const std::string& name) {
     ::close(fd);
 }
 
+// A file that is there but that this run could not save stops the screen
+// before its first frame, with the way on.
+const std::string ReadOnlyWayOn = "read-only: chmod u+w {file} to edit it, or --show to read it";
+
 // A file-size limit also raises SIGXFSZ, which must not end the program: the
 // write is to fail with EFBIG and stop with status 101.
 const std::vector<SaveFault> SaveFaults = {
@@ -80,13 +85,13 @@ const std::vector<SaveFault> SaveFaults = {
      Reach::ProtocolEsc, ProtocolName, 101, "disk write error"},
     {"a directory in place of lastuser.CFG",
      [](const ProgramDirectory& home) { std::filesystem::create_directory(home.File(ConfigName)); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied", "not a regular file"},
+     Reach::SetupLoad, ConfigName, 5, "access denied", "not a regular file"},
     {"a read-only lastuser.CFG",
      [](const ProgramDirectory& home) {
          home.Write(ConfigName, StoredConfig);
          ::chmod(home.File(ConfigName).c_str(), 0444);
      },
-     {}, Reach::SetupEsc, ConfigName, 5, "access denied", "read-only"},
+     {}, Reach::SetupLoad, ConfigName, 5, "access denied", ReadOnlyWayOn},
     {"a read-only FLGPROT.CFG",
      [](const ProgramDirectory& home) {
          home.Write(ProtocolName, StoredProtocols);
@@ -98,11 +103,11 @@ const std::vector<SaveFault> SaveFaults = {
          std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
      },
      {}, Reach::ProtocolLoad, ProtocolName, 3, "path not found"},
-    // Nothing that is not a file may block or take a save: defaults on reading, 5 on saving.
+    // Nothing that is not a file may block, be read or take a save: 5 before the screen.
     {"a FIFO in place of lastuser.CFG", [](const ProgramDirectory& home) { MakeFifo(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied", "not a regular file"},
+     Reach::SetupLoad, ConfigName, 5, "access denied", "not a regular file"},
     {"a socket in place of lastuser.CFG", [](const ProgramDirectory& home) { MakeSocket(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied", "not a regular file"},
+     Reach::SetupLoad, ConfigName, 5, "access denied", "not a regular file"},
     {"a FIFO in place of FLGPROT.CFG", [](const ProgramDirectory& home) { MakeFifo(home, ProtocolName); }, {},
      Reach::ProtocolLoad, ProtocolName, 5, "access denied", "not a regular file"},
     {"a FIFO in place of the debug log", [](const ProgramDirectory& home) { MakeFifo(home, LogName); }, {},
@@ -127,7 +132,7 @@ void PlantLink(const ProgramDirectory& home, const std::string& name) {
 
 const std::vector<SaveFault> PlantedLinks = {
     {"another user's link as lastuser.CFG", [](const ProgramDirectory& home) { PlantLink(home, ConfigName); }, {},
-     Reach::SetupEsc, ConfigName, 5, "access denied", "a symbolic link of uid 12345 to a file of root, not followed"},
+     Reach::SetupLoad, ConfigName, 5, "access denied", "a symbolic link of uid 12345 to a file of root, not followed"},
     {"another user's link as FLGPROT.CFG", [](const ProgramDirectory& home) { PlantLink(home, ProtocolName); }, {},
      Reach::ProtocolLoad, ProtocolName, 5, "access denied", "a symbolic link of uid 12345 to a file of root, not followed"},
     {"another user's link as the debug log", [](const ProgramDirectory& home) { PlantLink(home, LogName); }, {},
@@ -161,6 +166,7 @@ void ExpectEachFaultStops(const std::vector<SaveFault>& faults) {
         switch (attempt.fault->reach) {
         case Reach::SetupEsc: ASSERT_TRUE(SetupScreenShown(*attempt.pty)); break;
         case Reach::ProtocolEsc: ASSERT_TRUE(ProtocolListStands(*attempt.pty)); break;
+        case Reach::SetupLoad:
         case Reach::ProtocolLoad:
         case Reach::StartUp: continue;
         }
@@ -170,9 +176,11 @@ void ExpectEachFaultStops(const std::vector<SaveFault>& faults) {
         const SaveFault& fault = *attempt.fault;
         SCOPED_TRACE(fault.name);
         EXPECT_TRUE(ExitedWith(attempt.pty->WaitForExit(), fault.code));
+        std::string cause = fault.cause;
+        if (std::size_t at = cause.find("{file}"); at != std::string::npos)
+            cause.replace(at, 6, attempt.home->File(fault.file));
         std::string report = "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
-                             "): " + attempt.home->File(fault.file) +
-                             (*fault.cause == '\0' ? "" : std::string(" (") + fault.cause + ")") + "\n";
+                             "): " + attempt.home->File(fault.file) + (cause.empty() ? "" : " (" + cause + ")") + "\n";
         EXPECT_EQ(attempt.pty->Stderr(), report);
         EXPECT_TRUE(TerminalRestored(*attempt.pty));
         EXPECT_EQ(Entries(*attempt.home), attempt.before) << "the directory changed";

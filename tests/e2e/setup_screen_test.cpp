@@ -570,7 +570,9 @@ TEST(ConfigFile, ValuesOnlyAFileCanBringChangeOnlyWhereAnEditorTouchesThem) {
     }
 }
 
-TEST(ConfigFile, AReadOnlyFileGivesTheDefaultsAndStopsWithStatus5LeavingItUntouched) {
+// A file the screen could not save stops it before it shows anything: no
+// values that are not the file's, no edits to lose.
+TEST(ConfigFile, AReadOnlyFileStopsTheScreenBeforeItShowsAnythingLeavingItUntouched) {
     ProgramDirectory dir;
     const Bytes file = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 40, 0};
     dir.Write("lastuser.CFG", file);
@@ -578,16 +580,14 @@ TEST(ConfigFile, AReadOnlyFileGivesTheDefaultsAndStopsWithStatus5LeavingItUntouc
     PtyOptions options = dir.Options();
     options.captureStderr = true;
     PtySession pty(options);
-    ASSERT_TRUE(e2e::SetupScreenShown(pty));
-    EXPECT_EQ(TextAt(pty, 32, 5, 3), "1  ");
-    EXPECT_EQ(AttributeAt(pty, 8, 21), 0x01);
-    EXPECT_EQ(TextAt(pty, 63, 4, 4), "NOPE");
-
-    auto status = e2e::LeaveWithEsc(pty);
+    auto status = pty.WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 5);
-    EXPECT_EQ(pty.Stderr(), "lastuser-setup: runtime error 5 (access denied): " + dir.File("lastuser.CFG") + " (read-only)\n");
+    EXPECT_FALSE(pty.ShowsText("Press ESC to save")) << pty.ScreenText();
+    const std::string path = dir.File("lastuser.CFG");
+    EXPECT_EQ(pty.Stderr(), "lastuser-setup: runtime error 5 (access denied): " + path + " (read-only: chmod u+w " +
+                                path + " to edit it, or --show to read it)\n");
     EXPECT_EQ(dir.Read("lastuser.CFG"), file);
     struct stat info{};
     ASSERT_EQ(::stat(dir.File("lastuser.CFG").c_str(), &info), 0);
