@@ -29,29 +29,29 @@ void FindFiles() {
     SetConfigPath();
 }
 
-// Looking never changes a file: a file without write permission reads as it
-// is, and a missing FLGPROT.CFG is not created. The open mode is put back after.
-void ReadFiles(bool record, bool protocols) {
-    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
-    if (record) ReadConfig();
-    if (protocols) ReadProtocols();
-    platform::FileMode = mode;
+bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
+
+// A file that is there but could not be read is not shown as the defaults,
+// nor saved as the defaults and the new values: the command stops first.
+void RequireReadable(const platform::IoFailure& read) {
+    if (!NotThere(read)) platform::StopOn(read);
 }
 
-bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
+// Looking never changes a file: the files are opened for reading only, and a
+// missing FLGPROT.CFG is not created. Each file read is there, or missing.
+void ReadFiles(bool record, bool protocols) {
+    if (record) ReadConfig();
+    if (protocols) ReadProtocols();
+    if (record) RequireReadable(ConfigReadFailure);
+    if (protocols) RequireReadable(ProtocolReadFailure);
+}
 
 // The files whose values are printed and that are not there: shown as defaults.
 std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
     std::vector<std::string> notes;
-    if (record && NotThere(ConfigOpenFailure)) notes.push_back(MissingFileNote(ConfigPath));
-    if (protocols && NotThere(ProtocolOpenFailure)) notes.push_back(MissingFileNote(ProtocolPath()));
+    if (record && NotThere(ConfigReadFailure)) notes.push_back(MissingFileNote(ConfigPath));
+    if (protocols && NotThere(ProtocolReadFailure)) notes.push_back(MissingFileNote(ProtocolPath()));
     return notes;
-}
-
-// A file that is there but could not be read would be saved as the defaults
-// and the new values, losing the rest: --set stops before anything is written.
-void RequireReadable(const platform::IoFailure& read) {
-    if (!NotThere(read)) platform::StopOn(read);
 }
 
 bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
@@ -175,8 +175,6 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     if (protocols) saved.push_back(ProtocolPath());
     platform::SaveLock lock(saved);
     ReadFiles(record, protocols);
-    if (record) RequireReadable(ConfigOpenFailure);
-    if (protocols) RequireReadable(ProtocolOpenFailure);
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
     if (record && ConfigChanged()) NotingCreation(WriteConfig, ConfigPath);
     if (protocols && ProtocolsChanged()) NotingCreation(SaveProtocols, ProtocolPath());

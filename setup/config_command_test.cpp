@@ -363,6 +363,27 @@ TEST_F(ConfigCommand, AReadOnlyFileIsShownAsItIsAndItsSaveStopsWith5) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{ProtocolsFile, RecordFile}));
 }
 
+// Only a missing file shows the defaults: one there that cannot be read stops
+// what reads it, nothing printed, and --get reads only the files its names need.
+TEST_F(ConfigCommand, AFileThereButUnreadableStopsWhatReadsItAndNothingElse) {
+    WriteFixtures();
+    std::filesystem::remove(dir.File(RecordFile));
+    std::filesystem::create_directory(dir.File(RecordFile));
+    const std::string report =
+        "lastuser-setup: runtime error 5 (access denied): " + dir.File(RecordFile) + " (not a regular file)";
+    for (auto command : {std::function<CommandResult()>([] { return ShowConfiguration(false); }),
+                         std::function<CommandResult()>([] { return GetConfiguration(std::vector<std::string>{"colour.name"}, false); })}) {
+        platform::ProgramEnded ended{};
+        CommandResult result = Run(command, &ended);
+        EXPECT_EQ(result.exitCode, 5);
+        EXPECT_EQ(ended.report, report);
+        EXPECT_EQ(result.output, "");
+    }
+    CommandResult protocol = Get({"protocol.1.name"});
+    EXPECT_EQ(protocol.exitCode, 0);
+    EXPECT_EQ(File(ProtocolsFile), protocolFixture);
+}
+
 TEST_F(ConfigCommand, AShortProtocolFileStopsWith100OnlyWhenItIsRead) {
     dir.Write(RecordFile, recordFixture);
     dir.Write(ProtocolsFile, PatternBytes(1000));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
@@ -15,7 +16,7 @@ LastUserConfigRecord LastUserConfig{};
 LastUserConfigRecord LastUserConfigRead{};
 std::string SetupDir;
 std::string ConfigPath;
-platform::IoFailure ConfigOpenFailure;
+platform::IoFailure ConfigReadFailure;
 
 namespace {
 
@@ -34,21 +35,27 @@ void DefaultsInto(RecordBytes record) {
     ColoursToOne(record);
 }
 
-// The file on top of what the record holds: a short file sets the colours to
-// 1 again, an unopenable one leaves the record as it is. Returns what the
-// open met, cleared.
+// The file on top of what the record holds, opened for reading only: a short
+// file sets the colours to 1 again. Returns what the open or the read met,
+// cleared: Ok, no such file (the record left as it is), or a failure for the
+// caller to stop on.
 platform::IoFailure ReadRecordFile(RecordBytes record) {
     platform::DosFile file;
     platform::Assign(file, ConfigPath);
+    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
     platform::Reset(file);
+    platform::FileMode = mode;
     if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
         return failure;
     platform::BlockRead(file, record);
-    if (platform::IOResult() != platform::DosStatus::Ok) ColoursToOne(record);
+    platform::IoFailure read = platform::TakeIoFailure();
+    if (read.status != platform::DosStatus::Ok && file.atEnd) ColoursToOne(record);
     platform::Close(file);
     platform::IoCheck();
-    return {};
+    return file.atEnd ? platform::IoFailure{} : read;
 }
+
+bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
 
 }  // namespace
 
@@ -76,7 +83,7 @@ void GetSetupDir() { SetupDir = platform::DataDirectory(); }
 void SetConfigPath() { ConfigPath = SetupDir + "lastuser.CFG"; }
 
 void ReadConfig() {
-    ConfigOpenFailure = ReadRecordFile(ConfigBytes());
+    ConfigReadFailure = ReadRecordFile(ConfigBytes());
     LastUserConfigRead = LastUserConfig;
 }
 
@@ -84,10 +91,11 @@ bool ConfigChanged() { return std::memcmp(&LastUserConfig, &LastUserConfigRead, 
 
 // A file removed meanwhile reads as the defaults, one cut short as ReadConfig
 // reads it, so the fields this run did not change are what a new run would see.
+// One that cannot be read stops the save, the file left whole.
 void WriteConfig() {
     LastUserConfigRecord now{};
     DefaultsInto(BytesOf(now));
-    ReadRecordFile(BytesOf(now));
+    if (platform::IoFailure read = ReadRecordFile(BytesOf(now)); !NotThere(read)) platform::StopOn(read);
     MergedSave merged = MergeChanges(ConfigFileId::Record, BytesOf(LastUserConfigRead), ConfigBytes(), BytesOf(now));
     std::copy(merged.image.begin(), merged.image.end(), ConfigBytes().begin());
     platform::WriteFileImage(ConfigPath, ConfigBytes());

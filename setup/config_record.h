@@ -57,18 +57,22 @@ void SetConfigDefaults();
 void GetSetupDir();
 void SetConfigPath();
 // Fills the record and its read copy from ConfigPath on top of the defaults;
-// never fails.
+// never stops. Only a missing file leaves the defaults as what is there.
 void ReadConfig();
-// What ReadConfig's open of ConfigPath met and cleared (Ok: it opened), so a
-// file that is missing, or there but unreadable, is known without a second open.
-extern platform::IoFailure ConfigOpenFailure;
+// What ReadConfig's open or read of ConfigPath met and cleared (Ok: it was
+// read; a short file reads), so a file that is missing, or there but
+// unreadable, is known without a second open: who needs the file stops on
+// all but a missing one.
+extern platform::IoFailure ConfigReadFailure;
 // The record differs from what this run read.
 bool ConfigChanged();
 // Pre: the caller holds the save lock (platform/dos/save_lock.h), taken once
 // around its whole save. Reads ConfigPath again as ReadConfig does, lays the
 // fields this run changed over it and writes the 25 bytes; the record and its
-// read copy are then what the file holds. Another program's changes meanwhile
-// leave a note for the end. Any failure stops the program.
+// read copy are then what the file holds. A file missing then counts as the
+// defaults; one that cannot be opened or read stops the program, left whole.
+// Another program's changes meanwhile leave a note for the end. Any failure
+// stops the program.
 void WriteConfig();
 
 }  // namespace setup

@@ -111,11 +111,14 @@ TEST_F(ConfigFile, LeavingAtOnceCreatesTheDefaultRecord) {
     EXPECT_EQ(dir.Read("lastuser.CFG"), Defaults());
 }
 
-TEST_F(ConfigFile, ReadOnlyFileStartsFromDefaultsAndStopsWithAccessDenied) {
+// Read for reading only, a read-only file gives its own values; its save still stops.
+TEST_F(ConfigFile, AReadOnlyFileReadsAsItIsAndItsSaveStopsWithAccessDenied) {
     dir.Write("lastuser.CFG", Sequence(25, 2));
     ::chmod(ConfigPath.c_str(), 0444);
     ReadConfig();
-    EXPECT_EQ(Record(), Defaults());
+    EXPECT_EQ(ConfigReadFailure.status, platform::DosStatus::Ok);
+    EXPECT_EQ(Record(), Sequence(25, 2));
+    LastUserConfig.ColorName = 9;
     try {
         WriteConfig();
         FAIL() << "the save of a read-only file must stop the program";

@@ -12,10 +12,10 @@ inline void ResetSetupLayer() {
     LastUserConfigRead = {};
     SetupDir.clear();
     ConfigPath.clear();
-    ConfigOpenFailure = {};
+    ConfigReadFailure = {};
     ProtocolTable = {};
     ProtocolTableRead = {};
-    ProtocolOpenFailure = {};
+    ProtocolReadFailure = {};
     ProtocolFileMade.reset();
 }
 

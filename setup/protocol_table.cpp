@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
@@ -14,7 +15,7 @@ namespace setup {
 
 ProtocolRecords ProtocolTable{};
 ProtocolRecords ProtocolTableRead{};
-platform::IoFailure ProtocolOpenFailure;
+platform::IoFailure ProtocolReadFailure;
 std::optional<platform::FileIdentity> ProtocolFileMade;
 
 namespace {
@@ -35,17 +36,26 @@ std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
 namespace {
 
-// Zeroes the table and reads the file into it; what the open met (cleared),
-// Ok when the file opened. A short file stops with 100, or with `shortStops`
-// false leaves the table zeroed.
+// Zeroes the table and reads the file into it, opened for reading only; what
+// the open or the read met (cleared), Ok when the whole file was read. A short
+// file stops with 100, or with `shortStops` false leaves the table zeroed.
 platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true) {
     std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::DosFile file;
     platform::Assign(file, ProtocolPath());
+    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
     platform::Reset(file);
+    platform::FileMode = mode;
     if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
         return failure;
     platform::BlockRead(file, table);
+    if (!file.atEnd) {
+        // A read that failed is no short file: the caller stops on it.
+        platform::IoFailure read = platform::TakeIoFailure();
+        platform::Close(file);
+        platform::IoCheck();
+        return read;
+    }
     if (!shortStops && platform::IOResult() != platform::DosStatus::Ok) std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::IoCheck();
     platform::Close(file);
@@ -53,20 +63,26 @@ platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true) {
     return {};
 }
 
-bool Opened(const platform::IoFailure& read) { return read.status == platform::DosStatus::Ok; }
+bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
 
 }  // namespace
 
 // Another run may create the missing file at the same moment: the lock
 // decides which one does, and the other reads it.
+// Only a file that is not there is made; one there but unreadable stops the
+// program, untouched.
 void LoadProtocols() {
-    if (!Opened(ReadProtocolFile(ProtocolBytes()))) {
+    platform::IoFailure read = ReadProtocolFile(ProtocolBytes());
+    if (NotThere(read)) {
         platform::SaveLock lock({ProtocolPath()});
-        if (!Opened(ReadProtocolFile(ProtocolBytes()))) {
+        read = ReadProtocolFile(ProtocolBytes());
+        if (NotThere(read)) {
             platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
             ProtocolFileMade = platform::IdentityOf(ProtocolPath());
+            read = {};
         }
     }
+    platform::StopOn(read);
     ProtocolTableRead = ProtocolTable;
 }
 
@@ -82,7 +98,7 @@ bool TakeBackProtocolFile() {
 }
 
 void ReadProtocols() {
-    ProtocolOpenFailure = ReadProtocolFile(ProtocolBytes());
+    ProtocolReadFailure = ReadProtocolFile(ProtocolBytes());
     ProtocolTableRead = ProtocolTable;
 }
 
@@ -90,7 +106,8 @@ bool ProtocolsChanged() { return std::memcmp(&ProtocolTable, &ProtocolTableRead,
 
 void SaveProtocols() {
     ProtocolRecords now{};
-    ReadProtocolFile(BytesOf(now), false);
+    // Missing or short at this moment, it counts as zeros; unreadable, it stops the save, left whole.
+    if (platform::IoFailure read = ReadProtocolFile(BytesOf(now), false); !NotThere(read)) platform::StopOn(read);
     MergedSave merged = MergeChanges(ConfigFileId::Protocols, BytesOf(ProtocolTableRead), ProtocolBytes(), BytesOf(now));
     std::copy(merged.image.begin(), merged.image.end(), ProtocolBytes().begin());
     platform::WriteFileImage(ProtocolPath(), ProtocolBytes());

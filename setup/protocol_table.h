@@ -52,8 +52,9 @@ ProtocolEntry& ProtocolEntryAt(int n);
 std::string ProtocolPath();
 
 // Zeroes the table and reads the whole file into it and its read copy; a
-// missing or unopenable file is created at once with 1793 zero bytes, under
-// the save lock, and ProtocolFileMade set. A short file stops with 100.
+// missing file (and only that) is created at once with 1793 zero bytes, under
+// the save lock, and ProtocolFileMade set. A short file stops with 100, one
+// that cannot be opened or read with its status, untouched.
 void LoadProtocols();
 // The file LoadProtocols made this run, as it made it; nothing otherwise.
 extern std::optional<platform::FileIdentity> ProtocolFileMade;
@@ -62,19 +63,21 @@ extern std::optional<platform::FileIdentity> ProtocolFileMade;
 // it): the protocol list left without saving leaves nothing it made. True
 // when it was removed.
 bool TakeBackProtocolFile();
-// The same read for looking only: a missing or unopenable file leaves the
+// The same read for looking only: a missing or unreadable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();
-// What ReadProtocols' open of ProtocolPath met and cleared (Ok: it opened).
-extern platform::IoFailure ProtocolOpenFailure;
+// What ReadProtocols' open or read of ProtocolPath met and cleared (Ok: it
+// was read), for the caller to stop on all but a missing file.
+extern platform::IoFailure ProtocolReadFailure;
 // The table differs from what this run read.
 bool ProtocolsChanged();
 // Pre: the caller holds the save lock, taken once around its whole save.
 // Reads ProtocolPath again, lays the texts this run
 // changed over it and writes the 1793 bytes; the table and its read copy are
-// then what the file holds. A file missing, unopenable or short at that moment
-// counts as zeros. Another program's changes meanwhile leave a note for the
-// end. Any failure stops the program.
+// then what the file holds. A file missing or short at that moment counts as
+// zeros; one that cannot be opened or read stops the program, left whole.
+// Another program's changes meanwhile leave a note for the end. Any failure
+// stops the program.
 void SaveProtocols();
 
 }  // namespace setup

@@ -127,17 +127,14 @@ TEST_F(ProtocolFile, AssignedTextKeepsTheRoomBehindIt) {
     EXPECT_EQ(FileBytes(), file);
 }
 
-TEST_F(ProtocolFile, FileThatCannotBeCreatedStopsTheProgram) {
+// Only a missing file is made: one that is there but cannot be read is left as it is.
+TEST_F(ProtocolFile, FileThatCannotBeReadOrMadeStopsTheProgram) {
     struct Row {
         const char* name;
         void (*prepare)(const platform::TempDirectory& dir);
         int exitCode;
     };
     const Row rows[] = {
-        {"read-only file", [](const platform::TempDirectory& d) {
-             d.Write(FileName, PatternBytes(1793));
-             std::filesystem::permissions(d.File(FileName), std::filesystem::perms(0444));
-         }, 5},
         {"directory in its place", [](const platform::TempDirectory& d) {
              std::filesystem::create_directory(d.File(FileName));
          }, 5},

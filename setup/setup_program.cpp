@@ -33,7 +33,8 @@ void RunSetupProgram() {
 
     if (IsProtocolModeArgument(platform::ParamStr(1))) RunProtocolList();
 
-    // The screen opens only where its save can be made.
+    // The screen shows the file as it is or not at all, and opens only where its save can be made.
+    if (ConfigReadFailure.status != platform::DosStatus::FileNotFound) platform::StopOn(ConfigReadFailure);
     platform::RequireSavable(ConfigPath);
     DrawSetupScreen();
     RunFieldLoop();

@@ -100,14 +100,20 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
     }
     std::size_t total = 0;
     // A file being saved reads as the empty file Rewrite made.
+    file.atEnd = Saving(file);
     while (!Saving(file) && total < into.size()) {
         ssize_t got = ::read(file.handle, into.data() + total, into.size() - total);
         if (got < 0) {
             if (errno == EINTR) continue;
-            Fail(file, StatusFromErrno(errno, FileStep::Read));
+            const int error = errno;
+            NoteCause(std::string("a read failed: ") + std::strerror(error));
+            Fail(file, StatusFromErrno(error, FileStep::Read));
             return total;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            file.atEnd = true;
+            break;
+        }
         total += static_cast<std::size_t>(got);
     }
     if (total < into.size()) {

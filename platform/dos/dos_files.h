@@ -35,6 +35,7 @@ struct DosFile {
     // so a failed save never leaves a short file.
     FileSave save;
     std::vector<std::uint8_t> image;
+    bool atEnd = false;  // the last BlockRead met the end of the file, not a failing read
 };
 
 void Assign(DosFile& file, std::string_view name);

@@ -248,7 +248,7 @@ const std::vector<Attack> Attacks = {
      .report = Refuses(ProtocolName, "not writable by {acting}")},
     {.name = "3b the account's own setuid FLGPROT.CFG is saved without the bit",
      .plant = [](Scene& scene, const WaitingTerminal&) { scene.Own(ProtocolName, ZeroProtocolText, 04755); },
-     .run = Run::ProtocolEsc, .arguments = {"qzt"}, .code = 0,
+     .run = Run::Command, .arguments = {"--set", "protocol.1.name=Z"}, .code = 0,
      .check = [](Scene& scene) {
          struct stat info = StatOf(scene.Door() / ProtocolName);
          EXPECT_EQ(info.st_mode & 07777, 0755u);
@@ -294,7 +294,7 @@ const std::vector<Attack> Attacks = {
     // 6. Character devices: another user's terminal with typed input waiting.
     {.name = "6a lastuser.CFG a link to another user's terminal, --show",
      .plant = [](Scene& scene, const WaitingTerminal& terminal) { scene.Link(ConfigName, terminal.path); },
-     .run = Run::Command, .arguments = {"--show"}, .code = 0},
+     .run = Run::Command, .arguments = {"--show"}, .report = Refuses(ConfigName, "not a regular file")},
     {.name = "6b lastuser.CFG a link to another user's terminal, --set",
      .plant = [](Scene& scene, const WaitingTerminal& terminal) { scene.Link(ConfigName, terminal.path); },
      .run = Run::Command, .arguments = {"--set", "switch.use-handles=on"},

@@ -97,7 +97,7 @@ const std::vector<SaveFault> SaveFaults = {
          home.Write(ProtocolName, StoredProtocols);
          ::chmod(home.File(ProtocolName).c_str(), 0444);
      },
-     {}, Reach::ProtocolLoad, ProtocolName, 5, "access denied", "read-only"},
+     {}, Reach::ProtocolLoad, ProtocolName, 5, "access denied", ReadOnlyWayOn},
     {"FLGPROT.CFG a link into a missing directory",
      [](const ProgramDirectory& home) {
          std::filesystem::create_symlink("missing/FLGPROT.CFG", home.File(ProtocolName));
