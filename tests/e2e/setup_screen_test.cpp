@@ -494,6 +494,35 @@ TEST(ClosingScreen, EscAtOnceShowsItOnBlackPausesAndWritesTheDefaults) {
         << pty.ScreenText();
 }
 
+// Where the cursor is hidden, a repaint leaves it hidden on every terminal:
+// the protocol list (cursor off from the start) and the closing screen at 24
+// rows, where the window moves and repaints. The Linux console's own cursor
+// reset once showed it again at (80,25).
+TEST(CursorOff, ARepaintLeavesTheCursorHidden) {
+    for (const char* term : {"linux", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        ProgramDirectory dir;
+        PtyOptions list = dir.Options({"qzt"});
+        list.term = term;
+        PtySession listRun(list);
+        ASSERT_TRUE(listRun.WaitForText(3, "Protocol-listing"));
+        listRun.Pump(100ms);
+        EXPECT_FALSE(listRun.CursorVisible()) << "in the protocol list";
+        listRun.Send("\x1b");
+        EXPECT_TRUE(listRun.WaitForExit());
+
+        PtyOptions screen = dir.Options();
+        screen.term = term;
+        screen.rows = 24;
+        PtySession screenRun(screen);
+        ASSERT_TRUE(screenRun.WaitForText(24, "Press ESC to save"));
+        screenRun.Send("\x1b");
+        ASSERT_TRUE(screenRun.WaitForText(1, "Thanx for using"));
+        EXPECT_FALSE(screenRun.CursorVisible()) << "on the closing screen at 24 rows";
+        EXPECT_TRUE(screenRun.WaitForExit());
+    }
+}
+
 TEST(ConfigFile, ALongerFileIsShownAndWrittenBackWith25BytesKeepingTheReservedOnes) {
     ProgramDirectory dir;
     const Bytes file = {2,    3,    4,    5,    6,    7,    9,    10,   11,   12,   14,   0xA0, 0xA1, 0xA2, 0xA3,
