@@ -1,15 +1,46 @@
 #include "platform/files/account_text.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
-#include "platform/files/user_database.h"
+#include <cerrno>
+#include <vector>
 
 namespace platform {
 namespace {
 
 bool switched = false;
+constexpr std::size_t FirstBuffer = 16384;
+constexpr std::size_t LargestBuffer = std::size_t{1} << 24;
+
 
 }  // namespace
+
+AccountEntry LookUpAccount(uid_t user) {
+    AccountEntry answer;
+    for (std::size_t size = FirstBuffer; size <= LargestBuffer; size *= 2) {
+        std::vector<char> buffer(size);
+        passwd entry {};
+        passwd* found = nullptr;
+        int error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE) continue;
+        // POSIX lets "not found" come as one of these besides 0.
+        if (found == nullptr && (error == 0 || error == ENOENT || error == ESRCH || error == EBADF || error == EPERM))
+            return answer;
+        if (found == nullptr) {
+            answer.lookup = AccountLookup::Failed;
+            answer.error = error;
+            return answer;
+        }
+        answer.lookup = AccountLookup::Found;
+        answer.name = found->pw_name;
+        answer.primary = found->pw_gid;
+        return answer;
+    }
+    answer.lookup = AccountLookup::Failed;
+    answer.error = ERANGE;
+    return answer;
+}
 
 std::string AccountText(uid_t user) {
     AccountEntry entry = LookUpAccount(user);

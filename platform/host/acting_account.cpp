@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/files/account_text.h"
-#include "platform/files/user_database.h"
 
 namespace platform {
 namespace {

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "platform/files/user_database.h"
+#include "platform/files/account_text.h"
 
 namespace platform {
 
