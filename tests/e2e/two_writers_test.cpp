@@ -496,14 +496,17 @@ TEST(TwoWriters, WhereTheLockCannotBeHadNothingIsSavedUnlessTheVariableAsks) {
                                               "-e", "inject=flock:error=ENOLCK"};
     std::vector<std::string> arguments(noLocks.begin() + 1, noLocks.end());
     arguments.insert(arguments.end(), {home.Program(), "--set", "colour.name=4"});
-    e2e::DetachedResult refused = e2e::RunWithoutTerminal(noLocks.front(), arguments);
+    // A sanitizer build's leak check at the end cannot work under strace's ptrace.
+    const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+    e2e::DetachedResult refused = e2e::RunWithoutTerminal(noLocks.front(), arguments, {noLeakCheck});
     EXPECT_EQ(refused.status.code, 73);
     EXPECT_EQ(refused.err, "lastuser-setup: cannot lock " + door +
                                ": .lastuser-setup.lock: No locks available; nothing written (LASTUSER_NO_LOCK=1 saves "
                                "without the lock)\n");
     EXPECT_TRUE(home.Files().empty()) << "nothing written";
 
-    e2e::DetachedResult unlocked = e2e::RunWithoutTerminal(noLocks.front(), arguments, {"LASTUSER_NO_LOCK=1"});
+    e2e::DetachedResult unlocked =
+        e2e::RunWithoutTerminal(noLocks.front(), arguments, {"LASTUSER_NO_LOCK=1", noLeakCheck});
     EXPECT_EQ(unlocked.status.code, 0);
     EXPECT_EQ(unlocked.err, "lastuser-setup: cannot lock " + door +
                                 " (.lastuser-setup.lock: No locks available): saved without the lock between runs "
