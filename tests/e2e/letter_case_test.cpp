@@ -69,6 +69,17 @@ Ending OnScreen(const ProgramDirectory& home, std::vector<std::string> arguments
     return {status && status->exited ? status->code : -1, pty.Stderr()};
 }
 
+// A screen that is to stop before its first frame.
+Ending StoppedAtStart(const ProgramDirectory& home, std::vector<std::string> arguments) {
+    PtyOptions options = home.Options(std::move(arguments));
+    options.captureStderr = true;
+    PtySession pty(options);
+    std::optional<e2e::ExitStatus> status = pty.WaitForExit();
+    for (const char* title : {"Press ESC", "Protocol-listing"})
+        EXPECT_EQ(pty.Output().find(title), std::string::npos) << "a screen was shown";
+    return {status && status->exited ? status->code : -1, pty.Stderr()};
+}
+
 // The setup screen shows the header length read (4); Up raises it to 5.
 void RaiseHeaderLength(const ProgramDirectory&, PtySession& pty) {
     ASSERT_TRUE(SetupScreenShown(pty));
@@ -139,15 +150,16 @@ TEST(LetterCase, EachDoorFileIsTheEntryWhoseNameMatchesInAnyCase) {
          5,
          "lastuser-setup: runtime error 5 (access denied): {dir}/lastuser.CFG (here as LASTUSER.CFG and as "
          "Lastuser.cfg: name the one to use lastuser.CFG)\n"},
+        {"LASTUSER.CFG and Lastuser.cfg, the setup screen",
+         {{"LASTUSER.CFG", record}, {"Lastuser.cfg", DefaultConfig()}},
+         [](const ProgramDirectory& home) { return StoppedAtStart(home, {}); },
+         {},
+         5,
+         "lastuser-setup: runtime error 5 (access denied): {dir}/lastuser.CFG (here as LASTUSER.CFG and as "
+         "Lastuser.cfg: name the one to use lastuser.CFG)\n"},
         {"FLGPROT.cfg and flgprot.CFG, the protocol list",
          {{"FLGPROT.cfg", protocols}, {"flgprot.CFG", protocols}},
-         [](const ProgramDirectory& home) {
-             PtyOptions options = home.Options({"qzt"});
-             options.captureStderr = true;
-             PtySession pty(options);
-             std::optional<e2e::ExitStatus> status = pty.WaitForExit();
-             return Ending{status && status->exited ? status->code : -1, pty.Stderr()};
-         },
+         [](const ProgramDirectory& home) { return StoppedAtStart(home, {"qzt"}); },
          {},
          5,
          "lastuser-setup: runtime error 5 (access denied): {dir}/FLGPROT.CFG (here as FLGPROT.cfg and as "
