@@ -96,7 +96,7 @@ bool SameDirectory(int first, int second) {
 // A new file can stand for the old one only when nothing else refers to the
 // old one's inode and no ACL would be lost.
 bool Replaceable(const FileSave& save) {
-    if (!S_ISREG(save.old.st_mode) || save.old.st_nlink != 1) return false;
+    if (save.old.st_nlink != 1) return false;
     return ::fgetxattr(save.target, "system.posix_acl_access", nullptr, 0) < 0;
 }
 
@@ -229,10 +229,8 @@ void RemoveStaleLeftovers(const FileLocation& place) {
 // One write of the whole image over the old file, cut to its length, flushed.
 DosStatus WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
     int error = WriteAll(save.target, image);
-    if (error == 0 && S_ISREG(save.old.st_mode)) {
-        if (::ftruncate(save.target, static_cast<off_t>(image.size())) != 0 || ::fsync(save.target) != 0)
-            error = errno;
-    }
+    if (error == 0 && (::ftruncate(save.target, static_cast<off_t>(image.size())) != 0 || ::fsync(save.target) != 0))
+        error = errno;
     return error == 0 ? DosStatus::Ok : StatusFromErrno(error, FileStep::Write);
 }
 
@@ -279,7 +277,7 @@ bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {
     // One byte more than the image shows a longer file.
     std::vector<std::uint8_t> held(image.size() + 1);
     std::size_t total = 0;
-    while (S_ISREG(file.info.st_mode) && total < held.size()) {
+    while (total < held.size()) {
         ssize_t got = ::read(file.fd, held.data() + total, held.size() - total);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
