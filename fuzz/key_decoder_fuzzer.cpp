@@ -17,10 +17,11 @@
 namespace {
 
 // Scan codes of the extended keys the decoder may announce with a 0.
-constexpr std::array<std::uint8_t, 22> KnownScanCodes = {
+constexpr std::array<std::uint8_t, 23> KnownScanCodes = {
     72, 80, 75, 77,          // Up, Down, Left, Right
     71, 79, 82, 83, 73, 81,  // Home, End, Insert, Delete, Page Up, Page Down
     59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134,  // F1 ... F12
+    15,                      // Shift-Tab
 };
 
 // What a terminfo entry may add: a known key under another sequence, one the
