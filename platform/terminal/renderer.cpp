@@ -102,7 +102,52 @@ private:
     std::size_t length = 0;
 };
 
-// The cell helpers write to a std::string (frames) or to FixedBytes (the last screen).
+// Bytes gathered in place and added to a string a block at a time: a repaint
+// adds thousands of short pieces, and each append to the string checks and
+// copies on its own.
+class ChunkedBytes {
+public:
+    explicit ChunkedBytes(std::string& into) : into(into) {}
+    ~ChunkedBytes() { Flush(); }
+    ChunkedBytes(const ChunkedBytes&) = delete;
+    ChunkedBytes& operator=(const ChunkedBytes&) = delete;
+    ChunkedBytes& operator+=(std::string_view bytes) {
+        if (bytes.size() > chunk.size() - length) {
+            Flush();
+            if (bytes.size() > chunk.size()) {
+                into += bytes;
+                return *this;
+            }
+        }
+        // A glyph is one to three bytes: copied here rather than by a call.
+        if (bytes.size() <= 4) {
+            for (char c : bytes) chunk[length++] = c;
+        } else {
+            std::copy_n(bytes.data(), bytes.size(), chunk.data() + length);
+            length += bytes.size();
+        }
+        return *this;
+    }
+    ChunkedBytes& operator+=(char c) {
+        if (length == chunk.size()) Flush();
+        chunk[length++] = c;
+        return *this;
+    }
+    void append(const char* bytes, std::size_t count) { *this += std::string_view(bytes, count); }
+
+private:
+    void Flush() {
+        into.append(chunk.data(), length);
+        length = 0;
+    }
+
+    std::string& into;
+    std::array<char, 1024> chunk;
+    std::size_t length = 0;
+};
+
+// The cell helpers write to a std::string or ChunkedBytes (frames), or to
+// FixedBytes (the last screen).
 template <typename Out>
 void AppendAttributeSgr(Out& out, std::uint8_t attr, ColourLevel colours) {
     const int fg = attr & 0x0F;
@@ -200,7 +245,8 @@ MoveText MoveSequence(const Pen& pen, int x, int y) {
     return move;
 }
 
-void MoveTo(std::string& out, Pen& pen, int x, int y) {
+template <typename Out>
+void MoveTo(Out& out, Pen& pen, int x, int y) {
     if (pen.row == y && pen.column == x) return;
     out += MoveSequence(pen, x, y).View();
     pen.column = x;
@@ -328,16 +374,18 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
 // and its runs of cells are reached by cursor moves, which are shorter than an
 // SGR at every change of colour along the rows. The attribute of the last cell
 // comes last, so the pen ends as after a repaint from top to bottom.
-void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const RowWindow& window,
+void AppendRepaint(std::string& bytes, Pen& pen, const TextScreen& cells, const RowWindow& window,
                    const TerminalProfile& profile) {
+    ChunkedBytes out(bytes);
     const int firstCell = (window.top - 1) * ScreenColumns;
     const int endCell = firstCell + window.rows * ScreenColumns;
     auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
-    std::array<int, 256> lastCell;
+    // Small types: these arrays are stack the program keeps touched.
+    std::array<std::int16_t, 256> lastCell;
     lastCell.fill(-1);
-    std::array<int, 256> count{};
+    std::array<std::int16_t, 256> count{};
     for (int cell = firstCell; cell < endCell; ++cell) {
-        lastCell[attrOf(cell)] = cell;
+        lastCell[attrOf(cell)] = static_cast<std::int16_t>(cell);
         ++count[attrOf(cell)];
     }
     std::array<std::uint8_t, 256> order;
@@ -347,13 +395,15 @@ void AppendRepaint(std::string& out, Pen& pen, const TextScreen& cells, const Ro
     std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(attrs),
               [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
     // The cells sorted by attribute in that order, each attribute's in screen
-    // order, in one pass over the screen.
-    std::array<int, 256> start{};
-    for (std::size_t i = 0, at = 0; i < attrs; at += static_cast<std::size_t>(count[order[i]]), ++i)
-        start[order[i]] = static_cast<int>(at);
+    // order, in one pass over the screen; `count` becomes where each attribute's go.
+    for (std::size_t i = 0, at = 0; i < attrs; ++i) {
+        const std::size_t attrCount = static_cast<std::size_t>(count[order[i]]);
+        count[order[i]] = static_cast<std::int16_t>(at);
+        at += attrCount;
+    }
     std::array<std::int16_t, ScreenColumns * ScreenRows> sorted;
     for (int cell = firstCell; cell < endCell; ++cell)
-        sorted[static_cast<std::size_t>(start[attrOf(cell)]++)] = static_cast<std::int16_t>(cell);
+        sorted[static_cast<std::size_t>(count[attrOf(cell)]++)] = static_cast<std::int16_t>(cell);
 
     for (std::size_t i = 0; i < static_cast<std::size_t>(endCell - firstCell); ++i) {
         const int cell = sorted[i];
