@@ -297,7 +297,11 @@ void ReleaseTerminal() {
 
 void StageEndingScreen(std::string_view lead, const Frame& frame, const TerminalProfile& profile) {
     const int next = session.endingScreen.load() == 0 ? 1 : 0;
-    session.endingScreens[static_cast<std::size_t>(next)] = {lead, frame, &profile};
+    // Field by field: a whole record would be built on the stack first and copied.
+    EndingScreen& screen = session.endingScreens[static_cast<std::size_t>(next)];
+    screen.lead = lead;
+    screen.frame = frame;
+    screen.profile = &profile;
     session.endingScreen.store(next);
 }
 
