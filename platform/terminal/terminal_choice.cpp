@@ -59,9 +59,12 @@ Charset ChooseCharset(const TerminalFacts& facts, bool pcAnsi) {
     return NamesUtf8(facts.localeCharset) ? Charset::Utf8 : Charset::Ascii;
 }
 
-ColourLevel ChooseColours(const TerminalFacts& facts, Charset charset) {
-    // Terminals that show code page 437 are BBS terminals: 16 colours through bold.
-    if (charset == Charset::Cp437) return ColourLevel::Eight;
+// `bbsTerminal`: code page 437 goes to a PC ANSI type, or was asked for.
+ColourLevel ChooseColours(const TerminalFacts& facts, bool bbsTerminal) {
+    // BBS terminals: 16 colours through bold. Code page 437 from the locale
+    // alone (luit in an xterm) is the terminal's own colours: 8 there made the
+    // labels on light grey all but vanish.
+    if (bbsTerminal) return ColourLevel::Eight;
     // GNU screen draws 38;2 as other colours unless its terminfo entry says it takes them.
     bool colourTermDirect = facts.colourTerm == "truecolor" || facts.colourTerm == "24bit";
     if ((colourTermDirect && !RunsInGnuScreen(facts)) || facts.directColour || facts.colours >= DirectColourCount)
@@ -95,7 +98,7 @@ TerminalOutput ChooseTerminalOutput(const TerminalFacts& facts, std::optional<Ch
     TerminalOutput output;
     const bool pcAnsi = IsPcAnsiTerminal(facts.term, facts.hasTerminfo, facts.lineDrawingChars);
     output.charset = charset.value_or(ChooseCharset(facts, pcAnsi));
-    output.colours = colours.value_or(ChooseColours(facts, output.charset));
+    output.colours = colours.value_or(ChooseColours(facts, output.charset == Charset::Cp437 && (pcAnsi || charset)));
     // A PC ANSI terminal, or the user's own cp437 (a door bridging to a
     // caller's BBS terminal), shows 128-159 as glyphs; anything else may
     // take them as C1 controls.

@@ -72,8 +72,11 @@ const ChoiceCase ChoiceCases[] = {
     {"xterm-mono", {"xterm-mono", "", true, -1, false, VtLines, "UTF-8"}, None, None, C::Monochrome, S::Utf8},
     {"no colours", {"wy50", "", true, -1, false, "", "UTF-8"}, None, None, C::Monochrome, S::Utf8},
     // Code page 437: the locale, then the PC ANSI types, with 8 colours and bold.
-    {"locale IBM437", {"xterm", "", true, 8, false, VtLines, "IBM437"}, None, None, C::Eight, S::Cp437},
-    {"locale cp437", {"xterm-256color", "truecolor", true, 256, false, VtLines, "cp437"}, None, None, C::Eight,
+    // The locale's code page 437 (luit) keeps the terminal's own colours.
+    {"locale IBM437", {"xterm", "", true, 8, false, VtLines, "IBM437"}, None, None, C::TwoFiftySix, S::Cp437},
+    {"locale cp437", {"xterm-256color", "truecolor", true, 256, false, VtLines, "cp437"}, None, None, C::Direct,
+     S::Cp437},
+    {"Linux console, locale IBM437", {"linux", "", true, 8, false, VtLines, "IBM437"}, None, None, C::Eight,
      S::Cp437},
     {"ansi", {"ansi", "", true, 8, false, Cp437Lines, "UTF-8"}, None, None, C::Eight, S::Cp437},
     {"pcansi-25", {"pcansi-25", "", true, 8, false, Cp437Lines, "UTF-8"}, None, None, C::Eight, S::Cp437},

@@ -187,7 +187,8 @@ TEST(CharsetOfTheLocale, CodePage437ChoosesIt) {
     ASSERT_TRUE(e2e::SetupScreenShown(pty));
     EXPECT_EQ(static_cast<int>(CharsetOf(pty.Output())), static_cast<int>(Shown::Cp437));
     EXPECT_EQ(pty.CellAt(1, 2).glyph, U'░');
-    EXPECT_NE(pty.Output().find(EightLabel), std::string::npos) << "code page 437 goes with 8 colours and bold";
+    // No BBS terminal: the terminal's own colours (luit in an xterm), not 8.
+    EXPECT_NE(pty.Output().find(Xterm256Label), std::string::npos) << "not the xterm's 256 colours";
 }
 
 // Bytes 128-159 of the files are C1 controls to an 8-bit terminal (CSI, OSC,
