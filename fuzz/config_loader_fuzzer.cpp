@@ -9,6 +9,7 @@
 #include "fuzz/program_directory.h"
 #include "platform/testing/memory_host.h"
 #include "setup/config_record.h"
+#include "setup/door_file_saves.h"
 
 namespace {
 

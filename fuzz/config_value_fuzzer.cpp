@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command/field_values.h"
 #include "fuzz/fuzz_check.h"
 #include "setup/config_fields.h"
 #include "setup/config_record.h"
@@ -36,20 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> before = Images();
 
     std::string reason;
-    std::optional<setup::FieldValue> value = setup::ParseFieldValue(field, input, reason);
+    std::optional<command::FieldValue> value = command::ParseFieldValue(field, input, reason);
     if (!value) {
         Require(!reason.empty(), "a refused value says why");
         return 0;
     }
     Require(!setup::ReadOnlyField(field), "a read-only field takes no value");
-    setup::StoreFieldValue(field, *value);
+    command::StoreFieldValue(field, *value);
     const std::vector<std::uint8_t> after = Images();
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
     Require(changed <= field.width + 2, "only the field's own bytes change");
 
     std::string shown = setup::FieldText(field);
-    std::optional<setup::FieldValue> again = setup::ParseFieldValue(field, shown, reason);
+    std::optional<command::FieldValue> again = command::ParseFieldValue(field, shown, reason);
     Require(again.has_value(), "what --get shows can be set again");
     Require(again->number == value->number && again->text == value->text, "the shown value is the stored one");
     return 0;

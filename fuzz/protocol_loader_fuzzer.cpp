@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_directory.h"
 #include "platform/testing/memory_host.h"
+#include "setup/door_file_saves.h"
 #include "setup/protocol_table.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "setup/config_fields.h"
-#include "setup/settings_file.h"
+#include "command/field_values.h"
+#include "command/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    const setup::SettingsFile file = setup::ReadSettingsFile(text);
+    const command::SettingsFile file = command::ReadSettingsFile(text);
     if (file.errorLine != 0) {
         Require(file.errorLine >= 1 && file.errorLine <= lines, "the faulty line is one of the file's");
         Require(!file.error.empty(), "a refused file says why");
@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     int previous = 1;
     std::string json = "{";
-    for (const setup::Setting& setting : file.settings) {
+    for (const command::Setting& setting : file.settings) {
         Require(setting.line >= previous && setting.line <= lines, "settings come in the file's order of lines");
         previous = setting.line;
-        json += (json.size() > 1 ? ",\n" : "\n") + setup::JsonString(setting.name) + ": " +
-                setup::JsonString(setting.value);
+        json += (json.size() > 1 ? ",\n" : "\n") + command::JsonString(setting.name) + ": " +
+                command::JsonString(setting.value);
     }
     json += "\n}\n";
-    const setup::SettingsFile again = setup::ReadSettingsFile(json);
+    const command::SettingsFile again = command::ReadSettingsFile(json);
     Require(again.errorLine == 0, "settings written as JSON read again");
     Require(again.settings.size() == file.settings.size(), "as many settings read again");
     for (std::size_t i = 0; i < again.settings.size(); ++i) {

@@ -1,13 +1,9 @@
 #include "setup/config_fields.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <charconv>
 #include <span>
 
 #include "platform/dos/cp437.h"
-#include "setup/close_words.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
@@ -59,24 +55,6 @@ constexpr std::array ProtocolTexts{
                     std::tuple_size_v<decltype(ProtocolEntry::UploadCmd.chars)>},
 };
 
-// The 16 text-mode colours.
-constexpr std::array<std::string_view, 16> ColourNames = {
-    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
-    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
-};
-
-// What the number editor produces for the colours and the header length.
-constexpr int LowestNumber = 1, HighestNumber = 15;
-constexpr int HighestPromptColumn = 80;
-// What the file's bytes hold: one byte, and the prompt column's signed 16 bits.
-constexpr int HighestByte = 255;
-constexpr int LowestStoredColumn = -32768, HighestStoredColumn = 32767;
-constexpr std::uint8_t Blank = 32, FirstTypedByte = 32;  // the field editor inserts codes 32 and up
-
-constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
-constexpr std::array<std::string_view, 4> SwitchOff = {"off", "no", "0", "false"};
-constexpr std::array<std::string_view, 6> SwitchWords = {"on", "off", "yes", "no", "true", "false"};
-
 std::vector<ConfigField> BuildFields() {
     std::vector<ConfigField> fields;
     for (const RecordFieldRow& row : RecordFields)
@@ -92,74 +70,6 @@ std::vector<ConfigField> BuildFields() {
                       sizeof(ProtocolEntry)});
     return fields;
 }
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return lower;
-}
-
-template <std::size_t N>
-bool OneOf(const std::array<std::string_view, N>& words, std::string_view word) {
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-// "; did you mean 'yellow'?" for a mistyped word (any case, "-" or "_" for a
-// blank), else nothing. Only the program's own word is shown.
-std::string CloseValueHint(std::string_view input, std::span<const std::string_view> words) {
-    std::string word = Lower(input);
-    std::replace_if(word.begin(), word.end(), [](char ch) { return ch == '-' || ch == '_'; }, ' ');
-    const std::optional<std::string_view> close = ClosestWord(word, words);
-    return close ? "; did you mean '" + std::string(*close) + "'?" : std::string();
-}
-
-// Decimal digits only, at most five of them.
-std::optional<int> ParseDecimal(std::string_view text) {
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char ch) {
-            return ch >= '0' && ch <= '9';
-        }))
-        return std::nullopt;
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-// A decimal with an optional minus, as --show prints a stored prompt column.
-std::optional<int> ParseSigned(std::string_view text) {
-    const bool negative = text.starts_with('-');
-    std::optional<int> magnitude = ParseDecimal(negative ? text.substr(1) : text);
-    if (!magnitude) return std::nullopt;
-    return negative ? -*magnitude : *magnitude;
-}
-
-// "light blue", "Light-Blue", "lightblue" and "light gray" are the same colour.
-std::optional<int> ColourByName(std::string_view text) {
-    auto squeeze = [](std::string_view name) {
-        std::string squeezed;
-        for (char ch : Lower(name))
-            if (ch != ' ' && ch != '-' && ch != '_') squeezed += ch;
-        if (auto gray = squeezed.find("gray"); gray != std::string::npos) squeezed.replace(gray, 4, "grey");
-        return squeezed;
-    };
-    std::string wanted = squeeze(text);
-    for (std::size_t c = 0; c < ColourNames.size(); ++c)
-        if (squeeze(ColourNames[c]) == wanted) return static_cast<int>(c);
-    return std::nullopt;
-}
-
-// A number, a name, or both as --show prints them ("14 yellow").
-std::optional<int> ParseColour(std::string_view input) {
-    if (std::optional<int> number = ParseDecimal(input)) return number;
-    if (std::optional<int> named = ColourByName(input)) return named;
-    std::size_t space = input.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
-    std::optional<int> number = ParseDecimal(input.substr(0, space));
-    std::optional<int> named = ColourByName(input.substr(space + 1));
-    if (number && named && number == named) return number;
-    return std::nullopt;
-}
-
-std::uint8_t& RecordByte(const ConfigField& field) { return ConfigBytes()[field.offset]; }
 
 std::span<const std::uint8_t> HexBytes(const ConfigField& field) {
     if (field.file == ConfigFileId::Record) return std::span<const std::uint8_t>(ConfigBytes()).subspan(field.offset, field.width);
@@ -186,35 +96,6 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-// A text from a file keeps its blanks and its glyphs of 1-31, up to the file's room.
-std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view input, std::string& reason,
-                                    ValueRange range) {
-    FieldValue value;
-    std::string failure;
-    if (!platform::Utf8ToCp437(input, value.text, failure)) {
-        // A file's values are never shown, not even one character of them.
-        reason = range == ValueRange::File ? "a character that code page 437 cannot hold, or broken UTF-8" : failure;
-        return std::nullopt;
-    }
-    if (range == ValueRange::File) {
-        if (value.text.size() <= field.capacity) return value;
-        reason = "at most " + std::to_string(field.capacity) + " characters, not " + std::to_string(value.text.size());
-        return std::nullopt;
-    }
-    // The field editor gives its text back without trailing blanks.
-    while (!value.text.empty() && static_cast<std::uint8_t>(value.text.back()) == Blank) value.text.pop_back();
-    for (char ch : value.text)
-        if (static_cast<std::uint8_t>(ch) < FirstTypedByte) {
-            reason = "'" + platform::Cp437ToUtf8(std::string_view(&ch, 1)) + "' cannot be typed in the field";
-            return std::nullopt;
-        }
-    if (value.text.size() > field.width) {
-        reason = "at most " + std::to_string(field.width) + " characters, not " + std::to_string(value.text.size());
-        return std::nullopt;
-    }
-    return value;
-}
-
 }  // namespace
 
 const std::vector<ConfigField>& ConfigFields() {
@@ -222,45 +103,10 @@ const std::vector<ConfigField>& ConfigFields() {
     return fields;
 }
 
-// Names are taken in any letter case, as git config takes its names.
-const ConfigField* FindConfigField(std::string_view name) {
-    std::string wanted = Lower(name);
-    for (const ConfigField& field : ConfigFields())
-        if (field.name == wanted) return &field;
-    return nullptr;
-}
-
-std::vector<std::string> CloseFieldNames(std::string_view name) {
-    constexpr std::size_t MostEdits = 2;
-    std::string wanted = Lower(name);
-    std::vector<std::pair<std::size_t, std::string>> close;
-    for (const ConfigField& field : ConfigFields()) {
-        std::string_view candidate = field.name;
-        bool begun = !wanted.empty() && candidate.starts_with(wanted);
-        bool lastPart = candidate.ends_with("." + wanted);
-        std::size_t edits = EditDistance(wanted, candidate);
-        if (begun || lastPart || edits <= MostEdits) close.emplace_back(begun || lastPart ? 0 : edits, field.name);
-    }
-    std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> names;
-    for (auto& [edits, candidate] : close) names.push_back(std::move(candidate));
-    return names;
-}
-
 bool ReadOnlyField(const ConfigField& field) { return field.kind == FieldKind::Hex; }
 
-std::vector<std::string> OfferedValues(const ConfigField& field) {
-    std::vector<std::string> values;
-    if (field.kind == FieldKind::Switch) return {std::string(SwitchOn.front()), std::string(SwitchOff.front())};
-    if (field.kind != FieldKind::Colour) return values;
-    for (int colour = LowestNumber; colour <= HighestNumber; ++colour) values.push_back(std::to_string(colour));
-    for (int colour = LowestNumber; colour <= HighestNumber; ++colour) {
-        std::string name(ColourNames[static_cast<std::size_t>(colour)]);
-        std::replace(name.begin(), name.end(), ' ', '-');
-        values.push_back(name);
-    }
-    return values;
-}
+std::uint8_t& RecordByte(const ConfigField& field) { return ConfigBytes()[field.offset]; }
+
 
 FieldBytes StoredBytes(const ConfigField& field) {
     switch (field.kind) {
@@ -298,105 +144,6 @@ std::string FieldText(const ConfigField& field) {
     case FieldKind::Hex: return HexText(HexBytes(field));
     }
     return {};
-}
-
-std::string FieldJson(const ConfigField& field) {
-    switch (field.kind) {
-    case FieldKind::Colour:
-    case FieldKind::HeaderLength: return std::to_string(RecordByte(field));
-    case FieldKind::Switch: {
-        std::uint8_t value = RecordByte(field);
-        return value == 1 ? "true" : value == 0 ? "false" : std::to_string(value);
-    }
-    case FieldKind::PromptColumn: return std::to_string(PromptColumn());
-    case FieldKind::ProtocolText:
-    case FieldKind::Hex: return JsonString(FieldText(field));
-    }
-    return {};
-}
-
-std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_view input, std::string& reason,
-                                          ValueRange range) {
-    const bool file = range == ValueRange::File;
-    const int lowest = file ? 0 : LowestNumber, highest = file ? HighestByte : HighestNumber;
-    switch (field.kind) {
-    case FieldKind::Colour:
-        if (std::optional<int> colour = ParseColour(input); colour && *colour >= lowest && *colour <= highest)
-            return FieldValue{*colour, {}};
-        reason = file ? "a colour 0-255, by number or name (14, yellow, light blue)"
-                      : "a colour 1-15, by number or name (14, yellow, light blue)";
-        reason += CloseValueHint(input, ColourNames);
-        return std::nullopt;
-    case FieldKind::HeaderLength:
-        if (std::optional<int> length = ParseDecimal(input); length && *length >= lowest && *length <= highest)
-            return FieldValue{*length, {}};
-        reason = file ? "a number 0-255" : "a number 1-15";
-        return std::nullopt;
-    case FieldKind::Switch: {
-        std::string word = Lower(input);
-        if (OneOf(SwitchOn, word)) return FieldValue{1, {}};
-        if (OneOf(SwitchOff, word)) return FieldValue{0, {}};
-        if (std::optional<int> stored = ParseDecimal(input); file && stored && *stored <= HighestByte)
-            return FieldValue{*stored, {}};
-        reason = file ? "on or off (also yes/no, true/false, 1/0), or a byte 0-255"
-                      : "on or off (also yes/no, true/false, 1/0)";
-        reason += CloseValueHint(input, SwitchWords);
-        return std::nullopt;
-    }
-    case FieldKind::PromptColumn:
-        if (file) {
-            if (std::optional<int> column = ParseSigned(input);
-                column && *column >= LowestStoredColumn && *column <= HighestStoredColumn)
-                return FieldValue{*column, {}};
-            reason = "a column from -32768 to 32767";
-            return std::nullopt;
-        }
-        if (std::optional<int> column = ParseDecimal(input); column && *column <= HighestPromptColumn)
-            return FieldValue{*column, {}};
-        reason = "a column 0-80";
-        return std::nullopt;
-    case FieldKind::ProtocolText: return ParseText(field, input, reason, range);
-    case FieldKind::Hex: reason = "read-only"; return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-void StoreFieldValue(const ConfigField& field, const FieldValue& value) {
-    switch (field.kind) {
-    case FieldKind::Colour:
-    case FieldKind::HeaderLength:
-    case FieldKind::Switch: RecordByte(field) = static_cast<std::uint8_t>(value.number); return;
-    case FieldKind::PromptColumn: SetPromptColumn(static_cast<std::int16_t>(value.number)); return;
-    case FieldKind::ProtocolText: {
-        ProtocolEntry& entry = ProtocolEntryAt(field.protocol);
-        switch (field.text) {
-        case ProtocolTextId::Name: entry.Name = value.text; return;
-        case ProtocolTextId::Download: entry.DownloadCmd = value.text; return;
-        case ProtocolTextId::Upload: entry.UploadCmd = value.text; return;
-        }
-        return;
-    }
-    case FieldKind::Hex: return;
-    }
-}
-
-std::string JsonString(std::string_view utf8) {
-    std::string literal = "\"";
-    for (char ch : utf8) {
-        auto byte = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            literal += '\\';
-            literal += ch;
-        } else if (byte < 0x20) {
-            constexpr std::string_view Digits = "0123456789abcdef";
-            literal += "\\u00";
-            literal += Digits[byte >> 4];
-            literal += Digits[byte & 15];
-        } else {
-            literal += ch;
-        }
-    }
-    return literal + "\"";
 }
 
 }  // namespace setup

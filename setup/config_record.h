@@ -48,12 +48,16 @@ extern std::string SetupDir;
 // SetupDir + "lastuser.CFG".
 extern std::string ConfigPath;
 
-std::span<std::uint8_t, ConfigRecordSize> ConfigBytes();
+using RecordBytes = std::span<std::uint8_t, ConfigRecordSize>;
+RecordBytes BytesOf(LastUserConfigRecord& record);
+RecordBytes ConfigBytes();
 std::int16_t PromptColumn();
 void SetPromptColumn(std::int16_t column);
 
 // Bytes 0-10 := 1, bytes 11-24 := 0, in the record and its read copy.
 void SetConfigDefaults();
+// The same defaults into `record` alone.
+void DefaultsInto(RecordBytes record);
 void GetSetupDir();
 void SetConfigPath();
 // Fills the record and its read copy from ConfigPath on top of the defaults;
@@ -64,15 +68,11 @@ void ReadConfig();
 // unreadable, is known without a second open: who needs the file stops on
 // all but a missing one.
 extern platform::IoFailure ConfigReadFailure;
+// ConfigPath on top of what `record` holds, opened for reading only: a short
+// file sets the colours to 1 again. Returns what the open or the read met,
+// cleared: Ok, no such file (the record left as it is), or a failure for the
+// caller to stop on.
+platform::IoFailure ReadRecordFile(RecordBytes record);
 // The record differs from what this run read.
 bool ConfigChanged();
-// Pre: the caller holds the save lock (platform/dos/save_lock.h), taken once
-// around its whole save. Reads ConfigPath again as ReadConfig does, lays the
-// fields this run changed over it and writes the 25 bytes; the record and its
-// read copy are then what the file holds. A file missing then counts as the
-// defaults; one that cannot be opened or read stops the program, left whole.
-// Another program's changes meanwhile leave a note for the end. Any failure
-// stops the program.
-void WriteConfig();
-
 }  // namespace setup

@@ -16,6 +16,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
+#include "setup/door_file_saves.h"
 
 namespace setup {
 

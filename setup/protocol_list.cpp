@@ -13,6 +13,7 @@
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
+#include "setup/door_file_saves.h"
 #include "setup/file_notes.h"
 #include "setup/protocol_table.h"
 #include "setup/screen_save_wait.h"

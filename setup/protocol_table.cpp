@@ -7,9 +7,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
-#include "platform/files/file_open.h"
 #include "setup/config_record.h"
-#include "setup/save_merge.h"
 
 namespace setup {
 
@@ -18,28 +16,17 @@ ProtocolRecords ProtocolTableRead{};
 platform::IoFailure ProtocolReadFailure;
 std::optional<platform::FileIdentity> ProtocolFileMade;
 
-namespace {
-
-using TableBytes = std::span<std::uint8_t, ProtocolFileSize>;
-
 TableBytes BytesOf(ProtocolRecords& table) {
     return TableBytes(reinterpret_cast<std::uint8_t*>(table.data()), ProtocolFileSize);
 }
 
-}  // namespace
-
-std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes() { return BytesOf(ProtocolTable); }
+TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
 
 ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
 
 std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
-namespace {
-
-// Zeroes the table and reads the file into it, opened for reading only; what
-// the open or the read met (cleared), Ok when the whole file was read. A short
-// file stops with 100, or with `shortStops` false leaves the table zeroed.
-platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true) {
+platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops) {
     std::fill(table.begin(), table.end(), std::uint8_t{0});
     platform::DosFile file;
     platform::Assign(file, ProtocolPath());
@@ -62,6 +49,8 @@ platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true) {
     platform::IoCheck();
     return {};
 }
+
+namespace {
 
 bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
 
@@ -103,18 +92,5 @@ void ReadProtocols() {
 }
 
 bool ProtocolsChanged() { return std::memcmp(&ProtocolTable, &ProtocolTableRead, ProtocolFileSize) != 0; }
-
-void SaveProtocols() {
-    ProtocolRecords now{};
-    // Missing or short at this moment, it counts as zeros; unreadable, it stops the save, left whole.
-    if (platform::IoFailure read = ReadProtocolFile(BytesOf(now), false); !NotThere(read)) platform::StopOn(read);
-    MergedSave merged = MergeChanges(ConfigFileId::Protocols, BytesOf(ProtocolTableRead), ProtocolBytes(), BytesOf(now));
-    std::copy(merged.image.begin(), merged.image.end(), ProtocolBytes().begin());
-    platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
-    ProtocolTableRead = ProtocolTable;
-    // Named as found, in whatever letter case.
-    std::string notice = MergeNotice(platform::WholePathOf(ProtocolPath()), merged);
-    if (!notice.empty()) platform::NoteForTheEnd(notice);
-}
 
 }  // namespace setup

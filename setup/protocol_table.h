@@ -44,7 +44,9 @@ extern ProtocolRecords ProtocolTable;
 // texts that differ onto the file as it is then.
 extern ProtocolRecords ProtocolTableRead;
 
-std::span<std::uint8_t, ProtocolFileSize> ProtocolBytes();
+using TableBytes = std::span<std::uint8_t, ProtocolFileSize>;
+TableBytes BytesOf(ProtocolRecords& table);
+TableBytes ProtocolBytes();
 // List entry n, 1 to 10.
 ProtocolEntry& ProtocolEntryAt(int n);
 
@@ -69,15 +71,10 @@ void ReadProtocols();
 // What ReadProtocols' open or read of ProtocolPath met and cleared (Ok: it
 // was read), for the caller to stop on all but a missing file.
 extern platform::IoFailure ProtocolReadFailure;
+// Zeroes the table and reads ProtocolPath into it, opened for reading only;
+// what the open or the read met (cleared), Ok when the whole file was read. A
+// short file stops with 100, or with `shortStops` false leaves the table zeroed.
+platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true);
 // The table differs from what this run read.
 bool ProtocolsChanged();
-// Pre: the caller holds the save lock, taken once around its whole save.
-// Reads ProtocolPath again, lays the texts this run
-// changed over it and writes the 1793 bytes; the table and its read copy are
-// then what the file holds. A file missing or short at that moment counts as
-// zeros; one that cannot be opened or read stops the program, left whole.
-// Another program's changes meanwhile leave a note for the end. Any failure
-// stops the program.
-void SaveProtocols();
-
 }  // namespace setup

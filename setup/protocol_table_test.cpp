@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/run_time.h"
+#include "setup/door_file_saves.h"
 #include "setup/protocol_test_fixture.h"
 
 namespace setup {

@@ -10,6 +10,7 @@
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
+#include "setup/door_file_saves.h"
 #include "setup/field_editors.h"
 #include "setup/file_notes.h"
 #include "setup/protocol_list.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/cp437.h"
-#include "setup/terminal_check.h"
+#include "command/terminal_check.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/vga_colours.h"
@@ -45,7 +45,7 @@ TEST(TerminalCheckScreen, ShowsEveryGlyphInPlaceAndTheColours) {
             auto shown = static_cast<std::uint8_t>(byte);
             if (std::string(term) == "ansi-bbs") shown = platform::Cp437SafeByte(shown, false);
             char32_t glyph = shown == 0 ? U' ' : platform::Cp437Glyph[shown];
-            const int column = setup::GlyphTableLeft + 2 * (byte % 16), row = setup::GlyphTableTop + byte / 16;
+            const int column = command::GlyphTableLeft + 2 * (byte % 16), row = command::GlyphTableTop + byte / 16;
             ASSERT_EQ(pty.CellAt(column, row).glyph, glyph)
                 << "byte " << byte << "\n" << pty.ScreenText();
         }
@@ -69,11 +69,11 @@ TEST(TerminalCheckScreen, TwentyFourAndTwentyThreeRowsKeepTheWayOutInView) {
         PtySession pty(options);
         ASSERT_TRUE(CheckScreenShown(pty));
         for (const char* key : {"\x1b[A", "a", "\x1b[B", "b"}) pty.Send(key);
-        ASSERT_TRUE(pty.WaitForText(setup::NewestKeyRow, "-> 98  b"));
+        ASSERT_TRUE(pty.WaitForText(command::NewestKeyRow, "-> 98  b"));
         EXPECT_TRUE(pty.WaitForText(1, "Esc twice leaves")) << pty.ScreenText();
-        EXPECT_TRUE(pty.WaitForText(setup::NewestKeyRow + 2, "-> 97  a"));
+        EXPECT_TRUE(pty.WaitForText(command::NewestKeyRow + 2, "-> 97  a"));
         pty.Send("\x1b");
-        ASSERT_TRUE(pty.WaitForText(setup::NewestKeyRow, "-> 27  Esc"));
+        ASSERT_TRUE(pty.WaitForText(command::NewestKeyRow, "-> 27  Esc"));
         EXPECT_TRUE(pty.WaitForText(1, "Esc twice leaves")) << pty.ScreenText();
         auto status = e2e::LeaveWithEsc(pty);
         ASSERT_TRUE(status);
@@ -114,11 +114,11 @@ TEST(TerminalCheckScreen, ShowsTheBytesOfEachKeyAndItsCodesAndEscTwiceLeaves) {
             pty.Send(key.bytes);
             std::string want = "#" + std::to_string(++number);
             want += std::string(5 - want.size(), ' ') + key.shown;
-            ASSERT_TRUE(pty.WaitForRow(setup::NewestKeyRow, want));
+            ASSERT_TRUE(pty.WaitForRow(command::NewestKeyRow, want));
         }
         // One Esc is a key like any other; the second in a row leaves.
         pty.Send("\x1b");
-        ASSERT_TRUE(pty.WaitForText(setup::NewestKeyRow, "-> 27  Esc"));
+        ASSERT_TRUE(pty.WaitForText(command::NewestKeyRow, "-> 27  Esc"));
         auto status = e2e::LeaveWithEsc(pty);
         ASSERT_TRUE(status);
         EXPECT_EQ(status->code, 0);

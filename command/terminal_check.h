@@ -7,7 +7,7 @@
 
 #include "platform/terminal/key_decoder.h"
 
-namespace setup {
+namespace command {
 
 // Where byte b of the glyph table stands: column GlyphTableLeft + 2 * (b mod 16)
 // of row GlyphTableTop + b / 16.
@@ -25,4 +25,4 @@ std::string KeyPressText(int number, const platform::KeyPress& press);
 // Shows the screen and the keys until Esc is pressed twice in a row; ends with 0.
 [[noreturn]] void RunTerminalCheck();
 
-}  // namespace setup
+}  // namespace command

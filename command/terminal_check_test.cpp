@@ -1,11 +1,11 @@
-#include "setup/terminal_check.h"
+#include "command/terminal_check.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
 
-namespace setup {
+namespace command {
 
 using platform::CharAt;
 using platform::KeyPress;
@@ -59,4 +59,4 @@ TEST(TerminalCheck, EscTwiceInARowLeavesWithZero) {
 
 }  // namespace
 
-}  // namespace setup
+}  // namespace command

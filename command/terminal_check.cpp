@@ -1,4 +1,4 @@
-#include "setup/terminal_check.h"
+#include "command/terminal_check.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "platform/dos/text_buffer.h"
 #include "screen/video_output.h"
 
-namespace setup {
+namespace command {
 
 namespace {
 
@@ -199,4 +199,4 @@ void RunTerminalCheck() {
     }
 }
 
-}  // namespace setup
+}  // namespace command

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace setup {
+namespace command {
 
 enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, ListNames, ListValues };
 
@@ -31,4 +31,4 @@ inline constexpr int UsageExitCode = 2;
 // returns nothing and sets `error` to the one-line reason.
 std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> argv, std::string& error);
 
-}  // namespace setup
+}  // namespace command

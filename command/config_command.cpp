@@ -1,4 +1,4 @@
-#include "setup/config_command.h"
+#include "command/config_command.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,13 +9,14 @@
 #include "platform/dos/save_lock.h"
 #include "platform/files/input_file.h"
 #include "platform/files/message_quote.h"
-#include "setup/config_fields.h"
+#include "command/field_values.h"
 #include "setup/config_record.h"
+#include "setup/door_file_saves.h"
 #include "setup/file_notes.h"
 #include "setup/protocol_table.h"
-#include "setup/settings_file.h"
+#include "command/settings_file.h"
 
-namespace setup {
+namespace command {
 
 namespace {
 
@@ -24,9 +25,9 @@ constexpr std::size_t MostCloseNames = 8;
 constexpr int NoInputExitCode = 66;  // sysexits' EX_NOINPUT: --set-from's file cannot be read
 
 void FindFiles() {
-    SetConfigDefaults();
-    GetSetupDir();
-    SetConfigPath();
+    setup::SetConfigDefaults();
+    setup::GetSetupDir();
+    setup::SetConfigPath();
 }
 
 bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
@@ -40,22 +41,22 @@ void RequireReadable(const platform::IoFailure& read) {
 // Looking never changes a file: the files are opened for reading only, and a
 // missing FLGPROT.CFG is not created. Each file read is there, or missing.
 void ReadFiles(bool record, bool protocols) {
-    if (record) ReadConfig();
-    if (protocols) ReadProtocols();
-    if (record) RequireReadable(ConfigReadFailure);
-    if (protocols) RequireReadable(ProtocolReadFailure);
+    if (record) setup::ReadConfig();
+    if (protocols) setup::ReadProtocols();
+    if (record) RequireReadable(setup::ConfigReadFailure);
+    if (protocols) RequireReadable(setup::ProtocolReadFailure);
 }
 
 // The files whose values are printed and that are not there: shown as defaults.
 std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
     std::vector<std::string> notes;
-    if (record && NotThere(ConfigReadFailure)) notes.push_back(MissingFileNote(ConfigPath));
-    if (protocols && NotThere(ProtocolReadFailure)) notes.push_back(MissingFileNote(ProtocolPath()));
+    if (record && NotThere(setup::ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::ConfigPath));
+    if (protocols && NotThere(setup::ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolPath()));
     return notes;
 }
 
-bool Holds(const std::vector<const ConfigField*>& fields, ConfigFileId file) {
-    return std::any_of(fields.begin(), fields.end(), [file](const ConfigField* field) { return field->file == file; });
+bool Holds(const std::vector<const setup::ConfigField*>& fields, setup::ConfigFileId file) {
+    return std::any_of(fields.begin(), fields.end(), [file](const setup::ConfigField* field) { return field->file == file; });
 }
 
 // A name from a file is not echoed: it may be any text of the file.
@@ -71,11 +72,11 @@ std::string UnknownName(std::string_view name, bool echoed = true) {
 
 CommandResult Refused(std::vector<std::string> complaints) { return CommandResult{BadValueExitCode, {}, std::move(complaints)}; }
 
-std::string TextLines(const std::vector<const ConfigField*>& fields, bool withNames) {
+std::string TextLines(const std::vector<const setup::ConfigField*>& fields, bool withNames) {
     std::size_t width = 0;
-    for (const ConfigField* field : fields) width = std::max(width, field->name.size());
+    for (const setup::ConfigField* field : fields) width = std::max(width, field->name.size());
     std::string text;
-    for (const ConfigField* field : fields) {
+    for (const setup::ConfigField* field : fields) {
         std::string value = FieldText(*field);
         if (withNames) {
             text += field->name;
@@ -86,37 +87,37 @@ std::string TextLines(const std::vector<const ConfigField*>& fields, bool withNa
     return text;
 }
 
-std::string JsonObject(const std::vector<const ConfigField*>& fields) {
+std::string JsonObject(const std::vector<const setup::ConfigField*>& fields) {
     std::string text = "{";
     for (std::size_t i = 0; i < fields.size(); ++i)
         text += (i == 0 ? "\n  " : ",\n  ") + JsonString(fields[i]->name) + ": " + FieldJson(*fields[i]);
     return text + "\n}\n";
 }
 
-std::string Output(const std::vector<const ConfigField*>& fields, bool json, bool withNames) {
+std::string Output(const std::vector<const setup::ConfigField*>& fields, bool json, bool withNames) {
     return json ? JsonObject(fields) : TextLines(fields, withNames);
 }
 
 struct Change {
-    const ConfigField* field;
+    const setup::ConfigField* field;
     FieldValue value;
 };
 
 }  // namespace
 
 CommandResult ShowConfiguration(bool json) {
-    std::vector<const ConfigField*> fields;
-    for (const ConfigField& field : ConfigFields()) fields.push_back(&field);
+    std::vector<const setup::ConfigField*> fields;
+    for (const setup::ConfigField& field : setup::ConfigFields()) fields.push_back(&field);
     FindFiles();
     ReadFiles(true, true);
     return CommandResult{0, Output(fields, json, true), MissingFileNotes(true, true)};
 }
 
 CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
-    std::vector<const ConfigField*> fields;
+    std::vector<const setup::ConfigField*> fields;
     std::vector<std::string> complaints;
     for (const std::string& name : names) {
-        const ConfigField* field = FindConfigField(name);
+        const setup::ConfigField* field = FindConfigField(name);
         if (field == nullptr) {
             complaints.push_back(UnknownName(name));
         } else if (!json || std::find(fields.begin(), fields.end(), field) == fields.end()) {
@@ -124,7 +125,7 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
         }
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
-    const bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
+    const bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
     FindFiles();
     ReadFiles(record, protocols);
     return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
@@ -143,15 +144,15 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
         }
         std::string name = assignment.substr(0, equals);
         std::string_view input = std::string_view(assignment).substr(equals + 1);
-        const ConfigField* field = FindConfigField(name);
+        const setup::ConfigField* field = FindConfigField(name);
         // A file's "colour.name = yellow": blanks around a number, a colour or a
         // switch are layout; a text keeps its blanks, leading ones too.
-        if (fromFile && field != nullptr && field->kind != FieldKind::ProtocolText) input = WithoutBlanksAround(input);
+        if (fromFile && field != nullptr && field->kind != setup::FieldKind::ProtocolText) input = WithoutBlanksAround(input);
         std::string reason;
         // A file's name is shown only when it is a field's; its value never.
         if (field == nullptr) {
             complaints.push_back(fromFile ? origin.places[i] + ": " + UnknownName(name, false) : UnknownName(name));
-        } else if (ReadOnlyField(*field)) {
+        } else if (setup::ReadOnlyField(*field)) {
             if (!fromFile) complaints.push_back(platform::Quoted(name) + " is read-only");
         } else if (std::optional<FieldValue> value =
                        ParseFieldValue(*field, input, reason, fromFile ? ValueRange::File : ValueRange::Typed)) {
@@ -164,26 +165,26 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
 
-    std::vector<const ConfigField*> fields;
+    std::vector<const setup::ConfigField*> fields;
     for (const Change& change : changes) fields.push_back(change.field);
-    bool record = Holds(fields, ConfigFileId::Record), protocols = Holds(fields, ConfigFileId::Protocols);
+    bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
     // Read, changed and saved as one step between runs: no other run's save
     // comes between this read and this save.
     FindFiles();
     std::vector<std::string> saved;
-    if (record) saved.push_back(ConfigPath);
-    if (protocols) saved.push_back(ProtocolPath());
+    if (record) saved.push_back(setup::ConfigPath);
+    if (protocols) saved.push_back(setup::ProtocolPath());
     platform::SaveLock lock(saved);
     ReadFiles(record, protocols);
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
-    if (record && ConfigChanged()) NotingCreation(WriteConfig, ConfigPath);
-    if (protocols && ProtocolsChanged()) NotingCreation(SaveProtocols, ProtocolPath());
+    if (record && setup::ConfigChanged()) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
+    if (protocols && setup::ProtocolsChanged()) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 
 std::string FieldValueList() {
     std::string list;
-    for (const ConfigField& field : ConfigFields()) {
+    for (const setup::ConfigField& field : setup::ConfigFields()) {
         std::vector<std::string> values = OfferedValues(field);
         if (values.empty()) continue;
         list += field.name;
@@ -195,7 +196,7 @@ std::string FieldValueList() {
 
 std::string FieldNameList() {
     std::string list;
-    for (const ConfigField& field : ConfigFields()) list += field.name + (ReadOnlyField(field) ? " (read-only)\n" : "\n");
+    for (const setup::ConfigField& field : setup::ConfigFields()) list += field.name + (setup::ReadOnlyField(field) ? " (read-only)\n" : "\n");
     return list;
 }
 
@@ -235,4 +236,4 @@ CommandResult RunConfigurationCommand(const ProgramOptions& options) {
     }
 }
 
-}  // namespace setup
+}  // namespace command

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace setup {
+namespace command {
 
 // How many single-character insertions, deletions and changes turn a into b.
 std::size_t EditDistance(std::string_view a, std::string_view b);
@@ -16,4 +16,4 @@ std::size_t EditDistance(std::string_view a, std::string_view b);
 // first of equals); nothing when none is that close or `word` is one of them.
 std::optional<std::string_view> ClosestWord(std::string_view word, std::span<const std::string_view> candidates);
 
-}  // namespace setup
+}  // namespace command

@@ -1,11 +1,11 @@
-#include "setup/program_options.h"
+#include "command/program_options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace setup {
+namespace command {
 
 namespace {
 
@@ -109,4 +109,4 @@ TEST(ProgramOptions, BadCommandLinesNameTheProblem) {
 
 }  // namespace
 
-}  // namespace setup
+}  // namespace command

@@ -1,9 +1,9 @@
-#include "setup/settings_file.h"
+#include "command/settings_file.h"
 
 #include <cstdint>
 #include <optional>
 
-namespace setup {
+namespace command {
 
 namespace {
 
@@ -229,4 +229,4 @@ SettingsFile ReadSettingsFile(std::string_view text) {
     return ReadLines(text);
 }
 
-}  // namespace setup
+}  // namespace command

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace setup {
+namespace command {
 
 struct Setting {
     int line = 0;       // where its name stands, from 1
@@ -30,4 +30,4 @@ SettingsFile ReadSettingsFile(std::string_view text);
 // and around a value of any field but a text, which keeps its own.
 std::string_view WithoutBlanksAround(std::string_view text);
 
-}  // namespace setup
+}  // namespace command

@@ -1,4 +1,4 @@
-#include "setup/config_command.h"
+#include "command/config_command.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 
 #include "setup/protocol_test_fixture.h"
 
-namespace setup {
+namespace command {
 
 namespace {
 
@@ -23,8 +23,8 @@ constexpr auto ProtocolsFile = "FLGPROT.CFG";
 constexpr std::size_t EntrySize = 163;
 
 // A counted text's length byte and characters as the file holds them.
-Bytes Counted(std::string_view cp437) {
-    Bytes bytes(cp437.size() + 1);
+setup::Bytes Counted(std::string_view cp437) {
+    setup::Bytes bytes(cp437.size() + 1);
     bytes[0] = static_cast<std::uint8_t>(cp437.size());
     std::copy(cp437.begin(), cp437.end(), bytes.begin() + 1);
     return bytes;
@@ -32,20 +32,20 @@ Bytes Counted(std::string_view cp437) {
 
 // Both files beside the program hold patterns in which every byte differs from
 // its neighbours, so a byte changed at the wrong place shows.
-class ConfigCommand : public ProtocolFile {
+class ConfigCommand : public setup::ProtocolFile {
 protected:
-    const Bytes recordFixture = PatternBytes(25);
-    const Bytes protocolFixture = PatternBytes(1793);
+    const setup::Bytes recordFixture = setup::PatternBytes(25);
+    const setup::Bytes protocolFixture = setup::PatternBytes(1793);
 
     void WriteFixtures() const {
         dir.Write(RecordFile, recordFixture);
         dir.Write(ProtocolsFile, protocolFixture);
     }
-    std::optional<Bytes> File(const char* name) const { return dir.Read(name); }
+    std::optional<setup::Bytes> File(const char* name) const { return dir.Read(name); }
     // Both files are the fixtures but for `bytes` at `offset` of one of them.
-    void ExpectFixturesWith(bool protocols, std::size_t offset, const Bytes& bytes) const {
-        Bytes wantRecord = recordFixture, wantProtocols = protocolFixture;
-        Bytes& want = protocols ? wantProtocols : wantRecord;
+    void ExpectFixturesWith(bool protocols, std::size_t offset, const setup::Bytes& bytes) const {
+        setup::Bytes wantRecord = recordFixture, wantProtocols = protocolFixture;
+        setup::Bytes& want = protocols ? wantProtocols : wantRecord;
         std::copy(bytes.begin(), bytes.end(), want.begin() + static_cast<std::ptrdiff_t>(offset));
         EXPECT_EQ(File(RecordFile), wantRecord);
         EXPECT_EQ(File(ProtocolsFile), wantProtocols);
@@ -66,7 +66,7 @@ protected:
     // --set-from a file of the test's directory holding `text`.
     CommandResult SetFrom(const std::string& text) const {
         const std::string path = dir.File("settings");
-        dir.Write("settings", Bytes(text.begin(), text.end()));
+        dir.Write("settings", setup::Bytes(text.begin(), text.end()));
         CommandResult result = Run([&] { return SetConfigurationFrom(path); });
         std::filesystem::remove(path);
         return result;
@@ -88,7 +88,7 @@ TEST_F(ConfigCommand, EveryNameSetAndReadBackChangesOnlyItsOwnBytes) {
         std::string shown;  // what --get prints afterwards
         bool protocols;     // the field lies in FLGPROT.CFG
         std::size_t offset;
-        Bytes bytes;
+        setup::Bytes bytes;
     };
     const std::string name40(40, 'N'), command50(50, 'c');
     const Row rows[] = {
@@ -188,7 +188,7 @@ TEST_F(ConfigCommand, AnUnchangedValueWritesNothingAndCreatesNoFile) {
     EXPECT_EQ(defaults.exitCode, 0);
     EXPECT_TRUE(dir.Entries().empty()) << "the defaults are already what a missing file gives";
 
-    Bytes longRecord = PatternBytes(30);
+    setup::Bytes longRecord = setup::PatternBytes(30);
     dir.Write(RecordFile, longRecord);
     dir.Write(ProtocolsFile, protocolFixture);
     auto before = std::make_pair(inode(RecordFile), inode(ProtocolsFile));
@@ -200,7 +200,7 @@ TEST_F(ConfigCommand, AnUnchangedValueWritesNothingAndCreatesNoFile) {
 }
 
 TEST_F(ConfigCommand, ValuesOnlyAFileCanBringAreShownAsTheyAreAndKept) {
-    Bytes record(25, 0);
+    setup::Bytes record(25, 0);
     record[0] = 0;    // colour.number: black
     record[1] = 200;  // colour.name
     record[10] = 16;  // header.length
@@ -229,7 +229,7 @@ TEST_F(ConfigCommand, SetFromTakesEveryValueAFileCanHold) {
         std::string setting;  // a line of the file
         bool protocols;
         std::size_t offset;
-        Bytes bytes;
+        setup::Bytes bytes;
     };
     const std::string text60(60, 'c'), glyphs = "\u263a\u263b\u2665\u25bc";
     const Row rows[] = {
@@ -319,7 +319,7 @@ TEST_F(ConfigCommand, SetFromReadsOnlyAFileOrAPipe) {
     CommandResult piped = Run([&] { return SetConfigurationFrom(fifo); });
     writer.join();
     EXPECT_EQ(piped.exitCode, 0) << Joined(piped.complaints);
-    ExpectFixturesWith(false, 1, Bytes{4});
+    ExpectFixturesWith(false, 1, setup::Bytes{4});
 }
 
 // The read-only names are the target's own: --show --json lists them, --set-from leaves them.
@@ -327,7 +327,7 @@ TEST_F(ConfigCommand, SetFromSkipsTheReadOnlyNames) {
     WriteFixtures();
     CommandResult set = SetFrom("{\"reserved\": \"ffffffffffffffffff\", \"colour.name\": 4, \"protocol.11\": \"00\"}");
     EXPECT_EQ(set.exitCode, 0) << Joined(set.complaints);
-    Bytes want = recordFixture;
+    setup::Bytes want = recordFixture;
     want[1] = 4;
     EXPECT_EQ(File(RecordFile), want);
     EXPECT_EQ(File(ProtocolsFile), protocolFixture);
@@ -386,7 +386,7 @@ TEST_F(ConfigCommand, AFileThereButUnreadableStopsWhatReadsItAndNothingElse) {
 
 TEST_F(ConfigCommand, AShortProtocolFileStopsWith100OnlyWhenItIsRead) {
     dir.Write(RecordFile, recordFixture);
-    dir.Write(ProtocolsFile, PatternBytes(1000));
+    dir.Write(ProtocolsFile, setup::PatternBytes(1000));
     EXPECT_EQ(Get({"colour.name"}).output, "48\n");
     EXPECT_EQ(Set({"colour.name=2"}).exitCode, 0);
     platform::ProgramEnded ended{};
@@ -394,7 +394,7 @@ TEST_F(ConfigCommand, AShortProtocolFileStopsWith100OnlyWhenItIsRead) {
     EXPECT_EQ(got.exitCode, 100);
     EXPECT_EQ(ended.report, "lastuser-setup: runtime error 100 (disk read error): " + dir.File(ProtocolsFile) +
                                 " (holds 1000 bytes, 1793 expected)");
-    EXPECT_EQ(File(ProtocolsFile), PatternBytes(1000));
+    EXPECT_EQ(File(ProtocolsFile), setup::PatternBytes(1000));
 }
 
 TEST_F(ConfigCommand, UnknownNamesListTheCloseOnesAndReadNothing) {
@@ -412,7 +412,7 @@ TEST_F(ConfigCommand, UnknownNamesListTheCloseOnesAndReadNothing) {
                    "colour.login, colour.logoff, colour.total-called, ..."},
         {"frobnicate", "unknown name 'frobnicate'; --show lists every name"},
     };
-    dir.Write(ProtocolsFile, PatternBytes(10));  // reading it would stop the program
+    dir.Write(ProtocolsFile, setup::PatternBytes(10));  // reading it would stop the program
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CommandResult got = Get({"colour.number", row.name, "protocol.1.name"});
@@ -433,4 +433,4 @@ TEST_F(ConfigCommand, JsonTextsAreEscapedUtf8) {
 
 }  // namespace
 
-}  // namespace setup
+}  // namespace command

@@ -15,10 +15,10 @@
 #include "platform/host/standard_output.h"
 #include "platform/host/terminal_host.h"
 #include "platform/host/terminal_host_setup.h"
-#include "setup/config_command.h"
-#include "setup/program_options.h"
+#include "command/config_command.h"
+#include "command/program_options.h"
 #include "setup/setup_program.h"
-#include "setup/terminal_check.h"
+#include "command/terminal_check.h"
 
 namespace {
 
@@ -133,9 +133,9 @@ int PrintAndExit(std::string_view text) {
 }
 
 // --show, --get and --set: both files without the screen; never starts the terminal.
-int RunWithoutScreen(const setup::ProgramOptions& options) {
+int RunWithoutScreen(const command::ProgramOptions& options) {
     platform::InstallScriptHost();
-    setup::CommandResult result = setup::RunConfigurationCommand(options);
+    command::CommandResult result = command::RunConfigurationCommand(options);
     for (const std::string& line : result.complaints) platform::ReportOnStandardError(line);
     if (result.exitCode != 0) return result.exitCode;
     return PrintAndExit(result.output);
@@ -146,11 +146,11 @@ int RunWithoutScreen(const setup::ProgramOptions& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> commandLine(argv, argv + argc);
     std::string error;
-    std::optional<setup::ProgramOptions> options = setup::ParseProgramOptions(commandLine, error);
+    std::optional<command::ProgramOptions> options = command::ParseProgramOptions(commandLine, error);
     if (!options) {
         platform::ReportOnStandardError(error);
         platform::ReportOnStandardError("try 'lastuser-setup --help' for more information");
-        return setup::UsageExitCode;
+        return command::UsageExitCode;
     }
     platform::SetProgramArguments(options->arguments);
     platform::SetProgramEnvironmentFromSystem();
@@ -158,25 +158,25 @@ int main(int argc, char** argv) {
     platform::SetChosenDataDirectory(options->directory);
 
     switch (options->action) {
-        case setup::ProgramAction::Help:
+        case command::ProgramAction::Help:
             return PrintAndExit(std::string(Usage) + DirectoryOfThisRun());
-        case setup::ProgramAction::Version:
+        case command::ProgramAction::Version:
             return PrintAndExit(Version);
-        case setup::ProgramAction::ListNames:
-            return PrintAndExit(setup::FieldNameList());
-        case setup::ProgramAction::ListValues:
-            return PrintAndExit(setup::FieldValueList());
-        case setup::ProgramAction::RunScreen:
-        case setup::ProgramAction::Show:
-        case setup::ProgramAction::Get:
-        case setup::ProgramAction::Set:
-        case setup::ProgramAction::SetFrom:
-        case setup::ProgramAction::CheckTerminal:
+        case command::ProgramAction::ListNames:
+            return PrintAndExit(command::FieldNameList());
+        case command::ProgramAction::ListValues:
+            return PrintAndExit(command::FieldValueList());
+        case command::ProgramAction::RunScreen:
+        case command::ProgramAction::Show:
+        case command::ProgramAction::Get:
+        case command::ProgramAction::Set:
+        case command::ProgramAction::SetFrom:
+        case command::ProgramAction::CheckTerminal:
             break;
     }
 
     // The check screen touches no file: the door's directory does not matter to it.
-    if (options->action != setup::ProgramAction::CheckTerminal) {
+    if (options->action != command::ProgramAction::CheckTerminal) {
         std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory();
         if (!problem) problem = platform::OpenDoorDirectory();
         if (problem) {
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
             return problem->exitCode;
         }
     }
-    if (options->action != setup::ProgramAction::RunScreen && options->action != setup::ProgramAction::CheckTerminal) {
+    if (options->action != command::ProgramAction::RunScreen && options->action != command::ProgramAction::CheckTerminal) {
         if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error)) {
             platform::ReportOnStandardError(error);
             return IdentityExitCode;
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::StartTerminalHost(std::move(terminal));
-    if (options->action == setup::ProgramAction::CheckTerminal) setup::RunTerminalCheck();
+    if (options->action == command::ProgramAction::CheckTerminal) command::RunTerminalCheck();
     // The terminal is open already; from here on the run is the directory owner's.
     if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error))
         platform::CurrentHost().End(IdentityExitCode, "lastuser-setup: " + error);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/program_options.h"
+#include "command/program_options.h"
 
-namespace setup {
+namespace command {
 
 struct CommandResult {
     int exitCode = 0;
@@ -47,4 +47,4 @@ std::string FieldValueList();
 // (ParamStr) must be empty.
 CommandResult RunConfigurationCommand(const ProgramOptions& options);
 
-}  // namespace setup
+}  // namespace command

@@ -1,11 +1,11 @@
-#include "setup/settings_file.h"
+#include "command/settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace setup {
+namespace command {
 
 // Shown by GoogleTest when a case fails.
 void PrintTo(const Setting& setting, std::ostream* out) {
@@ -78,4 +78,4 @@ TEST(SettingsFile, TheReasonHoldsNothingOfTheFile) {
 
 }  // namespace
 
-}  // namespace setup
+}  // namespace command

@@ -1,13 +1,13 @@
-#include "setup/program_options.h"
+#include "command/program_options.h"
 
 #include <array>
 #include <string_view>
 
 #include "platform/files/message_quote.h"
 #include "platform/terminal/terminal_choice.h"
-#include "setup/close_words.h"
+#include "command/close_words.h"
 
-namespace setup {
+namespace command {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::optional<ProgramOptions> ParseProgramOptions(std::span<const std::string> a
     return options;
 }
 
-}  // namespace setup
+}  // namespace command

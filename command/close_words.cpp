@@ -1,9 +1,9 @@
-#include "setup/close_words.h"
+#include "command/close_words.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace setup {
+namespace command {
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -37,4 +37,4 @@ std::optional<std::string_view> ClosestWord(std::string_view word, std::span<con
     return closest;
 }
 
-}  // namespace setup
+}  // namespace command
