@@ -46,6 +46,8 @@ std::string VerifyDirectory(std::string_view dir) {
     std::optional<std::string> current = platform::GetCurrentDirectory();
     if (!current) platform::Halt(DirectoryErrorExitCode);
     if (!EnterDirectory(trimmed)) DirectoryChangeError(trimmed);
+    // Not checked, as the DOS program did not: the way back can be closed to the
+    // account root's run acts as, and the run goes on where it is.
     platform::ChangeDirectory(*current);
     std::string result = trimmed + "/";
     return result.substr(0, WorkingTextLength);

@@ -111,10 +111,10 @@ std::optional<DataDirectoryProblem> CheckDataDirectory() {
 
 std::optional<DataDirectoryProblem> OpenDoorDirectory() {
     const DataDirectoryChoice& choice = FindDataDirectory();
-    std::optional<std::string> why = OpenDoorDirectoryAt(choice.directory, WholeDirectoryPath(choice.directory));
-    if (!why) return std::nullopt;
+    FileResult opened = OpenDoorDirectoryAt(choice.directory, WholeDirectoryPath(choice.directory));
+    if (opened == DosStatus::Ok) return std::nullopt;
     return DataDirectoryProblem{UnusableDirectoryExitCode,
-                                "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + *why};
+                                "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + opened.cause};
 }
 
 }  // namespace platform

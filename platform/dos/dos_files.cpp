@@ -23,26 +23,24 @@ namespace {
 // The pending failure; its file is the whole path.
 IoFailure pending;
 
-bool Fail(const std::string& name, DosStatus code) {
+bool Fail(const std::string& name, FileResult failed) {
     std::string inDirectory;
     // Whatever failed in a door directory that was removed, the missing directory is why.
-    if (DoorFileName(name, inDirectory) && DoorDirectoryRemoved()) {
-        TakeCause();
-        pending = {DosStatus::PathNotFound, WholePathOf(name), "the door directory was removed"};
-        return false;
-    }
-    pending = {code, WholePathOf(name), TakeCause()};
+    if (DoorFileName(name, inDirectory) && DoorDirectoryRemoved())
+        failed = {DosStatus::PathNotFound, "the door directory was removed"};
+    pending = {std::move(failed), WholePathOf(name)};
     return false;
 }
 
-bool Fail(const DosFile& file, DosStatus code) { return Fail(file.name, code); }
+bool Fail(const DosFile& file, FileResult failed) { return Fail(file.name, std::move(failed)); }
 
 // "holds 1000 bytes, 1793 expected": the file's size beside what the read
 // asked for up to, after a read that reached its end `got` bytes short of `wanted`.
-std::string ShortFileCause(int handle, std::size_t got, std::size_t wanted) {
+std::string ShortFileCause(const Descriptor& handle, std::size_t got, std::size_t wanted) {
     struct stat info {};
-    off_t at = ::lseek(handle, 0, SEEK_CUR);
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || at < 0) return {};
+    off_t at = ::lseek(handle.Get(), 0, SEEK_CUR);
+    // Where the sizes cannot be told, the report names the file without them.
+    if (::fstat(handle.Get(), &info) != 0 || !S_ISREG(info.st_mode) || at < 0) return {};
     const auto expected = static_cast<std::size_t>(at) - got + wanted;
     return "holds " + std::to_string(info.st_size) + " bytes, " + std::to_string(expected) + " expected";
 }
@@ -64,15 +62,43 @@ bool OpenInto(DosFile& file, int flags, OpenWay way, FileState state) {
     if (Blocked()) return false;
     if (file.state != FileState::Closed) Close(file);
     OpenedFile opened;
-    if (DosStatus code = OpenFile(file.name, flags, way, opened); code != DosStatus::Ok) return Fail(file, code);
-    file.handle = opened.fd;
-    opened.fd = -1;
+    if (FileResult open = OpenFile(file.name, flags, way, opened); open != DosStatus::Ok)
+        return Fail(file, std::move(open));
+    file.handle = Descriptor(std::exchange(opened.fd, -1));
     CloseOpened(opened);
     file.state = state;
     return true;
 }
 
+// A save begun and not finished leaves nothing behind.
+void AbandonUnfinished(DosFile& file) {
+    if (Saving(file)) AbandonSave(file.save);
+}
+
 }  // namespace
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : name(std::move(other.name)),
+      handle(std::move(other.handle)),
+      state(std::exchange(other.state, FileState::Closed)),
+      save(std::exchange(other.save, FileSave{})),
+      image(std::move(other.image)),
+      atEnd(other.atEnd) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+    if (this != &other) {
+        AbandonUnfinished(*this);
+        name = std::move(other.name);
+        handle = std::move(other.handle);
+        state = std::exchange(other.state, FileState::Closed);
+        save = std::exchange(other.save, FileSave{});
+        image = std::move(other.image);
+        atEnd = other.atEnd;
+    }
+    return *this;
+}
+
+DosFile::~DosFile() { AbandonUnfinished(*this); }
 
 void Assign(DosFile& file, std::string_view name) {
     file = DosFile{};
@@ -84,8 +110,8 @@ void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(FileMode), OpenWay::Exis
 void Rewrite(DosFile& file) {
     if (Blocked()) return;
     if (file.state != FileState::Closed) Close(file);
-    if (DosStatus code = BeginSave(file.name, file.save); code != DosStatus::Ok) {
-        Fail(file, code);
+    if (FileResult begun = BeginSave(file.name, file.save); begun != DosStatus::Ok) {
+        Fail(file, std::move(begun));
         return;
     }
     file.image.clear();
@@ -102,12 +128,11 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
     // A file being saved reads as the empty file Rewrite made.
     file.atEnd = Saving(file);
     while (!Saving(file) && total < into.size()) {
-        ssize_t got = ::read(file.handle, into.data() + total, into.size() - total);
+        ssize_t got = ::read(file.handle.Get(), into.data() + total, into.size() - total);
         if (got < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
-            NoteCause(std::string("a read failed: ") + std::strerror(error));
-            Fail(file, StatusFromErrno(error, FileStep::Read));
+            Fail(file, {StatusFromErrno(error, FileStep::Read), std::string("a read failed: ") + std::strerror(error)});
             return total;
         }
         if (got == 0) {
@@ -116,10 +141,7 @@ std::size_t BlockRead(DosFile& file, std::span<std::uint8_t> into) {
         }
         total += static_cast<std::size_t>(got);
     }
-    if (total < into.size()) {
-        NoteCause(ShortFileCause(file.handle, total, into.size()));
-        Fail(file, DosStatus::DiskReadError);
-    }
+    if (total < into.size()) Fail(file, {DosStatus::DiskReadError, ShortFileCause(file.handle, total, into.size())});
     return total;
 }
 
@@ -133,7 +155,7 @@ void BlockWrite(DosFile& file, std::span<const std::uint8_t> bytes) {
         file.image.insert(file.image.end(), bytes.begin(), bytes.end());
         return;
     }
-    if (int error = WriteAll(file.handle, bytes); error != 0) Fail(file, StatusFromErrno(error, FileStep::Write));
+    if (int error = WriteAll(file.handle.Get(), bytes); error != 0) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
 void Append(DosFile& file) { OpenInto(file, O_WRONLY | O_APPEND, OpenWay::Existing, FileState::TextAppend); }
@@ -148,7 +170,7 @@ void WriteLine(DosFile& file, std::string_view text) {
     }
     std::string line(text);
     line += "\r\n";
-    if (int error = WriteAll(file.handle, line); error != 0) Fail(file, StatusFromErrno(error, FileStep::Write));
+    if (int error = WriteAll(file.handle.Get(), line); error != 0) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
 void Close(DosFile& file) {
@@ -160,16 +182,13 @@ void Close(DosFile& file) {
     if (Saving(file)) {
         if (Blocked()) {
             AbandonSave(file.save);
-        } else if (DosStatus code = FinishSave(file.save, file.image); code != DosStatus::Ok) {
-            Fail(file, code);
+        } else if (FileResult saved = FinishSave(file.save, file.image); saved != DosStatus::Ok) {
+            Fail(file, std::move(saved));
         }
         file.image.clear();
         return;
     }
-    int result = ::close(file.handle);
-    int error = errno;
-    file.handle = -1;
-    if (result != 0 && !Blocked()) Fail(file, StatusFromErrno(error, FileStep::Write));
+    if (int error = file.handle.Close(); error != 0 && !Blocked()) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
 void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -177,16 +196,16 @@ void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) 
     const std::string path(name);
     if (FileHolds(path, bytes)) return;
     FileSave save;
-    if (DosStatus code = BeginSave(path, save); code != DosStatus::Ok) Fail(path, code);
+    if (FileResult begun = BeginSave(path, save); begun != DosStatus::Ok) Fail(path, std::move(begun));
     IoCheck();
-    if (DosStatus code = FinishSave(save, bytes); code != DosStatus::Ok) Fail(path, code);
+    if (FileResult saved = FinishSave(save, bytes); saved != DosStatus::Ok) Fail(path, std::move(saved));
     IoCheck();
 }
 
 void RequireSavable(std::string_view name) {
     IoCheck();
     const std::string path(name);
-    if (DosStatus code = CheckSavable(path); code != DosStatus::Ok) Fail(path, code);
+    if (FileResult savable = CheckSavable(path); savable != DosStatus::Ok) Fail(path, std::move(savable));
     IoCheck();
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/descriptor.h"
 #include "platform/files/file_save.h"
 #include "platform/files/file_status.h"
 
@@ -27,9 +28,18 @@ extern std::uint8_t FileMode;
 
 enum class FileState : std::uint8_t { Closed, Block, TextAppend, TextWrite };
 
+// A file variable: it owns its descriptor and any save under way, so one that
+// goes out of use unclosed closes the file and leaves no temporary behind.
 struct DosFile {
+    DosFile() = default;
+    DosFile(DosFile&& other) noexcept;
+    DosFile& operator=(DosFile&& other) noexcept;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
+
     std::string name;
-    int handle = -1;
+    Descriptor handle;
     FileState state = FileState::Closed;
     // Rewrite collects the new image and Close saves it whole (file_save.h),
     // so a failed save never leaves a short file.
@@ -77,12 +87,10 @@ void IoCheck();
 // While a status is pending, further operations do nothing, as on DOS.
 DosStatus PendingStatus();
 
-// A failure as the status test would report it: the status, the file's whole
-// path and why, where known.
-struct IoFailure {
-    DosStatus status = DosStatus::Ok;
+// A failure as the status test would report it: the file step's result and
+// the file's whole path.
+struct IoFailure : FileResult {
     std::string file;
-    std::string cause;
 };
 // IOResult that keeps the whole failure, for a stop on it later (StopOn).
 IoFailure TakeIoFailure();

@@ -130,7 +130,8 @@ LockTarget OpenLockOf(int directory, const std::string& fileName) {
     }
     target.fd = ::openat(directory, target.name.c_str(), O_RDWR | O_CREAT | O_EXCL | OpenFlags, LockFileMode);
     if (target.fd >= 0) {
-        ::fchmod(target.fd, LockFileMode);  // whatever the umask
+        // 0660 whatever the umask; a file that keeps a narrower mode still locks, for fewer writers.
+        ::fchmod(target.fd, LockFileMode);
         return target;
     }
     const int error = errno;
@@ -213,7 +214,12 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
             continue;
         }
         struct stat info {};
-        ::fstat(target.fd, &info);
+        if (::fstat(target.fd, &info) != 0) {
+            const int error = errno;
+            ::close(target.fd);
+            cannotLock(directory, target.name + ": " + std::strerror(error));
+            continue;
+        }
         if (std::any_of(wanted.begin(), wanted.end(), [&info](const Wanted& other) { return SameFile(other.info, info); }))
             ::close(target.fd);
         else

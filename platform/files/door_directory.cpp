@@ -61,12 +61,10 @@ bool DoorFileName(std::string_view name, std::string& inDirectory) {
     return true;
 }
 
-DosStatus FindDoorEntry(std::string_view name, std::string& entry) {
+FileResult FindDoorEntry(std::string_view name, std::string& entry) {
     NameMatch match = FindEntry(doorDirectory, name);
-    if (match.name.empty()) {
-        NoteCause("here as " + NameList(match.others) + ": name the one to use " + QuotedIfNeeded(name));
-        return DosStatus::AccessDenied;
-    }
+    if (match.name.empty())
+        return {DosStatus::AccessDenied, "here as " + NameList(match.others) + ": name the one to use " + QuotedIfNeeded(name)};
     for (const std::string& other : match.others) NoteUnused(other);
     entry = std::move(match.name);
     return DosStatus::Ok;
@@ -75,6 +73,7 @@ DosStatus FindDoorEntry(std::string_view name, std::string& entry) {
 std::vector<std::string> TakeUnusedEntryNotes() { return std::exchange(unusedNotes, {}); }
 
 void CloseDoorDirectory() {
+    // Only looked up in and listed through this descriptor: its close loses nothing.
     if (doorDirectory >= 0) ::close(doorDirectory);
     doorDirectory = -1;
     doorStatus = {};

@@ -37,10 +37,10 @@ bool DoorDirectoryRemoved();
 bool DoorFileName(std::string_view name, std::string& inDirectory);
 
 // The entry door file `name` is in the directory, in any letter case
-// (door_file_name.h): Ok with `entry` set, or AccessDenied with the cause
-// noted when two or more match and none is spelled as asked. The other
-// matches beside the exact spelling are noted for the end, once a run.
-DosStatus FindDoorEntry(std::string_view name, std::string& entry);
+// (door_file_name.h): Ok with `entry` set, or AccessDenied with its cause
+// when two or more match and none is spelled as asked. The other matches
+// beside the exact spelling are noted for the end, once a run.
+FileResult FindDoorEntry(std::string_view name, std::string& entry);
 // "also here: /srv/door/LASTUSER.CFG, which this run does not use", once for
 // each such entry of the run; taken for the notes at the end.
 std::vector<std::string> TakeUnusedEntryNotes();

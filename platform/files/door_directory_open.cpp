@@ -1,10 +1,12 @@
 #include "platform/files/door_directory_open.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/files/door_directory.h"
 #include "platform/files/link_trust.h"
@@ -13,46 +15,55 @@
 namespace platform {
 namespace {
 
+// A failed step on the way to the directory: its status, and the system's words for why.
+FileResult Unusable(int error) { return {StatusFromErrno(error, FileStep::Open), std::strerror(error)}; }
+
 // For reading (fsync, listing, flock); where the directory may not be read, O_PATH.
-int OpenReached(const ReachedName& reached) {
-    int fd = ::openat(reached.directory, reached.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-        fd = ::openat(reached.directory, reached.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd < 0 ? -errno : fd;
+int OpenDirectory(int from, const char* name, int follow) {
+    int fd = ::openat(from, name, O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::openat(from, name, O_PATH | O_DIRECTORY | follow | O_CLOEXEC);
+    return fd;
 }
+
+// Closes a directory descriptor that was only looked up in: its close loses nothing.
+void Drop(int fd) { ::close(fd); }
 
 }  // namespace
 
-std::optional<std::string> OpenDoorDirectoryAt(const std::string& directory, const std::string& wholePath) {
+FileResult OpenDoorDirectoryAt(const std::string& directory, const std::string& wholePath) {
     CloseDoorDirectory();
     int fd = -1;
     if (directory.empty()) {
         // The current directory was reached before the program started.
-        fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES) fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return std::strerror(errno);
+        fd = OpenDirectory(AT_FDCWD, ".", 0);
+        if (fd < 0) return Unusable(errno);
     } else {
         ReachedName reached;
-        if (int error = WalkPath(AT_FDCWD, directory, reached); error != 0) return std::strerror(error);
-        fd = OpenReached(reached);
-        ::close(reached.directory);
-        if (fd < 0) return std::strerror(-fd);
+        if (int error = WalkPath(AT_FDCWD, directory, reached); error != 0) return Unusable(error);
+        fd = OpenDirectory(reached.directory, reached.name.c_str(), O_NOFOLLOW);
+        const int error = errno;
+        Drop(reached.directory);
+        if (fd < 0) return Unusable(error);
         // Judged by the directory opened: root's run acts as its owner, anyone else as themselves.
         struct stat info {};
-        ::fstat(fd, &info);
+        if (::fstat(fd, &info) != 0) {
+            const int failure = errno;
+            Drop(fd);
+            return Unusable(failure);
+        }
         if (std::optional<uid_t> planted = UnfollowedLink(reached.linkOwners, info.st_uid)) {
-            ::close(fd);
-            return "on the way, " + UnfollowedLinkCause(*planted, info.st_uid, "a directory");
+            Drop(fd);
+            return {DosStatus::AccessDenied, "on the way, " + UnfollowedLinkCause(*planted, info.st_uid, "a directory")};
         }
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        int error = errno;
-        ::close(fd);
-        return std::strerror(error);
+        const int error = errno;
+        Drop(fd);
+        return Unusable(error);
     }
     KeepDoorDirectory(fd, status, directory, wholePath);
-    return std::nullopt;
+    return DosStatus::Ok;
 }
 
 }  // namespace platform

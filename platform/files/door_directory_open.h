@@ -4,15 +4,16 @@
 // lead into a third account's directory.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/files/file_status.h"
 
 namespace platform {
 
 // Opens `directory` (as the data directory spells it: ending with "/", empty
 // for the current directory) and keeps it as the door's directory, named
-// `wholePath` in reports. Called once, before any file is opened; nullopt, or
-// why the directory cannot be used.
-std::optional<std::string> OpenDoorDirectoryAt(const std::string& directory, const std::string& wholePath);
+// `wholePath` in reports. Called once, before any file is opened; Ok, or the
+// status and why the directory cannot be used.
+FileResult OpenDoorDirectoryAt(const std::string& directory, const std::string& wholePath);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -18,13 +19,16 @@ bool ListMatches(int directory, std::string_view wanted, std::vector<std::string
     if (listed < 0) return false;
     DIR* listing = ::fdopendir(listed);
     if (listing == nullptr) {
-        ::close(listed);
+        ::close(listed);  // only opened
         return false;
     }
+    // readdir ends with errno untouched; a failed read of the listing is one that cannot be listed.
+    errno = 0;
     while (const dirent* entry = ::readdir(listing))
         if (SameInAnyCase(entry->d_name, wanted)) matches.emplace_back(entry->d_name);
-    ::closedir(listing);
-    return true;
+    const bool whole = errno == 0;
+    ::closedir(listing);  // only listed
+    return whole;
 }
 
 }  // namespace

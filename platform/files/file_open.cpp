@@ -37,10 +37,7 @@ OpenResult OpenAt(int directory, const std::string& name, int flags) {
 
 bool Writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
-DosStatus Refused(std::string cause) {
-    NoteCause(std::move(cause));
-    return DosStatus::AccessDenied;
-}
+FileResult Denied(std::string cause) { return {DosStatus::AccessDenied, std::move(cause)}; }
 
 bool WithoutWriteBits(const FileLocation& place) {
     struct stat info {};
@@ -49,19 +46,19 @@ bool WithoutWriteBits(const FileLocation& place) {
 }
 
 // The status of a failed open of `place`, with its cause where it is plain.
-DosStatus OpenFailure(int error, int flags, FileStep step, const FileLocation& place) {
+FileResult OpenFailure(int error, int flags, FileStep step, const FileLocation& place) {
     DosStatus status = StatusFromErrno(error, step);
     if (status != DosStatus::AccessDenied) return status;
     switch (error) {
     case EACCES:
     case EPERM:
-        if (step == FileStep::Create) return Refused("in a directory not writable by " + ActingAccountText());
-        if (Writes(flags) && WithoutWriteBits(place)) return Refused("read-only");
-        return Refused((Writes(flags) ? "not writable by " : "not readable by ") + ActingAccountText());
-    case EROFS: return Refused("read-only");
+        if (step == FileStep::Create) return Denied("in a directory not writable by " + ActingAccountText());
+        if (Writes(flags) && WithoutWriteBits(place)) return Denied("read-only");
+        return Denied((Writes(flags) ? "not writable by " : "not readable by ") + ActingAccountText());
+    case EROFS: return Denied("read-only");
     case EISDIR:
     case ENXIO:
-    case ENODEV: return Refused("not a regular file");
+    case ENODEV: return Denied("not a regular file");
     default: return status;
     }
 }
@@ -102,18 +99,18 @@ std::string HardLinkHazard(int directory) {
 }
 
 // Ok when the opened file, lying in `directory`, may be used as asked, else the status.
-DosStatus Refusal(int fd, struct stat& info, int flags, bool created, int directory) {
-    if (!S_ISREG(info.st_mode)) return Refused("not a regular file");
-    if (Writes(flags) && !created && (info.st_mode & 0222) == 0) return Refused("read-only");
+FileResult Refusal(int fd, struct stat& info, int flags, bool created, int directory) {
+    if (!S_ISREG(info.st_mode)) return Denied("not a regular file");
+    if (Writes(flags) && !created && (info.st_mode & 0222) == 0) return Denied("read-only");
     if (info.st_nlink > 1) {
         if (info.st_uid != ::geteuid())
-            return Refused("more than one hard link, and the file is " + AccountText(info.st_uid) + "'s");
+            return Denied("more than one hard link, and the file is " + AccountText(info.st_uid) + "'s");
         if (std::string hazard = Writes(flags) ? HardLinkHazard(directory) : std::string(); !hazard.empty())
-            return Refused("more than one hard link, and " + hazard);
+            return Denied("more than one hard link, and " + hazard);
     }
     if (Writes(flags) && PrivilegeBits(info.st_mode) != 0) {
         if (::fchmod(fd, info.st_mode & 07777 & ~PrivilegeBits(info.st_mode)) != 0)
-            return Refused("setuid or setgid, and " + ActingAccountText() + " cannot clear the bit");
+            return Denied("setuid or setgid, and " + ActingAccountText() + " cannot clear the bit");
         info.st_mode &= ~PrivilegeBits(info.st_mode);
     }
     return DosStatus::Ok;
@@ -123,11 +120,11 @@ int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Walks the link at `where.name`: the place the file lies in and the owners
 // of the links on the way, or the status.
-DosStatus Follow(const FileLocation& where, FileLocation& place, std::vector<uid_t>& linkOwners) {
+FileResult Follow(const FileLocation& where, FileLocation& place, std::vector<uid_t>& linkOwners) {
     ReachedName reached;
     if (int error = WalkPath(where.directory, where.name, reached); error != 0) {
         // A missing directory on the way is "path not found".
-        if (error == EACCES) return Refused("through a directory closed to " + ActingAccountText());
+        if (error == EACCES) return Denied("through a directory closed to " + ActingAccountText());
         return StatusFromErrno(error, FileStep::Create);
     }
     place.directory = reached.directory;
@@ -151,12 +148,11 @@ std::string WholePathOf(const std::string& path) {
     return current + path;
 }
 
-DosStatus LocateFile(const std::string& path, FileLocation& where) {
-    NoteCause({});
+FileResult LocateFile(const std::string& path, FileLocation& where) {
     Release(where);
     if (WholePathOf(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
     if (std::string name; DoorFileName(path, name)) {
-        if (DosStatus status = FindDoorEntry(name, where.name); status != DosStatus::Ok) return status;
+        if (FileResult found = FindDoorEntry(name, where.name); found != DosStatus::Ok) return found;
         where.directory = Duplicate(DoorDirectoryDescriptor());
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
         return DosStatus::Ok;
@@ -172,39 +168,36 @@ DosStatus LocateFile(const std::string& path, FileLocation& where) {
 }
 
 void Release(FileLocation& where) {
+    // A directory is only looked up in through this descriptor: its close loses nothing.
     if (where.directory >= 0) ::close(where.directory);
     where = FileLocation{};
 }
 
 namespace {
 
+FileResult Closing(OpenedFile& opened, FileResult result) {
+    CloseOpened(opened);
+    return result;
+}
+
 // The opened file checked and made ready; Ok or the status (the file closed).
-DosStatus Admit(int fd, int flags, OpenedFile& opened) {
+FileResult Admit(int fd, int flags, OpenedFile& opened) {
     opened.fd = fd;
-    if (::fstat(fd, &opened.info) != 0) {
-        int error = errno;
-        CloseOpened(opened);
-        return StatusFromErrno(error, FileStep::Open);
-    }
-    if (DosStatus status = Refusal(fd, opened.info, flags, opened.created, opened.place.directory);
-        status != DosStatus::Ok) {
-        CloseOpened(opened);
-        return status;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (::fstat(fd, &opened.info) != 0) return Closing(opened, StatusFromErrno(errno, FileStep::Open));
+    if (FileResult refused = Refusal(fd, opened.info, flags, opened.created, opened.place.directory);
+        refused != DosStatus::Ok)
+        return Closing(opened, std::move(refused));
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
+        return Closing(opened, StatusFromErrno(errno, FileStep::Open));
     return DosStatus::Ok;
 }
 
-DosStatus Closing(OpenedFile& opened, DosStatus status) {
-    CloseOpened(opened);
-    return status;
-}
-
 // Made with O_CREAT|O_EXCL, so only a file this open made is taken as made.
-DosStatus OpenNew(const FileLocation& where, int flags, OpenedFile& opened) {
+FileResult OpenNew(const FileLocation& where, int flags, OpenedFile& opened) {
     OpenResult made = OpenAt(where.directory, where.name, flags | CommonFlags | O_CREAT | O_EXCL);
     if (made.fd < 0)
-        return Closing(opened, made.error == EEXIST ? Refused("already there, made meanwhile")
+        return Closing(opened, made.error == EEXIST ? Denied("already there, made meanwhile")
                                                     : OpenFailure(made.error, flags, FileStep::Create, where));
     opened.created = true;
     return Admit(made.fd, flags, opened);
@@ -219,7 +212,7 @@ int LookAt(const FileLocation& place, struct stat& info) {
 // a regular file and nothing a refused link leads to is ever opened; the file
 // opened must then be the one looked at, or it changed meanwhile and is
 // looked at again.
-DosStatus OpenExisting(const FileLocation& where, int flags, OpenedFile& opened) {
+FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened) {
     std::vector<uid_t> linkOwners;
     for (int attempt = 0; attempt < OpenTries; ++attempt) {
         struct stat seen {};
@@ -227,38 +220,43 @@ DosStatus OpenExisting(const FileLocation& where, int flags, OpenedFile& opened)
         if (error == 0 && S_ISLNK(seen.st_mode)) {
             // Followed here, one link at a time; the owners judged against what they lead to.
             Release(opened.place);
-            if (DosStatus status = Follow(where, opened.place, linkOwners); status != DosStatus::Ok)
-                return Closing(opened, status);
+            if (FileResult followed = Follow(where, opened.place, linkOwners); followed != DosStatus::Ok)
+                return Closing(opened, std::move(followed));
             opened.throughLink = true;
             error = LookAt(opened.place, seen);
             if (error == 0 && S_ISLNK(seen.st_mode)) continue;
         }
         if (error == ENOENT)
-            return Closing(opened, opened.throughLink && Writes(flags) ? Refused("a symbolic link to a missing file")
+            return Closing(opened, opened.throughLink && Writes(flags) ? Denied("a symbolic link to a missing file")
                                                                        : DosStatus::FileNotFound);
         if (error != 0) return Closing(opened, OpenFailure(error, flags, FileStep::Open, opened.place));
         if (std::optional<uid_t> link = UnfollowedLink(linkOwners, seen.st_uid))
-            return Closing(opened, Refused(UnfollowedLinkCause(*link, seen.st_uid, "a file")));
-        if (!S_ISREG(seen.st_mode)) return Closing(opened, Refused("not a regular file"));
+            return Closing(opened, Denied(UnfollowedLinkCause(*link, seen.st_uid, "a file")));
+        if (!S_ISREG(seen.st_mode)) return Closing(opened, Denied("not a regular file"));
         OpenResult open = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
         if (open.error == ELOOP || open.error == ENOENT) continue;
         if (open.fd < 0) return Closing(opened, OpenFailure(open.error, flags, FileStep::Open, opened.place));
         struct stat now {};
-        if (::fstat(open.fd, &now) == 0 && (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino)) {
-            ::close(open.fd);
+        if (::fstat(open.fd, &now) != 0) {
+            const int error = errno;
+            ::close(open.fd);  // only opened, never read or written
+            return Closing(opened, StatusFromErrno(error, FileStep::Open));
+        }
+        if (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {
+            ::close(open.fd);  // only opened, never read or written
             continue;
         }
         return Admit(open.fd, flags, opened);
     }
-    return Closing(opened, Refused("it kept changing while it was opened"));
+    return Closing(opened, Denied("it kept changing while it was opened"));
 }
 
 }  // namespace
 
-DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
+FileResult OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
-    NoteCause({});
     opened.place.directory = Duplicate(where.directory);
+    if (opened.place.directory < 0) return StatusFromErrno(errno, FileStep::Open);
     opened.place.name = where.name;
     return way == OpenWay::New ? OpenNew(where, flags, opened) : OpenExisting(where, flags, opened);
 }
@@ -291,26 +289,27 @@ std::string SaveHindrance(const OpenedFile& opened, const std::string& path) {
 
 }  // namespace
 
-DosStatus CheckSavable(const std::string& path) {
+FileResult CheckSavable(const std::string& path) {
     OpenedFile opened;
-    DosStatus status = OpenFile(path, O_RDONLY, OpenWay::Existing, opened);
-    if (status == DosStatus::FileNotFound) return DosStatus::Ok;
-    if (status != DosStatus::Ok) return status;
+    FileResult open = OpenFile(path, O_RDONLY, OpenWay::Existing, opened);
+    if (open == DosStatus::FileNotFound) return DosStatus::Ok;
+    if (open != DosStatus::Ok) return open;
     std::string hindrance = SaveHindrance(opened, path);
     CloseOpened(opened);
-    return hindrance.empty() ? DosStatus::Ok : Refused(std::move(hindrance));
+    return hindrance.empty() ? DosStatus::Ok : Denied(std::move(hindrance));
 }
 
-DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {
+FileResult OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
     FileLocation where;
-    DosStatus status = LocateFile(path, where);
-    if (status == DosStatus::Ok) status = OpenFileAt(where, flags, way, opened);
+    FileResult result = LocateFile(path, where);
+    if (result == DosStatus::Ok) result = OpenFileAt(where, flags, way, opened);
     Release(where);
-    return status;
+    return result;
 }
 
 void CloseOpened(OpenedFile& opened) {
+    // What is still open here was refused, or only read: its close loses nothing.
     if (opened.fd >= 0) ::close(opened.fd);
     Release(opened.place);
     opened = OpenedFile{};

@@ -41,7 +41,7 @@ struct FileLocation {
 // part of the path, opened now. Ok or the status (PathNotFound for a missing
 // directory or a whole path longer than the system takes; AccessDenied for a
 // door file with several entries and none spelled as asked).
-DosStatus LocateFile(const std::string& path, FileLocation& where);
+FileResult LocateFile(const std::string& path, FileLocation& where);
 void Release(FileLocation& where);
 
 enum class OpenWay : std::uint8_t {
@@ -58,20 +58,20 @@ struct OpenedFile {
 };
 
 // Opens `where.name` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, maybe
-// O_APPEND). Returns Ok or the status, with the cause noted where it is
-// known (file_status.h). The file comes back blocking.
-DosStatus OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
+// O_APPEND). Returns Ok or the status, with its cause where it is known.
+// The file comes back blocking.
+FileResult OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
 // LocateFile, then OpenFileAt.
-DosStatus OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
+FileResult OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
 void CloseOpened(OpenedFile& opened);
 
 // Whether this run could save the file `path` reaches, told without opening it
 // for writing: Ok, also for a missing file (a save makes it); else the status,
-// with the cause and the way on noted: "read-only: chmod u+w FILE to edit it,
+// with the cause and the way on: "read-only: chmod u+w FILE to edit it,
 // or --show to read it", "not writable by bbs, the account this run acts as:
 // chown bbs FILE or run as its owner", a read-only filesystem, a hard link it
 // may not write.
-DosStatus CheckSavable(const std::string& path);
+FileResult CheckSavable(const std::string& path);
 
 // The whole path a report names the file by: the door's directory and the
 // entry's name for a door file (as asked when there is none, or several), the

@@ -68,6 +68,7 @@ public:
 };
 
 void CloseIfOpen(int& fd) {
+    // Each file here is flushed before a save counts as done: a failed close loses nothing of it.
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
@@ -77,6 +78,7 @@ std::string TempName(const std::string& name) {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
         timespec now{};
+        // The real-time clock always reads; a name already taken is only tried again.
         ::clock_gettime(CLOCK_REALTIME, &now);
         bits = static_cast<std::uint64_t>(now.tv_nsec) << 24 ^ static_cast<std::uint64_t>(now.tv_sec) ^
                static_cast<std::uint64_t>(::getpid()) << 44;
@@ -97,7 +99,9 @@ bool SameDirectory(int first, int second) {
 // old one's inode and no ACL would be lost.
 bool Replaceable(const FileSave& save) {
     if (save.old.st_nlink != 1) return false;
-    return ::fgetxattr(save.target, "system.posix_acl_access", nullptr, 0) < 0;
+    // An ACL that cannot be looked for may be there: the file is then written over in place.
+    if (::fgetxattr(save.target, "system.posix_acl_access", nullptr, 0) >= 0) return false;
+    return errno == ENODATA || errno == ENOTSUP;
 }
 
 // An unnamed temporary file, else a named one; 0 or errno.
@@ -127,6 +131,7 @@ int MakeTemp(FileSave& save, mode_t mode) {
 void DropTemp(FileSave& save) {
     CloseIfOpen(save.temp);
     SignalsHeld held;
+    // A copy that cannot be removed is a left-over; a later save removes it (RemoveStaleLeftovers).
     if (!save.tempName.empty()) ::unlinkat(save.place.directory, save.tempName.c_str(), 0);
     save.tempName.clear();
     ForgetTemp();
@@ -169,6 +174,7 @@ int RenameUnnamedOver(const FileSave& save) {
         if (error != 0) return error;
         if (::renameat(directory, hidden.c_str(), directory, save.place.name.c_str()) == 0) return 0;
         error = errno;
+        // The rename's failure is what is reported; a copy left here a later save removes.
         ::unlinkat(directory, hidden.c_str(), 0);
         return error;
     }
@@ -196,11 +202,15 @@ int PlaceNewFile(FileSave& save) {
 // The directory opened for reading (its descriptor may be an O_PATH one); -1 when it cannot be.
 int ReadableDirectory(int directory) { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-void FlushDirectory(int directory) {
+// Flushes the rename to the disk; 0 or the errno. A directory this run may not
+// read cannot be flushed by it, and a filesystem that cannot flush a directory
+// says EINVAL: the rename stands in both, as it would on any other system.
+int FlushDirectory(int directory) {
     int readable = ReadableDirectory(directory);
-    if (readable < 0) return;
-    ::fsync(readable);
-    ::close(readable);
+    if (readable < 0) return 0;
+    int error = ::fsync(readable) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(readable);  // only flushed through
+    return error;
 }
 
 // Hidden copies that killed saves of this file left, once they are old enough
@@ -211,7 +221,7 @@ void RemoveStaleLeftovers(const FileLocation& place) {
     if (readable < 0) return;
     DIR* listing = ::fdopendir(readable);
     if (listing == nullptr) {
-        ::close(readable);
+        ::close(readable);  // only opened
         return;
     }
     std::time_t now = std::time(nullptr);
@@ -221,13 +231,13 @@ void RemoveStaleLeftovers(const FileLocation& place) {
         if (::fstatat(place.directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
             now - info.st_mtime >= LeftoverAge.count())
-            ::unlinkat(place.directory, entry->d_name, 0);
+            ::unlinkat(place.directory, entry->d_name, 0);  // one that stays is tried again by the next save
     }
-    ::closedir(listing);
+    ::closedir(listing);  // only listed
 }
 
 // One write of the whole image over the old file, cut to its length, flushed.
-DosStatus WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
+FileResult WriteInPlace(FileSave& save, std::span<const std::uint8_t> image) {
     int error = WriteAll(save.target, image);
     if (error == 0 && (::ftruncate(save.target, static_cast<off_t>(image.size())) != 0 || ::fsync(save.target) != 0))
         error = errno;
@@ -242,7 +252,7 @@ void EndSave(FileSave& save) {
 }
 
 // A missing file: the new one is made in the directory and named at the end.
-DosStatus BeginCreate(FileLocation& where, FileSave& save) {
+FileResult BeginCreate(FileLocation& where, FileSave& save) {
     save.place = where;
     where = FileLocation{};
     save.way = SaveWay::Create;
@@ -251,9 +261,8 @@ DosStatus BeginCreate(FileLocation& where, FileSave& save) {
     EndSave(save);
     DosStatus status = StatusFromErrno(error, FileStep::Create);
     if (status == DosStatus::AccessDenied && (error == EACCES || error == EPERM))
-        NoteCause("in a directory not writable by " + ActingAccountText());
-    else if (status == DosStatus::AccessDenied && error == EROFS)
-        NoteCause("read-only");
+        return {status, "in a directory not writable by " + ActingAccountText()};
+    if (status == DosStatus::AccessDenied && error == EROFS) return {status, "read-only"};
     return status;
 }
 
@@ -270,10 +279,7 @@ bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
 
 bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {
     OpenedFile file;
-    if (OpenFile(name, O_RDONLY, OpenWay::Existing, file) != DosStatus::Ok) {
-        TakeCause();
-        return false;
-    }
+    if (OpenFile(name, O_RDONLY, OpenWay::Existing, file) != DosStatus::Ok) return false;
     // One byte more than the image shows a longer file.
     std::vector<std::uint8_t> held(image.size() + 1);
     std::size_t total = 0;
@@ -287,16 +293,16 @@ bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {
     return total == image.size() && std::equal(image.begin(), image.end(), held.begin());
 }
 
-DosStatus BeginSave(const std::string& name, FileSave& save) {
+FileResult BeginSave(const std::string& name, FileSave& save) {
     save = FileSave{};
     FileLocation where;
-    DosStatus status = LocateFile(name, where);
+    FileResult found = LocateFile(name, where);
     OpenedFile old;
-    if (status == DosStatus::Ok) status = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
-    if (status == DosStatus::FileNotFound) return BeginCreate(where, save);
-    if (status != DosStatus::Ok) {
+    if (found == DosStatus::Ok) found = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
+    if (found == DosStatus::FileNotFound) return BeginCreate(where, save);
+    if (found != DosStatus::Ok) {
         Release(where);
-        return status;
+        return found;
     }
     save.target = old.fd;
     old.fd = -1;
@@ -319,11 +325,11 @@ DosStatus BeginSave(const std::string& name, FileSave& save) {
     return DosStatus::Ok;
 }
 
-DosStatus FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
+FileResult FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
     if (save.way == SaveWay::InPlace) {
-        DosStatus status = WriteInPlace(save, image);
+        FileResult written = WriteInPlace(save, image);
         EndSave(save);
-        return status;
+        return written;
     }
     int error = WriteAll(save.temp, image);
     if (error == 0 && ::fsync(save.temp) != 0) error = errno;
@@ -333,17 +339,19 @@ DosStatus FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
     }
     error = PlaceNewFile(save);
     if (error == 0) {
-        FlushDirectory(save.place.directory);
+        error = FlushDirectory(save.place.directory);
         RemoveStaleLeftovers(save.place);
         EndSave(save);
-        return DosStatus::Ok;
+        if (error == 0) return DosStatus::Ok;
+        return {StatusFromErrno(error, FileStep::Write),
+                std::string("in place, but its directory could not be flushed: ") + std::strerror(error)};
     }
     if (save.way == SaveWay::Replace) {
         // The old file stays as it is reached; write over it instead.
         DropTemp(save);
-        DosStatus status = WriteInPlace(save, image);
+        FileResult written = WriteInPlace(save, image);
         EndSave(save);
-        return status;
+        return written;
     }
     EndSave(save);
     return StatusFromErrno(error, FileStep::Create);
@@ -355,6 +363,7 @@ void InstallSignalHold(SignalHold hold) { signalHold = hold; }
 
 void DiscardUnfinishedSaves() {
     if (pendingName[0] == '\0') return;
+    // At an end nothing more can be done about a copy that stays; a later save removes it.
     ::unlinkat(pendingDirectory, pendingName, 0);
     pendingName[0] = '\0';
 }

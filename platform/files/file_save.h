@@ -53,10 +53,10 @@ struct FileSave {
 bool FileHolds(const std::string& name, std::span<const std::uint8_t> image);
 
 // Checks and opens what the save needs; Ok or the status with its cause
-// noted (the old file untouched).
-DosStatus BeginSave(const std::string& name, FileSave& save);
+// (the old file untouched).
+FileResult BeginSave(const std::string& name, FileSave& save);
 // Writes the image and puts it in place; Ok or the status. Ends the save.
-DosStatus FinishSave(FileSave& save, std::span<const std::uint8_t> image);
+FileResult FinishSave(FileSave& save, std::span<const std::uint8_t> image);
 // Ends a save without writing anything; nothing is left behind.
 void AbandonSave(FileSave& save);
 

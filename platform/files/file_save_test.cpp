@@ -31,9 +31,9 @@ struct stat StatOf(const std::string& path) {
 // A whole save as the DOS files make it (Rewrite, then Close); Ok or the status.
 DosStatus Save(const std::string& path, const Bytes& bytes) {
     FileSave save;
-    DosStatus status = BeginSave(path, save);
-    if (status == DosStatus::Ok) status = FinishSave(save, bytes);
-    return status;
+    FileResult result = BeginSave(path, save);
+    if (result == DosStatus::Ok) result = FinishSave(save, bytes);
+    return result.status;
 }
 
 // Only the same bytes, no more and no fewer, make a save that would change nothing.

@@ -2,14 +2,11 @@
 
 #include <cerrno>
 #include <ostream>
-#include <utility>
 
 namespace platform {
 namespace {
 
 using enum DosStatus;
-
-std::string cause;
 
 // open, creat, linkat, renameat, fchown and the like. What is not a missing
 // name, a full handle table or a device error is a file that cannot be opened
@@ -70,14 +67,6 @@ DosStatus StatusFromErrno(int error, FileStep step) {
     case FileStep::Write: return WriteStatus(error);
     }
     return WriteStatus(error);
-}
-
-void NoteCause(std::string text) { cause = std::move(text); }
-
-std::string TakeCause() {
-    std::string text = std::move(cause);
-    cause.clear();
-    return text;
 }
 
 std::ostream& operator<<(std::ostream& out, DosStatus status) {

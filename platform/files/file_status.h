@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -69,11 +70,17 @@ enum class FileStep : std::uint8_t {
 
 DosStatus StatusFromErrno(int error, FileStep step);
 
-// Why the last failing file step failed, where the program knows it
-// ("read-only", "not a regular file", "not writable by bbs"), for the report
-// that names the file. The file layer notes it with the status it returns;
-// the DOS file services take it with the status.
-void NoteCause(std::string cause);
-std::string TakeCause();
+// What a file step gives: Ok, or the status it failed with and why, where the
+// program knows it ("read-only", "not a regular file", "not writable by bbs"),
+// for the report that names the file.
+struct FileResult {
+    DosStatus status = DosStatus::Ok;
+    std::string cause;
+
+    FileResult() = default;
+    // A bare status converts, so a step without a cause of its own returns one as it is.
+    FileResult(DosStatus failed, std::string why = {}) : status(failed), cause(std::move(why)) {}
+    bool operator==(DosStatus other) const { return status == other; }
+};
 
 }  // namespace platform

@@ -24,7 +24,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat info {};
     if (LocateFile(path, where) == DosStatus::Ok && EntryStatus(where, info)) identity = {info.st_dev, info.st_ino};
     Release(where);
-    TakeCause();
     return identity;
 }
 
@@ -37,7 +36,6 @@ bool RemoveIfStillMade(const std::string& path, const FileIdentity& made, std::s
     still = still && EntryStatus(where, info) && FileIdentity{info.st_dev, info.st_ino} == made;
     bool removed = still && ::unlinkat(where.directory, where.name.c_str(), 0) == 0;
     Release(where);
-    TakeCause();
     return removed;
 }
 

@@ -26,6 +26,8 @@ void PushComponentsFront(std::deque<std::string>& pending, std::string_view path
     pending.insert(pending.begin(), components.begin(), components.end());
 }
 
+// Every descriptor of the walk is an O_PATH one, only looked through: the
+// closes here lose nothing, and their results are not looked at.
 int OpenPlace(int at, const char* name, int flags) {
     for (;;) {
         int fd = ::openat(at, name, flags | O_PATH | O_CLOEXEC);

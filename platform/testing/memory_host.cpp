@@ -16,11 +16,8 @@
 namespace platform {
 namespace {
 
-// The file rules' state as at the start of a run: no door directory, no cause noted.
-void ResetFilesLayer() {
-    CloseDoorDirectory();
-    TakeCause();
-}
+// The file rules' state as at the start of a run: no door directory.
+void ResetFilesLayer() { CloseDoorDirectory(); }
 
 // The emulated PC's state as at the start of a run: a blank screen, the
 // console's start state, no exit procedure, no end notes, no quit take-back,
