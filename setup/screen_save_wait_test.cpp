@@ -15,7 +15,7 @@ namespace {
 // quote comes back as one word, and only what this run changed is in it.
 TEST_F(ProtocolFile, TheChangesOfARunLeftWhileWaitingAreACommandThatMakesThem) {
     const std::string directory = dir.path().string();
-    ASSERT_FALSE(platform::OpenDoorDirectoryAt(directory + "/", directory + "/"));
+    ASSERT_EQ(platform::OpenDoorDirectoryAt(directory + "/", directory + "/").status, platform::DosStatus::Ok);
     ReadProtocols();
     EXPECT_TRUE(ChangesAsSetLines(ConfigFileId::Protocols).empty()) << "nothing changed, nothing to say";
     ProtocolEntryAt(2).Name = "Don't stop";
