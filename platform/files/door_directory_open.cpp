@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/files/account_text.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/link_trust.h"
 #include "platform/files/path_walk.h"
@@ -53,7 +54,7 @@ FileResult OpenDoorDirectoryAt(const std::string& directory, const std::string& 
         }
         if (std::optional<uid_t> planted = UnfollowedLink(reached.linkOwners, info.st_uid)) {
             Drop(fd);
-            return {DosStatus::AccessDenied, "on the way, " + UnfollowedLinkCause(*planted, info.st_uid, "a directory")};
+            return {DosStatus::AccessDenied, "on the way, " + UnfollowedLinkCause(AccountText(*planted), AccountText(info.st_uid), "a directory")};
         }
     }
     struct stat status {};

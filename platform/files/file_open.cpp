@@ -231,7 +231,7 @@ FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened
                                                                        : DosStatus::FileNotFound);
         if (error != 0) return Closing(opened, OpenFailure(error, flags, FileStep::Open, opened.place));
         if (std::optional<uid_t> link = UnfollowedLink(linkOwners, seen.st_uid))
-            return Closing(opened, Denied(UnfollowedLinkCause(*link, seen.st_uid, "a file")));
+            return Closing(opened, Denied(UnfollowedLinkCause(AccountText(*link), AccountText(seen.st_uid), "a file")));
         if (!S_ISREG(seen.st_mode)) return Closing(opened, Denied("not a regular file"));
         OpenResult open = OpenAt(opened.place.directory, opened.place.name, flags | CommonFlags);
         if (open.error == ELOOP || open.error == ENOENT) continue;

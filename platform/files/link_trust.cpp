@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/files/account_text.h"
-
 namespace platform {
 
 std::optional<uid_t> UnfollowedLink(std::span<const uid_t> linkOwners, uid_t reachedOwner) {
@@ -16,9 +14,9 @@ std::optional<uid_t> UnfollowedLink(std::span<const uid_t> linkOwners, uid_t rea
     return *refused;
 }
 
-std::string UnfollowedLinkCause(uid_t linkOwner, uid_t reachedOwner, std::string_view what) {
-    return "a symbolic link of " + AccountText(linkOwner) + " to " + std::string(what) + " of " +
-           AccountText(reachedOwner) + ", not followed";
+std::string UnfollowedLinkCause(std::string_view linkOwner, std::string_view reachedOwner, std::string_view what) {
+    return "a symbolic link of " + std::string(linkOwner) + " to " + std::string(what) + " of " +
+           std::string(reachedOwner) + ", not followed";
 }
 
 }  // namespace platform

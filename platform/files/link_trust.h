@@ -26,8 +26,9 @@ constexpr bool LinkMayBeFollowed(uid_t linkOwner, uid_t reachedOwner, uid_t acti
 // when every link may be.
 std::optional<uid_t> UnfollowedLink(std::span<const uid_t> linkOwners, uid_t reachedOwner);
 
-// Why such a link was refused, naming both accounts: "a symbolic link of bbs
-// to a file of op, not followed" (`what` "a file" or "a directory").
-std::string UnfollowedLinkCause(uid_t linkOwner, uid_t reachedOwner, std::string_view what);
+// Why such a link was refused, naming both accounts as account_text.h names
+// them: "a symbolic link of bbs to a file of op, not followed" (`what` "a file"
+// or "a directory").
+std::string UnfollowedLinkCause(std::string_view linkOwner, std::string_view reachedOwner, std::string_view what);
 
 }  // namespace platform
