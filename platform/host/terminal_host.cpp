@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos/console.h"
+#include "platform/dos/door_file_watch.h"
 #include "platform/dos/host.h"
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
@@ -243,11 +245,17 @@ private:
         state = TerminalState{};
     }
 
+    // The wait between keys also watches the door file a screen shows
+    // (door_file_watch.h; a descriptor of -1 is no wait).
     void WaitForKeys() {
-        std::array<pollfd, 2> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0}};
+        std::array<pollfd, 3> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0},
+                                    pollfd{DoorFileWatchDescriptor(), POLLIN, 0}};
+        std::optional<Clock::time_point> wake;
+        if (DecoderWaiting(decoder)) wake = lastByte + setup.escapeDelay;
+        if (fileLookDue && (!wake || *fileLookDue < *wake)) wake = fileLookDue;
         int timeout = -1;
-        if (DecoderWaiting(decoder)) {
-            auto left = std::chrono::ceil<milliseconds>(lastByte + setup.escapeDelay - Clock::now());
+        if (wake) {
+            auto left = std::chrono::ceil<milliseconds>(*wake - Clock::now());
             timeout = static_cast<int>(std::max(left, milliseconds::zero()).count());
         }
         int ready = ::poll(waits.data(), waits.size(), timeout);
@@ -256,16 +264,18 @@ private:
             EndForLostTerminal();
         }
         std::vector<KeyPress> decoded;
-        if (ready == 0) {
+        if (ready == 0 && DecoderWaiting(decoder) && Clock::now() >= lastByte + setup.escapeDelay) {
             DecodeKeyPressTimeout(decoder, decoded);
-        } else {
+        } else if (ready > 0) {
             if (waits[0].revents != 0) {
                 eventsWoken = true;
                 Present();
             }
             if ((waits[1].revents & POLLNVAL) != 0) EndForLostTerminal();
             if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminalBytes(decoded);
+            if (waits[2].revents != 0 && TakeDoorFileEvents() && !fileLookDue) fileLookDue = Clock::now();
         }
+        if (decoded.empty() && fits) LookAtDoorFileWhenDue();
         if (fits) {
             for (KeyPress& press : decoded) presses.push_back(std::move(press));
             return;
@@ -277,6 +287,14 @@ private:
             if (press.codes == CtrlC) ::raise(SIGINT);
             SuspendedBy(press);
         }
+    }
+
+    // Between keys only, so no key is read against a screen it did not see.
+    void LookAtDoorFileWhenDue() {
+        if (!fileLookDue || !presses.empty() || Clock::now() < *fileLookDue) return;
+        fileLookDue.reset();
+        if (LookAtDoorFile() == FileLook::Later) fileLookDue = Clock::now() + FileLookRetry;
+        Present();
     }
 
     void ReadTerminalBytes(std::vector<KeyPress>& decoded) {
@@ -298,6 +316,7 @@ private:
     bool finalRowsRunOn = false;  // for the terminal's width
     KeyDecoderState decoder;
     bool eventsWoken = false;  // the event descriptor was readable: drain it
+    std::optional<Clock::time_point> fileLookDue;  // when to look at the watched door file
     std::deque<KeyPress> presses;
     std::size_t codesTaken = 0;  // codes of the first press already read
     Clock::time_point lastByte = Clock::now();

@@ -5,6 +5,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/data_directory.h"
+#include "platform/dos/door_file_watch.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
@@ -22,7 +23,7 @@ void ResetFilesLayer() { CloseDoorDirectory(); }
 // The emulated PC's state as at the start of a run: a blank screen, the
 // console's start state, no exit procedure, no end notes, no quit take-back,
 // no status pending, the first open mode, no arguments, environment or
-// program path, no --dir.
+// program path, no --dir, no door file watched.
 void ResetDosLayer() {
     ResetTextScreen();
     ResetConsole();
@@ -35,6 +36,7 @@ void ResetDosLayer() {
     SetProgramEnvironment({});
     SetProgramPath({});
     SetChosenDataDirectory(std::nullopt);
+    EndDoorFileWatch();
 }
 
 std::vector<void (*)()>& LayerResets() {
@@ -57,11 +59,29 @@ MemoryHost::MemoryHost() {
 }
 
 std::uint8_t MemoryHost::ReadKeyCode() {
+    LookWhereDue();
     Present();
     if (keys.empty()) throw KeysExhausted();
     std::uint8_t code = keys.front();
     keys.pop_front();
+    ++keysRead;
     return code;
+}
+
+void MemoryHost::PushFileChange(std::function<void()> change) {
+    fileChanges.push_back({keysRead + keys.size(), std::move(change)});
+}
+
+void MemoryHost::LookWhereDue() {
+    bool due = lookLater;
+    while (!fileChanges.empty() && fileChanges.front().beforeKey <= keysRead) {
+        if (fileChanges.front().change) fileChanges.front().change();
+        fileChanges.pop_front();
+        due = true;
+    }
+    if (!due) return;
+    ++fileLooks;
+    lookLater = LookAtDoorFile() == FileLook::Later;
 }
 
 void MemoryHost::Delay(std::chrono::milliseconds duration) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,11 @@ public:
     void PushKeys(std::initializer_list<std::uint8_t> codes);
     void PushText(std::string_view text);
     std::size_t PendingKeys() const { return keys.size(); }
+    // After the keys pushed so far, `change` runs (a test's save of the file)
+    // and the watched door file is looked at, as the terminal host does when
+    // its watch sees a save; a look that comes back Later is made again
+    // before each key that follows, until it is done.
+    void PushFileChange(std::function<void()> change = {});
 
     // Row y (1-25) of TextBuffer as its characters.
     static std::string RowText(int y);
@@ -59,8 +65,20 @@ public:
     // Readings the clock gives first, one per call, before the virtual clock.
     std::deque<LocalDateTime> clockReadings;
     int presents = 0;
+    int fileLooks = 0;  // the looks at the door file made, those that came back Later too
     int bells = 0;
     std::vector<std::string> keyLine;  // the keys last shown
+
+private:
+    void LookWhereDue();
+
+    struct FileChange {
+        std::size_t beforeKey;  // the count of keys read when it comes
+        std::function<void()> change;
+    };
+    std::deque<FileChange> fileChanges;
+    std::size_t keysRead = 0;
+    bool lookLater = false;
 };
 
 }  // namespace platform

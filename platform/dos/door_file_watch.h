@@ -1,0 +1,39 @@
+// The watch over a door file while a screen stands: another program's save
+// (a script's --set, another sysop's screen, a copy) is seen between keys, so
+// the screen can show it. inotify watches the door's directory through the
+// descriptor the run holds, and the directory a symbolic link leads the file
+// to; an event counts when it names the file in any letter case. Where inotify
+// cannot be had nothing is watched, and the screen stands as it is.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace platform {
+
+// What a look at the file did.
+enum class FileLook : unsigned char {
+    Done,   // looked, changed or not
+    Later,  // could not look now (another run holds its lock): look again shortly
+};
+using FileChangeHandler = FileLook (*)();
+
+// How long the key wait lets pass before a look that came back Later is tried again.
+inline constexpr std::chrono::milliseconds FileLookRetry{200};
+
+// Starts watching the door file `path` (one at a time: a watch before is
+// ended); `handler` runs when it may have changed. False when nothing could
+// be watched; the handler is kept all the same, for a host that raises the
+// event itself.
+bool WatchDoorFile(const std::string& path, FileChangeHandler handler);
+void EndDoorFileWatch();
+
+// For the hosts' key wait. The inotify descriptor to wait on (-1: none).
+int DoorFileWatchDescriptor();
+// Reads the events queued, without waiting: true when one may have changed
+// the watched file (an event names it, or events were lost).
+bool TakeDoorFileEvents();
+// Runs the handler (Done without one). Hosts call it between keys only.
+FileLook LookAtDoorFile();
+
+}  // namespace platform
