@@ -13,6 +13,7 @@
 #include "setup/config_record.h"
 #include "setup/door_file_saves.h"
 #include "setup/file_notes.h"
+#include "command/preview_print.h"
 #include "setup/protocol_table.h"
 #include "command/settings_file.h"
 
@@ -182,6 +183,12 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 
+CommandResult PreviewConfiguration(const PreviewForm& form) {
+    FindFiles();
+    ReadFiles(true, false);
+    return CommandResult{0, PreviewText(form.terminal, form.charset), MissingFileNotes(true, false)};
+}
+
 std::string FieldValueList() {
     std::string list;
     for (const setup::ConfigField& field : setup::ConfigFields()) {
@@ -223,15 +230,16 @@ CommandResult SetConfigurationFrom(const std::string& path) {
     return SetConfiguration(assignments, origin);
 }
 
-CommandResult RunConfigurationCommand(const ProgramOptions& options) {
+CommandResult RunConfigurationCommand(const ProgramOptions& options, const PreviewForm& preview) {
     // The door's own arguments choose a screen; a command has none.
     if (options.arguments.size() > 1)
-        return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) + " with --show, --get, --set or --set-from"});
+        return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) + " with --show, --get, --set, --set-from or --preview"});
     switch (options.action) {
     case ProgramAction::Show: return ShowConfiguration(options.json);
     case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);
     case ProgramAction::Set: return SetConfiguration(options.assignments);
     case ProgramAction::SetFrom: return SetConfigurationFrom(options.settingsFile);
+    case ProgramAction::Preview: return PreviewConfiguration(preview);
     default: return Refused({"no configuration command given"});
     }
 }

@@ -2,11 +2,13 @@
 // and saved by the screens' own record and table code, with no screen.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "command/program_options.h"
+#include "platform/terminal/renderer.h"
 
 namespace command {
 
@@ -36,6 +38,14 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
 // rights the program has when it works on the door's files.
 CommandResult SetConfigurationFrom(const std::string& path);
 
+// How --preview writes: `terminal` when standard output is one (preview_print.h).
+struct PreviewForm {
+    std::optional<platform::TerminalProfile> terminal;
+    platform::Charset charset = platform::Charset::Utf8;
+};
+// --preview: the setup screen's sample lines in the colours lastuser.CFG holds.
+CommandResult PreviewConfiguration(const PreviewForm& form);
+
 // Every field's name, one a line, the read-only ones marked " (read-only)":
 // for the shell's completion (--list-names).
 std::string FieldNameList();
@@ -43,8 +53,8 @@ std::string FieldNameList();
 // values (config_fields.h's OfferedValues), for the completion (--list-values).
 std::string FieldValueList();
 
-// The command the options ask for (Show, Get, Set or SetFrom); the door's arguments
-// (ParamStr) must be empty.
-CommandResult RunConfigurationCommand(const ProgramOptions& options);
+// The command the options ask for (Show, Get, Set, SetFrom or Preview); the
+// door's arguments (ParamStr) must be empty.
+CommandResult RunConfigurationCommand(const ProgramOptions& options, const PreviewForm& preview = {});
 
 }  // namespace command

@@ -32,6 +32,7 @@ constexpr std::string_view Usage =
     "       lastuser-setup [-C DIR] --get NAME [--get NAME]... [--json]\n"
     "       lastuser-setup [-C DIR] --set NAME=VALUE [--set NAME=VALUE]...\n"
     "       lastuser-setup [-C DIR] --set-from FILE\n"
+    "       lastuser-setup [-C DIR] [--charset=SET] [--colours=LEVEL] --preview\n"
     "       lastuser-setup [--charset=SET] [--colours=LEVEL] --check-terminal\n"
     "       lastuser-setup --help | --version\n"
     "\n"
@@ -67,6 +68,10 @@ constexpr std::string_view Usage =
     "                           the object --show --json prints, or NAME=VALUE\n"
     "                           lines; any value the files can hold, one --set;\n"
     "                           reserved and protocol.11 are skipped\n"
+    "      --preview            print the screen's two sample lines in the\n"
+    "                           file's colours: on a terminal as the screen\n"
+    "                           shows them, else in the door's ANSI sequences\n"
+    "                           (CR LF with --charset=cp437, for a screen file)\n"
     "Names: header.length, colour.number, colour.name, colour.place,\n"
     "colour.stats, colour.total-caller, colour.login, colour.logoff,\n"
     "colour.total-called, colour.number-called, colour.bottom,\n"
@@ -133,9 +138,9 @@ int PrintAndExit(std::string_view text) {
 }
 
 // --show, --get and --set: both files without the screen; never starts the terminal.
-int RunWithoutScreen(const command::ProgramOptions& options) {
+int RunWithoutScreen(const command::ProgramOptions& options, const command::PreviewForm& preview) {
     platform::InstallScriptHost();
-    command::CommandResult result = command::RunConfigurationCommand(options);
+    command::CommandResult result = command::RunConfigurationCommand(options, preview);
     for (const std::string& line : result.complaints) platform::ReportOnStandardError(line);
     if (result.exitCode != 0) return result.exitCode;
     return PrintAndExit(result.output);
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
         case command::ProgramAction::Get:
         case command::ProgramAction::Set:
         case command::ProgramAction::SetFrom:
+        case command::ProgramAction::Preview:
         case command::ProgramAction::CheckTerminal:
             break;
     }
@@ -185,11 +191,21 @@ int main(int argc, char** argv) {
         }
     }
     if (options->action != command::ProgramAction::RunScreen && options->action != command::ProgramAction::CheckTerminal) {
+        // The terminal's entry is read as the user who started the run.
+        command::PreviewForm preview;
+        if (options->action == command::ProgramAction::Preview) {
+            platform::StandardOutputForm form;
+            if (!platform::ChooseStandardOutputForm({options->charset, options->colours}, form, error)) {
+                platform::ReportOnStandardError(error);
+                return 1;
+            }
+            preview = {std::move(form.terminal), form.charset};
+        }
         if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error)) {
             platform::ReportOnStandardError(error);
             return IdentityExitCode;
         }
-        return RunWithoutScreen(*options);
+        return RunWithoutScreen(*options, preview);
     }
     platform::TerminalSetup terminal;
     if (!platform::SetUpTerminalHost({options->charset, options->colours}, terminal, error)) {

@@ -12,7 +12,7 @@ namespace command {
 namespace {
 
 enum class OptionName {
-    Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, ListNames, ListValues, CheckTerminal, Help, Version
+    Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, Preview, ListNames, ListValues, CheckTerminal, Help, Version
 };
 
 struct OptionSpelling {
@@ -34,6 +34,7 @@ constexpr std::array Options{
     OptionSpelling{"get", 0, OptionName::Get, true},
     OptionSpelling{"set", 0, OptionName::Set, true},
     OptionSpelling{"set-from", 0, OptionName::SetFrom, true},
+    OptionSpelling{"preview", 0, OptionName::Preview, false},
     // Not in the help: the field names and their values, one a line, for the
     // shell's completion as it is built.
     OptionSpelling{"list-names", 0, OptionName::ListNames, false},
@@ -129,6 +130,8 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
             }
             options.settingsFile = value;
             return SetAction(options, ProgramAction::SetFrom, spelling, error);
+        case OptionName::Preview:
+            return SetAction(options, ProgramAction::Preview, spelling, error);
         case OptionName::ListNames:
             return SetAction(options, ProgramAction::ListNames, spelling, error);
         case OptionName::ListValues:

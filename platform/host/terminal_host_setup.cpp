@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -113,14 +114,48 @@ std::string Description(const std::string& term, bool hasTerminfo, const Termina
            std::string(CharsetName(output.charset)) + ", colours " + std::string(ColourLevelName(output.colours));
 }
 
-}  // namespace
-
-bool SetUpTerminalHost(const TerminalChoices& choices, TerminalSetup& chosen, std::string& error) {
+// The user's charset and colours, from the command line or the variables.
+struct UserChoices {
     std::optional<Charset> charset;
     std::optional<ColourLevel> colours;
-    if (!ChosenValue(choices.charset, CharsetVariable, CharsetNamed, CharsetNames(), charset, error) ||
-        !ChosenValue(choices.colours, ColoursVariable, ColourLevelNamed, ColourLevelNames(), colours, error))
-        return false;
+};
+
+bool ReadUserChoices(const TerminalChoices& choices, UserChoices& chosen, std::string& error) {
+    return ChosenValue(choices.charset, CharsetVariable, CharsetNamed, CharsetNames(), chosen.charset, error) &&
+           ChosenValue(choices.colours, ColoursVariable, ColourLevelNamed, ColourLevelNames(), chosen.colours, error);
+}
+
+TerminalFacts FactsOf(const std::string& term, const std::string& colourTerm, const std::string& localeCharset,
+                      bool hasTerminfo, const TerminalCapabilities& capabilities) {
+    return TerminalFacts{term, colourTerm, hasTerminfo, capabilities.colours, capabilities.directColour,
+                         capabilities.lineDrawingChars, localeCharset, !GetEnv("STY").empty()};
+}
+
+}  // namespace
+
+bool ChooseStandardOutputForm(const TerminalChoices& choices, StandardOutputForm& form, std::string& error) {
+    UserChoices chosen;
+    if (!ReadUserChoices(choices, chosen, error)) return false;
+    if (::isatty(STDOUT_FILENO) == 0) {
+        form.charset = chosen.charset.value_or(Charset::Utf8);
+        return true;
+    }
+    std::string term = CheckedTerminalType(error);
+    TerminalCapabilities capabilities;
+    std::vector<KeySequence> keys;
+    bool hasTerminfo = false;
+    if (term.empty() || !LoadUsableTerminfo(term, STDOUT_FILENO, capabilities, keys, hasTerminfo, error)) return false;
+    const std::string colourTerm = GetEnv("COLORTERM"), localeCharset = LocaleCharset();
+    const TerminalOutput output = ChooseTerminalOutput(FactsOf(term, colourTerm, localeCharset, hasTerminfo, capabilities),
+                                                       chosen.charset, chosen.colours);
+    form.terminal = BuildTerminalProfile(capabilities, term, output);
+    if (hasTerminfo) UnloadTerminfo();
+    return true;
+}
+
+bool SetUpTerminalHost(const TerminalChoices& choices, TerminalSetup& chosen, std::string& error) {
+    UserChoices user;
+    if (!ReadUserChoices(choices, user, error)) return false;
     TerminalDevice device;
     if (!OpenTerminalDevice(device)) {
         error = "no terminal: standard input and output are not terminals and there is no controlling terminal";
@@ -137,9 +172,8 @@ bool SetUpTerminalHost(const TerminalChoices& choices, TerminalSetup& chosen, st
 
     std::string colourTerm = GetEnv("COLORTERM");
     std::string localeCharset = LocaleCharset();
-    TerminalFacts facts{term, colourTerm, hasTerminfo, capabilities.colours, capabilities.directColour,
-                        capabilities.lineDrawingChars, localeCharset, !GetEnv("STY").empty()};
-    TerminalOutput output = ChooseTerminalOutput(facts, charset, colours);
+    TerminalFacts facts = FactsOf(term, colourTerm, localeCharset, hasTerminfo, capabilities);
+    TerminalOutput output = ChooseTerminalOutput(facts, user.charset, user.colours);
     // Drawn on the normal screen there, the end prints the last screen once, over it.
     if (RunsInGnuScreen(facts)) {
         capabilities.enterFullScreen.clear();

@@ -441,23 +441,35 @@ void AppendCursorLook(std::string& out, CursorLook look, std::optional<CursorLoo
     }
 }
 
-// Blanks of any colour: a space, and the NUL and 255 that show as one.
-bool RowIsBlank(const TextScreen& cells, int y) {
+// The last column of row y holding anything but a blank (of any colour: a
+// space, and the NUL and 255 that show as one); 0 for a blank row.
+int LastFilledColumn(const TextScreen& cells, int y) {
     const auto row = RowCells(cells, y);
-    for (std::size_t i = 0; i < row.size(); i += 2)
-        if (row[i] != ' ' && row[i] != 0 && row[i] != 0xFF) return false;
-    return true;
+    for (int x = ScreenColumns; x >= 1; --x) {
+        const std::uint8_t ch = row[static_cast<std::size_t>(x - 1) * 2];
+        if (ch != ' ' && ch != 0 && ch != 0xFF) return x;
+    }
+    return 0;
 }
 
 // How many rows RenderFinalScreen prints.
 int FinalRowCount(const Frame& frame) {
     int lastFilled = 0;
     for (int y = 1; y <= ScreenRows; ++y)
-        if (!RowIsBlank(frame.cells, y)) lastFilled = y;
+        if (LastFilledColumn(frame.cells, y) > 0) lastFilled = y;
     const int cursorX = std::clamp(frame.cursorX, 1, ScreenColumns);
     const int cursorY = std::clamp(frame.cursorY, 1, ScreenRows);
     if (cursorY <= lastFilled) return lastFilled;
     return cursorX == 1 ? cursorY - 1 : cursorY;
+}
+
+// Cells 1 to `columns` of row y in their colours, then a colour reset.
+template <typename Out>
+void AppendLine(Out& out, const Frame& frame, int y, int columns, const TerminalProfile& profile) {
+    Pen pen;
+    for (int x = 1; x <= columns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
+    LeaveLineDrawing(out, pen, profile);
+    out += "\x1b[0m";
 }
 
 // RenderFinalScreen into either kind of output.
@@ -465,13 +477,11 @@ template <typename Out>
 void AppendFinalScreen(Out& out, const Frame& frame, const TerminalProfile& profile) {
     const int rows = FinalRowCount(frame);
     for (int y = 1; y <= rows; ++y) {
-        Pen pen;
-        for (int x = 1; x <= ScreenColumns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
-        LeaveLineDrawing(out, pen, profile);
+        AppendLine(out, frame, y, ScreenColumns, profile);
         // A terminal that wraps at once stands on the next row after column 80
         // already, the last row's too; one that wraps late goes there with the
         // next character.
-        out += profile.lastCellScrolls ? "\x1b[0m" : "\x1b[0m\r\n";
+        if (!profile.lastCellScrolls) out += "\r\n";
     }
 }
 
@@ -578,6 +588,15 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile) {
     std::string out;
     AppendFinalScreen(out, frame, profile);
+    return out;
+}
+
+std::string RenderScreenLines(const Frame& frame, const TerminalProfile& profile, int first, int last) {
+    std::string out;
+    for (int y = first; y <= last; ++y) {
+        AppendLine(out, frame, y, LastFilledColumn(frame.cells, y), profile);
+        out += "\r\n";
+    }
     return out;
 }
 

@@ -92,6 +92,10 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
 // printed, gives the start of the next line.
 std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
 
+// Rows `first` to `last` of the frame as lines of text: each up to its last
+// cell that is not a blank, in its colours, then a colour reset and CR LF.
+std::string RenderScreenLines(const Frame& frame, const TerminalProfile& profile, int first, int last);
+
 // RenderFinalScreen without allocating, for a signal handler: as many of its
 // bytes as fit into `room`; their count.
 std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, const TerminalProfile& profile);
