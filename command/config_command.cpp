@@ -31,12 +31,10 @@ void FindFiles() {
     setup::SetConfigPath();
 }
 
-bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
-
 // A file that is there but could not be read is not shown as the defaults,
 // nor saved as the defaults and the new values: the command stops first.
 void RequireReadable(const platform::IoFailure& read) {
-    if (!NotThere(read)) platform::StopOn(read);
+    if (!setup::NotThere(read)) platform::StopOn(read);
 }
 
 // Looking never changes a file: the files are opened for reading only, and a
@@ -51,8 +49,8 @@ void ReadFiles(bool record, bool protocols) {
 // The files whose values are printed and that are not there: shown as defaults.
 std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
     std::vector<std::string> notes;
-    if (record && NotThere(setup::ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::ConfigPath));
-    if (protocols && NotThere(setup::ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolPath()));
+    if (record && setup::NotThere(setup::ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::ConfigPath));
+    if (protocols && setup::NotThere(setup::ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolPath()));
     return notes;
 }
 
@@ -178,8 +176,8 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     platform::SaveLock lock(saved);
     ReadFiles(record, protocols);
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
-    if (record && setup::ConfigChanged()) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
-    if (protocols && setup::ProtocolsChanged()) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
+    if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
+    if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 

@@ -1,8 +1,6 @@
 #include "setup/config_record.h"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
 
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
@@ -20,33 +18,13 @@ namespace {
 
 constexpr std::size_t ColourBytes = 11;  // the ten colours and the header length
 
-void ColoursToOne(RecordBytes record) { std::fill_n(record.begin(), ColourBytes, std::uint8_t{1}); }
-
 }  // namespace
 
-RecordBytes BytesOf(LastUserConfigRecord& record) {
-    return RecordBytes(reinterpret_cast<std::uint8_t*>(&record), ConfigRecordSize);
-}
+void ColoursToOne(std::span<std::uint8_t> record) { std::fill_n(record.begin(), ColourBytes, std::uint8_t{1}); }
 
-void DefaultsInto(RecordBytes record) {
+void DefaultsInto(std::span<std::uint8_t> record) {
     std::fill(record.begin(), record.end(), std::uint8_t{0});
     ColoursToOne(record);
-}
-
-platform::IoFailure ReadRecordFile(RecordBytes record) {
-    platform::DosFile file;
-    platform::Assign(file, ConfigPath);
-    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
-    platform::Reset(file);
-    platform::FileMode = mode;
-    if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
-        return failure;
-    platform::BlockRead(file, record);
-    platform::IoFailure read = platform::TakeIoFailure();
-    if (read.status != platform::DosStatus::Ok && file.atEnd) ColoursToOne(record);
-    platform::Close(file);
-    platform::IoCheck();
-    return file.atEnd ? platform::IoFailure{} : read;
 }
 
 RecordBytes ConfigBytes() { return BytesOf(LastUserConfig); }
@@ -73,10 +51,8 @@ void GetSetupDir() { SetupDir = platform::DataDirectory(); }
 void SetConfigPath() { ConfigPath = SetupDir + "lastuser.CFG"; }
 
 void ReadConfig() {
-    ConfigReadFailure = ReadRecordFile(ConfigBytes());
+    ConfigReadFailure = ReadDoorFile(ConfigPath, ConfigBytes(), ColoursToOne);
     LastUserConfigRead = LastUserConfig;
 }
-
-bool ConfigChanged() { return std::memcmp(&LastUserConfig, &LastUserConfigRead, ConfigRecordSize) != 0; }
 
 }  // namespace setup

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/dos_files.h"
+#include "setup/door_file_image.h"
 
 namespace setup {
 
@@ -49,7 +50,6 @@ extern std::string SetupDir;
 extern std::string ConfigPath;
 
 using RecordBytes = std::span<std::uint8_t, ConfigRecordSize>;
-RecordBytes BytesOf(LastUserConfigRecord& record);
 RecordBytes ConfigBytes();
 std::int16_t PromptColumn();
 void SetPromptColumn(std::int16_t column);
@@ -57,7 +57,10 @@ void SetPromptColumn(std::int16_t column);
 // Bytes 0-10 := 1, bytes 11-24 := 0, in the record and its read copy.
 void SetConfigDefaults();
 // The same defaults into `record` alone.
-void DefaultsInto(RecordBytes record);
+void DefaultsInto(std::span<std::uint8_t> record);
+// What a lastuser.CFG cut short reads as: the bytes it held, the colours and
+// the header length 1 again.
+void ColoursToOne(std::span<std::uint8_t> record);
 void GetSetupDir();
 void SetConfigPath();
 // Fills the record and its read copy from ConfigPath on top of the defaults;
@@ -68,11 +71,4 @@ void ReadConfig();
 // unreadable, is known without a second open: who needs the file stops on
 // all but a missing one.
 extern platform::IoFailure ConfigReadFailure;
-// ConfigPath on top of what `record` holds, opened for reading only: a short
-// file sets the colours to 1 again. Returns what the open or the read met,
-// cleared: Ok, no such file (the record left as it is), or a failure for the
-// caller to stop on.
-platform::IoFailure ReadRecordFile(RecordBytes record);
-// The record differs from what this run read.
-bool ConfigChanged();
 }  // namespace setup

@@ -231,7 +231,7 @@ TEST_F(ConfigFile, WriteConfigLaysThisRunsChangesOverTheFileAsItIsNow) {
         WriteConfig();
         EXPECT_EQ(dir.Read("lastuser.CFG"), row.saved);
         EXPECT_EQ(Record(), row.saved) << "the record is what the file holds";
-        EXPECT_FALSE(ConfigChanged()) << "and counts as read";
+        EXPECT_FALSE(Changed(RecordDoorFile())) << "and counts as read";
         std::vector<std::string> notes = platform::TakeEndNotes();
         EXPECT_EQ(notes, row.notice.empty() ? std::vector<std::string>{} : std::vector{ConfigPath + row.notice});
     }

@@ -1,7 +1,7 @@
 #include "setup/door_file_saves.h"
 
 #include <algorithm>
-#include <string>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
@@ -12,39 +12,36 @@
 
 namespace setup {
 
-namespace {
+DoorFile RecordDoorFile() {
+    return {ConfigFileId::Record, ConfigPath, ConfigBytes(), BytesOf(LastUserConfigRead), DefaultsInto, ColoursToOne};
+}
 
-bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
+DoorFile ProtocolDoorFile() {
+    return {ConfigFileId::Protocols, ProtocolPath(), ProtocolBytes(), BytesOf(ProtocolTableRead), ZeroProtocols,
+            ZeroProtocols};
+}
 
-}  // namespace
+bool Changed(const DoorFile& file) { return !std::equal(file.image.begin(), file.image.end(), file.read.begin()); }
 
-// A file removed meanwhile reads as the defaults, one cut short as ReadConfig
-// reads it, so the fields this run did not change are what a new run would see.
+// A file removed meanwhile reads as a missing one, one cut short as a short
+// one, so the fields this run did not change are what a new run would see.
 // One that cannot be read stops the save, the file left whole.
-void WriteConfig() {
-    LastUserConfigRecord now{};
-    DefaultsInto(BytesOf(now));
-    if (platform::IoFailure read = ReadRecordFile(BytesOf(now)); !NotThere(read)) platform::StopOn(read);
-    MergedSave merged = MergeChanges(ConfigFileId::Record, BytesOf(LastUserConfigRead), ConfigBytes(), BytesOf(now));
-    std::copy(merged.image.begin(), merged.image.end(), ConfigBytes().begin());
-    platform::WriteFileImage(ConfigPath, ConfigBytes());
-    LastUserConfigRead = LastUserConfig;
+void SaveDoorFile(const DoorFile& file) {
+    std::vector<std::uint8_t> now(file.image.size());
+    file.missing(now);
+    if (platform::IoFailure read = ReadDoorFile(file.path, now, file.shortened); !NotThere(read))
+        platform::StopOn(read);
+    MergedSave merged = MergeChanges(file.id, file.read, file.image, now);
+    std::copy(merged.image.begin(), merged.image.end(), file.image.begin());
+    platform::WriteFileImage(file.path, file.image);
+    std::copy(file.image.begin(), file.image.end(), file.read.begin());
     // Named as found, in whatever letter case.
-    std::string notice = MergeNotice(platform::WholePathOf(ConfigPath), merged);
+    std::string notice = MergeNotice(platform::WholePathOf(file.path), merged);
     if (!notice.empty()) platform::NoteForTheEnd(notice);
 }
 
-void SaveProtocols() {
-    ProtocolRecords now{};
-    // Missing or short at this moment, it counts as zeros; unreadable, it stops the save, left whole.
-    if (platform::IoFailure read = ReadProtocolFile(BytesOf(now), false); !NotThere(read)) platform::StopOn(read);
-    MergedSave merged = MergeChanges(ConfigFileId::Protocols, BytesOf(ProtocolTableRead), ProtocolBytes(), BytesOf(now));
-    std::copy(merged.image.begin(), merged.image.end(), ProtocolBytes().begin());
-    platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
-    ProtocolTableRead = ProtocolTable;
-    // Named as found, in whatever letter case.
-    std::string notice = MergeNotice(platform::WholePathOf(ProtocolPath()), merged);
-    if (!notice.empty()) platform::NoteForTheEnd(notice);
-}
+void WriteConfig() { SaveDoorFile(RecordDoorFile()); }
+
+void SaveProtocols() { SaveDoorFile(ProtocolDoorFile()); }
 
 }  // namespace setup

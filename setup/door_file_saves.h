@@ -2,24 +2,44 @@
 // as it is at the save (setup/save_merge.h), so another run's changes stay.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "setup/config_fields.h"
+#include "setup/door_file_image.h"
+
 namespace setup {
 
-// Pre: the caller holds the save lock (platform/dos/save_lock.h), taken once
-// around its whole save. Reads ConfigPath again as ReadConfig does, lays the
-// fields this run changed over it and writes the 25 bytes; the record and its
-// read copy are then what the file holds. A file missing then counts as the
-// defaults; one that cannot be opened or read stops the program, left whole.
-// Another program's changes meanwhile leave a note for the end. Any failure
-// stops the program.
-void WriteConfig();
+// One of the door's files as this run holds it, for its save.
+struct DoorFile {
+    ConfigFileId id;
+    std::string path;               // whole: what is opened, and named in notes
+    std::span<std::uint8_t> image;  // what this run has now
+    std::span<std::uint8_t> read;   // the file as this run read it
+    void (*missing)(std::span<std::uint8_t> image);  // what a file not there reads as
+    ShortFileRead shortened;        // what a file cut short at the save reads as
+};
 
-// Pre: the caller holds the save lock, taken once around its whole save.
-// Reads ProtocolPath again, lays the texts this run
-// changed over it and writes the 1793 bytes; the table and its read copy are
-// then what the file holds. A file missing or short at that moment counts as
-// zeros; one that cannot be opened or read stops the program, left whole.
+// lastuser.CFG: the record; missing, the defaults; short, its colours 1.
+DoorFile RecordDoorFile();
+// FLGPROT.CFG: the protocol table; missing or short, zeros.
+DoorFile ProtocolDoorFile();
+
+// The image differs from what this run read.
+bool Changed(const DoorFile& file);
+
+// Pre: the caller holds the save lock (platform/dos/save_lock.h), taken once
+// around its whole save. Reads the file again, lays the fields this run
+// changed over it and writes the whole image; the image and its read copy are
+// then what the file holds. A file missing or short then reads as the file
+// says; one that cannot be opened or read stops the program, left whole.
 // Another program's changes meanwhile leave a note for the end. Any failure
 // stops the program.
+void SaveDoorFile(const DoorFile& file);
+
+// SaveDoorFile of lastuser.CFG and of FLGPROT.CFG.
+void WriteConfig();
 void SaveProtocols();
 
 }  // namespace setup

@@ -1,8 +1,6 @@
 #include "setup/protocol_table.h"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
@@ -16,43 +14,21 @@ ProtocolRecords ProtocolTableRead{};
 platform::IoFailure ProtocolReadFailure;
 std::optional<platform::FileIdentity> ProtocolFileMade;
 
-TableBytes BytesOf(ProtocolRecords& table) {
-    return TableBytes(reinterpret_cast<std::uint8_t*>(table.data()), ProtocolFileSize);
-}
-
 TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
 
 ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
 
 std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
-platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops) {
-    std::fill(table.begin(), table.end(), std::uint8_t{0});
-    platform::DosFile file;
-    platform::Assign(file, ProtocolPath());
-    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
-    platform::Reset(file);
-    platform::FileMode = mode;
-    if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
-        return failure;
-    platform::BlockRead(file, table);
-    if (!file.atEnd) {
-        // A read that failed is no short file: the caller stops on it.
-        platform::IoFailure read = platform::TakeIoFailure();
-        platform::Close(file);
-        platform::IoCheck();
-        return read;
-    }
-    if (!shortStops && platform::IOResult() != platform::DosStatus::Ok) std::fill(table.begin(), table.end(), std::uint8_t{0});
-    platform::IoCheck();
-    platform::Close(file);
-    platform::IoCheck();
-    return {};
-}
+void ZeroProtocols(std::span<std::uint8_t> table) { std::fill(table.begin(), table.end(), std::uint8_t{0}); }
 
 namespace {
 
-bool NotThere(const platform::IoFailure& read) { return read.status == platform::DosStatus::FileNotFound; }
+// The table zeroed, then the file read into it; a short file stops with 100.
+platform::IoFailure ReadProtocolFile() {
+    ZeroProtocols(ProtocolBytes());
+    return ReadDoorFile(ProtocolPath(), ProtocolBytes(), nullptr);
+}
 
 }  // namespace
 
@@ -61,10 +37,10 @@ bool NotThere(const platform::IoFailure& read) { return read.status == platform:
 // Only a file that is not there is made; one there but unreadable stops the
 // program, untouched.
 void LoadProtocols() {
-    platform::IoFailure read = ReadProtocolFile(ProtocolBytes());
+    platform::IoFailure read = ReadProtocolFile();
     if (NotThere(read)) {
         platform::SaveLock lock({ProtocolPath()});
-        read = ReadProtocolFile(ProtocolBytes());
+        read = ReadProtocolFile();
         if (NotThere(read)) {
             platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
             ProtocolFileMade = platform::IdentityOf(ProtocolPath());
@@ -87,10 +63,8 @@ bool TakeBackProtocolFile() {
 }
 
 void ReadProtocols() {
-    ProtocolReadFailure = ReadProtocolFile(ProtocolBytes());
+    ProtocolReadFailure = ReadProtocolFile();
     ProtocolTableRead = ProtocolTable;
 }
-
-bool ProtocolsChanged() { return std::memcmp(&ProtocolTable, &ProtocolTableRead, ProtocolFileSize) != 0; }
 
 }  // namespace setup

@@ -12,6 +12,7 @@
 #include "platform/dos/counted_text.h"
 #include "platform/dos/dos_files.h"
 #include "platform/files/made_file.h"
+#include "setup/door_file_image.h"
 
 namespace setup {
 
@@ -45,7 +46,6 @@ extern ProtocolRecords ProtocolTable;
 extern ProtocolRecords ProtocolTableRead;
 
 using TableBytes = std::span<std::uint8_t, ProtocolFileSize>;
-TableBytes BytesOf(ProtocolRecords& table);
 TableBytes ProtocolBytes();
 // List entry n, 1 to 10.
 ProtocolEntry& ProtocolEntryAt(int n);
@@ -71,10 +71,6 @@ void ReadProtocols();
 // What ReadProtocols' open or read of ProtocolPath met and cleared (Ok: it
 // was read), for the caller to stop on all but a missing file.
 extern platform::IoFailure ProtocolReadFailure;
-// Zeroes the table and reads ProtocolPath into it, opened for reading only;
-// what the open or the read met (cleared), Ok when the whole file was read. A
-// short file stops with 100, or with `shortStops` false leaves the table zeroed.
-platform::IoFailure ReadProtocolFile(TableBytes table, bool shortStops = true);
-// The table differs from what this run read.
-bool ProtocolsChanged();
+// All zeros: what a missing FLGPROT.CFG reads as, and at a save one cut short.
+void ZeroProtocols(std::span<std::uint8_t> table);
 }  // namespace setup

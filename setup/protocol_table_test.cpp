@@ -86,7 +86,7 @@ TEST_F(ProtocolFile, SaveLaysThisRunsChangesOverTheFileAsItIsNow) {
         PutText(want, 0, "Zmodem");
         EXPECT_EQ(FileBytes(), want);
         EXPECT_EQ(TableBytes(), want);
-        EXPECT_FALSE(ProtocolsChanged());
+        EXPECT_FALSE(Changed(ProtocolDoorFile()));
         std::vector<std::string> notes = platform::TakeEndNotes();
         ASSERT_EQ(notes.size(), 1u);
         if (!row.kept.empty())
