@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "command/close_words.h"
 #include "platform/files/message_quote.h"
 #include "platform/terminal/terminal_choice.h"
-#include "command/close_words.h"
 
 namespace command {
 

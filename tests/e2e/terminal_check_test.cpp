@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/cp437.h"
 #include "command/terminal_check.h"
+#include "platform/dos/cp437.h"
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/vga_colours.h"
