@@ -4,18 +4,19 @@
 #include <string_view>
 #include <utility>
 
+#include "command/field_values.h"
+#include "command/settings_file.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
+#include "platform/files/file_status.h"
 #include "platform/files/input_file.h"
 #include "platform/files/message_quote.h"
-#include "command/field_values.h"
 #include "setup/config_record.h"
 #include "setup/door_file_saves.h"
 #include "setup/file_notes.h"
 #include "command/preview_print.h"
 #include "setup/protocol_table.h"
-#include "command/settings_file.h"
 
 namespace command {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
-constexpr int NoInputExitCode = 66;  // sysexits' EX_NOINPUT: --set-from's file cannot be read
 
 void FindFiles() {
     setup::SetConfigDefaults();
@@ -209,7 +209,7 @@ CommandResult SetConfigurationFrom(const std::string& path) {
     std::string text, error;
     switch (platform::ReadInputFile(path, text, error)) {
     case platform::InputRead::Whole: break;
-    case platform::InputRead::Unreadable: return CommandResult{NoInputExitCode, {}, {error}};
+    case platform::InputRead::Unreadable: return CommandResult{platform::NoInputExitCode, {}, {error}};
     // Refused as a door file in its place would be.
     case platform::InputRead::NotAFile:
         return CommandResult{platform::StatusNumber(platform::DosStatus::AccessDenied), {}, {error}};

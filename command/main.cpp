@@ -5,25 +5,30 @@
 #include <utility>
 #include <vector>
 
+#include "command/config_command.h"
+#include "command/exit_codes.h"
+#include "command/program_options.h"
+#include "command/terminal_check.h"
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/host.h"
 #include "platform/files/door_directory.h"
+#include "platform/files/file_status.h"
 #include "platform/files/message_quote.h"
 #include "platform/host/acting_account.h"
 #include "platform/host/script_host.h"
 #include "platform/host/standard_output.h"
 #include "platform/host/terminal_host.h"
 #include "platform/host/terminal_host_setup.h"
-#include "command/config_command.h"
-#include "command/program_options.h"
 #include "setup/setup_program.h"
-#include "command/terminal_check.h"
 
 namespace {
 
-// Root's run could not become the owner of the door's directory: access denied.
-constexpr int IdentityExitCode = 5;
+// Root's run could not become the owner of the door's directory.
+constexpr int IdentityExitCode = platform::StatusNumber(platform::DosStatus::AccessDenied);
+
+// The columns --help's lines keep within.
+constexpr std::size_t HelpWidth = 76;
 
 constexpr std::string_view Usage =
     "Usage: lastuser-setup [-C DIR] [--charset=SET] [--colours=LEVEL]\n"
@@ -84,16 +89,10 @@ constexpr std::string_view Usage =
     "directory's .lastuser-setup.lock (a screen waits for it, a script 5 seconds),\n"
     "and a screen tells on stderr what another program changed.\n"
     "LASTUSER_NO_LOCK=1 saves where the lock cannot be had (unsafe with other runs).\n"
-    "\n"
-    "Exit: 0 done; 1 no usable terminal, a bad LASTUSER_CHARSET or\n"
-    "LASTUSER_COLOURS, or the output could not be written;\n"
-    "2 bad command line, name or value; 3, 4, 5, 100, 101 a file operation\n"
-    "failed; 6 RASEM cannot be entered or the current directory read; 66 the\n"
-    "--dir directory or the --set-from file cannot be used (5 for a FILE that\n"
-    "is a device, socket or directory); 73 the save lock cannot be had,\n"
-    "nothing written; 75 another run held the save lock for more than 5\n"
-    "seconds, nothing written; 80 left with F10 or Ctrl-\\, nothing\n"
-    "saved; 128+N ended by signal N.\n"
+    "\n";
+
+// After the exit codes (exit_codes.h).
+constexpr std::string_view UsageEnd =
     "\n"
     "The files are those of --dir DIR; without it, of the current directory when\n"
     "this is the installed program (in the directory below), else those beside\n"
@@ -164,7 +163,8 @@ int main(int argc, char** argv) {
 
     switch (options->action) {
         case command::ProgramAction::Help:
-            return PrintAndExit(std::string(Usage) + DirectoryOfThisRun());
+            return PrintAndExit(std::string(Usage) + command::ExitCodeParagraph(HelpWidth) + std::string(UsageEnd) +
+                                DirectoryOfThisRun());
         case command::ProgramAction::Version:
             return PrintAndExit(Version);
         case command::ProgramAction::ListNames:

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t SemaphoreDirLength = 45;
 constexpr std::size_t WorkingTextLength = 255;
-constexpr int DirectoryErrorExitCode = 6;
 constexpr std::chrono::milliseconds ErrorPause{2000};
 
 // "C:" and "C:/..." name a drive, and this machine has no drives.

@@ -7,6 +7,9 @@
 
 namespace door {
 
+// RASEM cannot be entered, or the current directory cannot be read.
+inline constexpr int DirectoryErrorExitCode = 6;
+
 // QX_DEBUG=ON (any letter case) turns the debug log on; RASEM, cut to 45
 // characters, must name a directory that can be entered.
 void GetEnvironment();

@@ -9,6 +9,7 @@
 #include "platform/dos/dos_services.h"
 #include "platform/files/door_directory_open.h"
 #include "platform/files/file_open.h"
+#include "platform/files/file_status.h"
 #include "platform/files/message_quote.h"
 
 namespace platform {
@@ -100,7 +101,7 @@ std::optional<DataDirectoryProblem> CheckDataDirectory() {
     if (state.chosen) {
         int error = DirectoryError(*state.chosenPath);
         if (error == 0) return std::nullopt;
-        return DataDirectoryProblem{UnusableDirectoryExitCode,
+        return DataDirectoryProblem{NoInputExitCode,
                                     "cannot use directory " + Quoted(*state.chosen) + ": " + std::strerror(error)};
     }
     if (ProgramPath().empty())
@@ -113,7 +114,7 @@ std::optional<DataDirectoryProblem> OpenDoorDirectory() {
     const DataDirectoryChoice& choice = FindDataDirectory();
     FileResult opened = OpenDoorDirectoryAt(choice.directory, WholeDirectoryPath(choice.directory));
     if (opened == DosStatus::Ok) return std::nullopt;
-    return DataDirectoryProblem{UnusableDirectoryExitCode,
+    return DataDirectoryProblem{NoInputExitCode,
                                 "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + opened.cause};
 }
 

@@ -16,9 +16,6 @@ struct DataDirectoryChoice {
     DataDirectoryRule rule = DataDirectoryRule::BesideProgram;
 };
 
-// A chosen directory that is missing or cannot be entered. Not a DOS status
-// (2-6, 100-106, 150 and up) nor 128 + a signal: sysexits' EX_NOINPUT.
-inline constexpr int UnusableDirectoryExitCode = 66;
 // No directory can be told: the program's own path cannot be read (no /proc,
 // or a path longer than the system takes). DOS's "path not found".
 inline constexpr int UnknownDirectoryExitCode = 3;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos/dos_services.h"
+#include "platform/files/file_status.h"
 #include "platform/testing/temp_directory.h"
 
 namespace platform {
@@ -86,7 +87,7 @@ TEST_F(DataDirectoryTest, AChosenDirectoryMustExistAndBeEnterable) {
             continue;
         }
         ASSERT_TRUE(problem) << row.chosen;
-        EXPECT_EQ(problem->exitCode, UnusableDirectoryExitCode);
+        EXPECT_EQ(problem->exitCode, NoInputExitCode);
         EXPECT_EQ(problem->message, "cannot use directory '" + row.chosen + "': " + row.reason);
     }
 }

@@ -39,6 +39,8 @@ std::vector<std::string> TakeEndNotes();
 // Takes back a note given before, when what it said is undone.
 void WithdrawNote(std::string_view line);
 
+// Exit code when the user leaves with the quit key (F10 or Ctrl-\): nothing saved.
+inline constexpr int QuitExitCode = 80;
 // What the end by the quit keys undoes first, such as a file the run made at
 // its start: set by the program, run once. Nothing by default.
 void SetQuitTakeBack(ExitProcedure takeBack);

@@ -51,6 +51,12 @@ inline constexpr StatusMeaningEntry StatusMeanings[] = {
 // "runtime error 5" and the exit code of a stop on it.
 constexpr int StatusNumber(DosStatus status) { return static_cast<int>(status); }
 
+// An input the run was given cannot be used: the chosen door directory is
+// missing or cannot be entered, a file of settings cannot be read. Not a DOS
+// status (2-6, 100-106, 150 and up) nor 128 + a signal: sysexits' EX_NOINPUT,
+// so a script tells it from a failed save.
+inline constexpr int NoInputExitCode = 66;
+
 // "access denied"; "I/O error" for a status the table does not name.
 constexpr std::string_view StatusMeaning(DosStatus status) {
     for (const StatusMeaningEntry& entry : StatusMeanings)

@@ -5,9 +5,6 @@
 
 namespace platform {
 
-// Exit code when the user leaves with the quit key (F10 or Ctrl-\): nothing saved.
-inline constexpr int QuitExitCode = 80;
-
 // Takes the terminal that SetUpTerminalHost (terminal_host_setup.h) set up:
 // raw mode, and the terminal host installed for the rest of the process.
 void StartTerminalHost(TerminalSetup setup);

@@ -1,0 +1,69 @@
+#include "command/exit_codes.h"
+
+#include <array>
+
+#include "command/program_options.h"
+#include "door/startup/environment.h"
+#include "platform/dos/run_time.h"
+#include "platform/dos/save_lock.h"
+#include "platform/files/file_status.h"
+
+namespace command {
+
+namespace {
+
+using platform::DosStatus;
+using platform::StatusNumber;
+
+constexpr std::array Table{
+    ExitCodeMeaning{0, "done"},
+    ExitCodeMeaning{1, "no usable terminal, a bad LASTUSER_CHARSET or LASTUSER_COLOURS, or the output could not be "
+                       "written"},
+    ExitCodeMeaning{UsageExitCode, "bad command line, name or value"},
+    ExitCodeMeaning{StatusNumber(DosStatus::PathNotFound), {}},
+    ExitCodeMeaning{StatusNumber(DosStatus::TooManyOpenFiles), {}},
+    ExitCodeMeaning{StatusNumber(DosStatus::AccessDenied), {}},
+    ExitCodeMeaning{StatusNumber(DosStatus::DiskReadError), {}},
+    ExitCodeMeaning{StatusNumber(DosStatus::DiskWriteError), "a file operation failed"},
+    ExitCodeMeaning{door::DirectoryErrorExitCode, "RASEM cannot be entered or the current directory read"},
+    ExitCodeMeaning{platform::NoInputExitCode, "the --dir directory or the --set-from file cannot be used (5 for a "
+                                               "FILE that is a device, socket or directory)"},
+    ExitCodeMeaning{platform::NoLockExitCode, "the save lock cannot be had, nothing written"},
+    ExitCodeMeaning{platform::SaveLockExitCode, "another run held the save lock for more than 5 seconds, nothing "
+                                                "written"},
+    ExitCodeMeaning{platform::QuitExitCode, "left with F10 or Ctrl-\\, nothing saved"},
+    ExitCodeMeaning{SignalExitCodes, "ended by signal N"},
+};
+static_assert(platform::SaveLockWait == std::chrono::seconds(5), "75's meaning names the wait");
+
+std::string CodeText(int code) { return code == SignalExitCodes ? "128+N" : std::to_string(code); }
+
+}  // namespace
+
+std::span<const ExitCodeMeaning> ExitCodes() { return Table; }
+
+std::string ExitCodeParagraph(std::size_t width) {
+    std::string text = "Exit:";
+    for (std::size_t i = 0; i < Table.size(); ++i) {
+        const bool last = i + 1 == Table.size();
+        text += " " + CodeText(Table[i].code);
+        text += Table[i].meaning.empty() ? "," : " " + std::string(Table[i].meaning) + (last ? "." : ";");
+    }
+    // Broken at blanks into lines of at most `width` characters.
+    std::string wrapped, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view word(text.data() + start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            wrapped += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+        start = end + 1;
+    }
+    return wrapped + line + "\n";
+}
+
+}  // namespace command
