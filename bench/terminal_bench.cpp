@@ -78,7 +78,7 @@ struct Options {
     std::string terminfoFloor = BENCH_TERMINFO_FLOOR_PATH;
     int rounds = 201;
     int keys = 2000;
-    int keyRounds = 15;
+    int keyRounds = 31;
     int pacedRounds = 5;
 };
 
