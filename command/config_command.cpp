@@ -102,6 +102,46 @@ struct Change {
     FieldValue value;
 };
 
+// The fields --reset NAME names: every writable one for "all", the three
+// texts of entry N (its 163 bytes) for "protocol.N", else the field of that
+// name. False with the complaint for an unknown or read-only name.
+bool ResetFields(const std::string& name, std::vector<const setup::ConfigField*>& fields, std::string& complaint) {
+    const std::string lower = LowerCase(name);
+    const bool all = lower == "all";
+    const std::string entry = lower + ".";
+    std::size_t found = 0;
+    for (const setup::ConfigField& field : setup::ConfigFields())
+        if (!setup::ReadOnlyField(field) && (all || (field.protocol > 0 && field.name.starts_with(entry)))) {
+            fields.push_back(&field);
+            ++found;
+        }
+    if (found > 0) return true;
+    const setup::ConfigField* field = FindConfigField(name);
+    if (field == nullptr) {
+        complaint = UnknownName(name);
+    } else if (setup::ReadOnlyField(*field)) {
+        complaint = platform::Quoted(name) + " is read-only";
+    } else {
+        fields.push_back(field);
+        return true;
+    }
+    return false;
+}
+
+// The bytes a new file gives the field: lastuser.CFG's defaults; FLGPROT.CFG
+// is made of zeros.
+void StoreDefault(const setup::ConfigField& field) {
+    const setup::FieldBytes place = setup::StoredBytes(field);
+    if (field.file == setup::ConfigFileId::Protocols) {
+        std::ranges::fill(setup::ProtocolBytes().subspan(place.offset, place.size), std::uint8_t{0});
+        return;
+    }
+    setup::LastUserConfigRecord defaults{};
+    setup::DefaultsInto(setup::BytesOf(defaults));
+    std::ranges::copy(setup::BytesOf(defaults).subspan(place.offset, place.size),
+                      setup::ConfigBytes().subspan(place.offset).begin());
+}
+
 }  // namespace
 
 CommandResult ShowConfiguration(bool json) {
@@ -130,10 +170,16 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
     return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
 }
 
-CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin) {
+CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin,
+                               std::span<const std::string> resets) {
     const bool fromFile = !origin.places.empty();
     std::vector<Change> changes;
     std::vector<std::string> complaints;
+    std::vector<const setup::ConfigField*> reset;
+    for (const std::string& name : resets) {
+        std::string complaint;
+        if (!ResetFields(name, reset, complaint)) complaints.push_back(complaint);
+    }
     for (std::size_t i = 0; i < assignments.size(); ++i) {
         const std::string& assignment = assignments[i];
         std::size_t equals = assignment.find('=');
@@ -164,7 +210,7 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
 
-    std::vector<const setup::ConfigField*> fields;
+    std::vector<const setup::ConfigField*> fields = reset;
     for (const Change& change : changes) fields.push_back(change.field);
     bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
     // Read, changed and saved as one step between runs: no other run's save
@@ -175,6 +221,7 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
     if (protocols) saved.push_back(setup::ProtocolPath());
     platform::SaveLock lock(saved);
     ReadFiles(record, protocols);
+    for (const setup::ConfigField* field : reset) StoreDefault(*field);
     for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
     if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
     if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
@@ -231,11 +278,11 @@ CommandResult SetConfigurationFrom(const std::string& path) {
 CommandResult RunConfigurationCommand(const ProgramOptions& options, const PreviewForm& preview) {
     // The door's own arguments choose a screen; a command has none.
     if (options.arguments.size() > 1)
-        return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) + " with --show, --get, --set, --set-from or --preview"});
+        return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) + " with --show, --get, --set, --reset, --set-from or --preview"});
     switch (options.action) {
     case ProgramAction::Show: return ShowConfiguration(options.json);
     case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);
-    case ProgramAction::Set: return SetConfiguration(options.assignments);
+    case ProgramAction::Set: return SetConfiguration(options.assignments, {}, options.resets);
     case ProgramAction::SetFrom: return SetConfigurationFrom(options.settingsFile);
     case ProgramAction::Preview: return PreviewConfiguration(preview);
     default: return Refused({"no configuration command given"});

@@ -31,8 +31,11 @@ struct AssignmentOrigin {
 };
 
 // NAME=VALUE pairs, checked all before any file is touched; each file whose
-// bytes change is then saved once.
-CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin = {});
+// bytes change is then saved once. `resets` (--reset: a field's name,
+// protocol.N for that whole entry, or all) go back to what a new file holds
+// before the pairs are set.
+CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin = {},
+                               std::span<const std::string> resets = {});
 // The settings of FILE ("-": standard input), the object --show --json writes
 // or NAME=VALUE lines, as one SetConfiguration. FILE is read here, with the
 // rights the program has when it works on the door's files.

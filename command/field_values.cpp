@@ -34,12 +34,6 @@ constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
 constexpr std::array<std::string_view, 4> SwitchOff = {"off", "no", "0", "false"};
 constexpr std::array<std::string_view, 6> SwitchWords = {"on", "off", "yes", "no", "true", "false"};
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return lower;
-}
-
 template <std::size_t N>
 bool OneOf(const std::array<std::string_view, N>& words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
@@ -48,7 +42,7 @@ bool OneOf(const std::array<std::string_view, N>& words, std::string_view word) 
 // "; did you mean 'yellow'?" for a mistyped word (any case, "-" or "_" for a
 // blank), else nothing. Only the program's own word is shown.
 std::string CloseValueHint(std::string_view input, std::span<const std::string_view> words) {
-    std::string word = Lower(input);
+    std::string word = LowerCase(input);
     std::replace_if(word.begin(), word.end(), [](char ch) { return ch == '-' || ch == '_'; }, ' ');
     const std::optional<std::string_view> close = ClosestWord(word, words);
     return close ? "; did you mean '" + std::string(*close) + "'?" : std::string();
@@ -77,7 +71,7 @@ std::optional<int> ParseSigned(std::string_view text) {
 std::optional<int> ColourByName(std::string_view text) {
     auto squeeze = [](std::string_view name) {
         std::string squeezed;
-        for (char ch : Lower(name))
+        for (char ch : LowerCase(name))
             if (ch != ' ' && ch != '-' && ch != '_') squeezed += ch;
         if (auto gray = squeezed.find("gray"); gray != std::string::npos) squeezed.replace(gray, 4, "grey");
         return squeezed;
@@ -132,8 +126,14 @@ std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view i
 }  // namespace
 
 // Names are taken in any letter case, as git config takes its names.
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower;
+}
+
 const ConfigField* FindConfigField(std::string_view name) {
-    std::string wanted = Lower(name);
+    std::string wanted = LowerCase(name);
     for (const ConfigField& field : ConfigFields())
         if (field.name == wanted) return &field;
     return nullptr;
@@ -141,7 +141,7 @@ const ConfigField* FindConfigField(std::string_view name) {
 
 std::vector<std::string> CloseFieldNames(std::string_view name) {
     constexpr std::size_t MostEdits = 2;
-    std::string wanted = Lower(name);
+    std::string wanted = LowerCase(name);
     std::vector<std::pair<std::size_t, std::string>> close;
     for (const ConfigField& field : ConfigFields()) {
         std::string_view candidate = field.name;
@@ -202,7 +202,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
         reason = file ? "a number 0-255" : "a number 1-15";
         return std::nullopt;
     case FieldKind::Switch: {
-        std::string word = Lower(input);
+        std::string word = LowerCase(input);
         if (OneOf(SwitchOn, word)) return FieldValue{1, {}};
         if (OneOf(SwitchOff, word)) return FieldValue{0, {}};
         if (std::optional<int> stored = ParseDecimal(input); file && stored && *stored <= HighestByte)

@@ -12,6 +12,9 @@
 
 namespace command {
 
+// A name as the table spells it: A-Z lowered.
+std::string LowerCase(std::string_view text);
+
 // The field of a name in any letter case, or nothing.
 const setup::ConfigField* FindConfigField(std::string_view name);
 // Names near an unknown one: those it begins, and those within two edits.

@@ -12,7 +12,7 @@ namespace command {
 namespace {
 
 enum class OptionName {
-    Dir, Charset, Colours, Show, Json, Get, Set, SetFrom, Preview, ListNames, ListValues, CheckTerminal, Help, Version
+    Dir, Charset, Colours, Show, Json, Get, Set, Reset, SetFrom, Preview, ListNames, ListValues, CheckTerminal, Help, Version
 };
 
 struct OptionSpelling {
@@ -33,6 +33,7 @@ constexpr std::array Options{
     OptionSpelling{"json", 0, OptionName::Json, false},
     OptionSpelling{"get", 0, OptionName::Get, true},
     OptionSpelling{"set", 0, OptionName::Set, true},
+    OptionSpelling{"reset", 0, OptionName::Reset, true},
     OptionSpelling{"set-from", 0, OptionName::SetFrom, true},
     OptionSpelling{"preview", 0, OptionName::Preview, false},
     // Not in the help: the field names and their values, one a line, for the
@@ -118,6 +119,10 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
             return SetAction(options, ProgramAction::Get, spelling, error);
         case OptionName::Set:
             options.assignments.push_back(value);
+            return SetAction(options, ProgramAction::Set, spelling, error);
+        case OptionName::Reset:
+            // One call with --set: the defaults first, then the values given.
+            options.resets.push_back(value);
             return SetAction(options, ProgramAction::Set, spelling, error);
         case OptionName::SetFrom:
             if (value.empty()) {

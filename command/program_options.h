@@ -19,6 +19,7 @@ struct ProgramOptions {
     bool json = false;                     // --json, with --show or --get
     std::vector<std::string> getNames;     // --get NAME
     std::vector<std::string> assignments;  // --set NAME=VALUE, in the order given
+    std::vector<std::string> resets;       // --reset NAME, a field, protocol.N or all
     std::string settingsFile;              // --set-from FILE ("-": standard input)
     // Argument 0 and the DOS-style arguments, in their order, options removed.
     std::vector<std::string> arguments;

@@ -45,6 +45,8 @@ TEST(Completion, OffersTheFieldNamesTheProgramListsAndTheOptionValues) {
                             "protocol.10.download", "protocol.10.upload"};
     Words protocolOneSet;
     for (const std::string& name : protocolOne) protocolOneSet.push_back(name + "=");
+    Words protocolOneReset = protocolOne;
+    protocolOneReset.insert(protocolOneReset.end(), {"protocol.1", "protocol.10"});
     Words protocolOneGet = protocolOne;
     protocolOneGet.push_back("protocol.11");
     struct Case {
@@ -56,6 +58,10 @@ TEST(Completion, OffersTheFieldNamesTheProgramListsAndTheOptionValues) {
         {{"--set", "protocol.1"}, protocolOneSet},
         {{"--get", "res"}, {"reserved"}},
         {{"--set", "res"}, {}},  // read-only
+        {{"--reset", "res"}, {}},
+        {{"--reset", "A"}, {}},
+        {{"--reset", "a"}, {"all"}},
+        {{"--reset", "=", "protocol.1"}, protocolOneReset},
         {{"-C", "d", "--get", "=", "colour.n"}, {"colour.number", "colour.name", "colour.number-called"}},
         {{"--set", "=", "switch.u"}, {"switch.use-handles="}},
         // The values after NAME=, as bash splits the word at "=" and as one word.
@@ -111,6 +117,12 @@ TEST(Completion, OffersTheFieldNamesTheProgramListsAndTheOptionValues) {
             e2e::DetachedResult run = e2e::RunWithoutTerminal(home.Program(), {option + "=" + value, "--version"});
             EXPECT_EQ(run.status.code, 0) << option << "=" << value << ": " << run.err;
         }
+    const Words resets = CompleteTyped({"--reset", ""}).replies;
+    EXPECT_EQ(resets.size(), writable.size() + 11) << "the fields, the ten protocols and all";
+    for (const std::string& name : resets) {
+        e2e::DetachedResult run = e2e::RunWithoutTerminal(home.Program(), {"-C", home.Door(), "--reset", name});
+        EXPECT_EQ(run.status.code, 0) << name << ": " << run.err;
+    }
     const Words colours = CompleteTyped({"--set", "colour.bottom", "=", ""}).replies;
     EXPECT_EQ(colours, ColourValues);
     for (const std::string& value : colours) {
@@ -120,7 +132,7 @@ TEST(Completion, OffersTheFieldNamesTheProgramListsAndTheOptionValues) {
     }
     const std::string help = e2e::RunWithoutTerminal(home.Program(), {"--help"}).out;
     Words options = CompleteTyped({"-"}).replies;
-    EXPECT_EQ(options.size(), 16u);
+    EXPECT_EQ(options.size(), 17u);
     for (const std::string& option : options) EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
