@@ -22,12 +22,13 @@ using setup::ProtocolTextId;
 
 namespace {
 
-// What the number editor produces for the colours and the header length.
-constexpr int LowestNumber = 1, HighestNumber = 15;
-constexpr int HighestPromptColumn = 80;
+// What the screen's editors produce (setup/config_record.h).
+using setup::LowestNumber, setup::HighestNumber, setup::HighestPromptColumn;
 // What the file's bytes hold: one byte, and the prompt column's signed 16 bits.
 constexpr int HighestByte = 255;
 constexpr int LowestStoredColumn = -32768, HighestStoredColumn = 32767;
+const std::string NumberRange = std::to_string(LowestNumber) + "-" + std::to_string(HighestNumber);
+const std::string ByteRange = "0-" + std::to_string(HighestByte);
 constexpr std::uint8_t Blank = 32, FirstTypedByte = 32;  // the field editor inserts codes 32 and up
 
 constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
@@ -192,14 +193,13 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
     case FieldKind::Colour:
         if (std::optional<int> colour = ParseColour(input); colour && *colour >= lowest && *colour <= highest)
             return FieldValue{*colour, {}};
-        reason = file ? "a colour 0-255, by number or name (14, yellow, light blue)"
-                      : "a colour 1-15, by number or name (14, yellow, light blue)";
+        reason = "a colour " + (file ? ByteRange : NumberRange) + ", by number or name (14, yellow, light blue)";
         reason += CloseValueHint(input, ColourNames);
         return std::nullopt;
     case FieldKind::HeaderLength:
         if (std::optional<int> length = ParseDecimal(input); length && *length >= lowest && *length <= highest)
             return FieldValue{*length, {}};
-        reason = file ? "a number 0-255" : "a number 1-15";
+        reason = "a number " + (file ? ByteRange : NumberRange);
         return std::nullopt;
     case FieldKind::Switch: {
         std::string word = LowerCase(input);
@@ -207,7 +207,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
         if (OneOf(SwitchOff, word)) return FieldValue{0, {}};
         if (std::optional<int> stored = ParseDecimal(input); file && stored && *stored <= HighestByte)
             return FieldValue{*stored, {}};
-        reason = file ? "on or off (also yes/no, true/false, 1/0), or a byte 0-255"
+        reason = file ? "on or off (also yes/no, true/false, 1/0), or a byte " + ByteRange
                       : "on or off (also yes/no, true/false, 1/0)";
         reason += CloseValueHint(input, SwitchWords);
         return std::nullopt;
@@ -222,7 +222,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
         }
         if (std::optional<int> column = ParseDecimal(input); column && *column <= HighestPromptColumn)
             return FieldValue{*column, {}};
-        reason = "a column 0-80";
+        reason = "a column 0-" + std::to_string(HighestPromptColumn);
         return std::nullopt;
     case FieldKind::ProtocolText: return ParseText(field, input, reason, range);
     case FieldKind::Hex: reason = "read-only"; return std::nullopt;

@@ -11,35 +11,6 @@ namespace setup {
 
 namespace {
 
-struct RecordFieldRow {
-    std::string_view name;
-    FieldKind kind;
-    std::size_t offset;
-    std::size_t width;  // bytes of a hex field
-};
-
-// The setup screen's fields in its order, named after their labels, then the
-// bytes the screen never shows.
-constexpr std::array RecordFields{
-    RecordFieldRow{"header.length", FieldKind::HeaderLength, offsetof(LastUserConfigRecord, HeaderAnsiLength), 0},
-    RecordFieldRow{"colour.number", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorNumber), 0},
-    RecordFieldRow{"colour.name", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorName), 0},
-    RecordFieldRow{"colour.place", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorPlace), 0},
-    RecordFieldRow{"colour.stats", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorStats), 0},
-    RecordFieldRow{"colour.total-caller", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCallerTotal), 0},
-    RecordFieldRow{"colour.login", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogin), 0},
-    RecordFieldRow{"colour.logoff", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorLogoff), 0},
-    RecordFieldRow{"colour.total-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledText), 0},
-    RecordFieldRow{"colour.number-called", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorCalledNumber), 0},
-    RecordFieldRow{"colour.bottom", FieldKind::Colour, offsetof(LastUserConfigRecord, ColorBottom), 0},
-    RecordFieldRow{"switch.local-logons", FieldKind::Switch, offsetof(LastUserConfigRecord, LocalLogons), 0},
-    RecordFieldRow{"switch.more-prompting", FieldKind::Switch, offsetof(LastUserConfigRecord, MorePrompting), 0},
-    RecordFieldRow{"switch.use-handles", FieldKind::Switch, offsetof(LastUserConfigRecord, UseHandles), 0},
-    RecordFieldRow{"prompt.column", FieldKind::PromptColumn, offsetof(LastUserConfigRecord, PromptColumnBytes), 0},
-    RecordFieldRow{"reserved", FieldKind::Hex, offsetof(LastUserConfigRecord, Reserved),
-                    sizeof(LastUserConfigRecord::Reserved)},
-};
-
 struct ProtocolTextRow {
     std::string_view name;
     ProtocolTextId text;
@@ -57,9 +28,9 @@ constexpr std::array ProtocolTexts{
 
 std::vector<ConfigField> BuildFields() {
     std::vector<ConfigField> fields;
-    for (const RecordFieldRow& row : RecordFields)
-        fields.push_back({std::string(row.name), row.kind, ConfigFileId::Record, row.offset, 0,
-                          ProtocolTextId::Name, row.width});
+    for (const RecordField& row : RecordFields)
+        fields.push_back({std::string(row.name), row.kind, ConfigFileId::Record, row.offset, 0, ProtocolTextId::Name,
+                          row.kind == FieldKind::Hex ? row.width : 0});
     for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n)
         for (const ProtocolTextRow& row : ProtocolTexts)
             fields.push_back({"protocol." + std::to_string(n) + "." + std::string(row.name), FieldKind::ProtocolText,

@@ -10,16 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace setup {
+#include "setup/config_record.h"
 
-enum class FieldKind : std::uint8_t {
-    Colour,        // 1-15, shown with its name
-    HeaderLength,  // 1-15
-    Switch,        // on/off
-    PromptColumn,  // 0-80
-    ProtocolText,  // a counted text of a protocol entry, in code page 437
-    Hex,           // bytes kept as they came, read-only
-};
+namespace setup {
 
 enum class ConfigFileId : std::uint8_t { Record, Protocols };  // lastuser.CFG, FLGPROT.CFG
 

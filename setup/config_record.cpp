@@ -16,15 +16,23 @@ platform::IoFailure ConfigReadFailure;
 
 namespace {
 
-constexpr std::size_t ColourBytes = 11;  // the ten colours and the header length
+// The field's value of a new file in its bytes: a number little-endian, the rest of its bytes 0.
+void PutNewValue(const RecordField& field, std::span<std::uint8_t> record) {
+    const auto bits = static_cast<std::uint16_t>(field.fallback);
+    for (std::size_t i = 0; i < field.width; ++i)
+        record[field.offset + i] = i < sizeof bits ? static_cast<std::uint8_t>(bits >> (8 * i)) : std::uint8_t{0};
+}
 
 }  // namespace
 
-void ColoursToOne(std::span<std::uint8_t> record) { std::fill_n(record.begin(), ColourBytes, std::uint8_t{1}); }
+void ColoursToOne(std::span<std::uint8_t> record) {
+    for (const RecordField& field : RecordFields)
+        if (field.kind == FieldKind::Colour || field.kind == FieldKind::HeaderLength) PutNewValue(field, record);
+}
 
 void DefaultsInto(std::span<std::uint8_t> record) {
     std::fill(record.begin(), record.end(), std::uint8_t{0});
-    ColoursToOne(record);
+    for (const RecordField& field : RecordFields) PutNewValue(field, record);
 }
 
 RecordBytes ConfigBytes() { return BytesOf(LastUserConfig); }

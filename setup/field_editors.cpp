@@ -32,9 +32,9 @@ constexpr screen::KeySet ToggleKeys = screen::MakeKeySet({KeyEnter, KeyEsc, KeyS
 
 bool MovesToAnotherField(std::uint8_t key) { return key == KeyEnter || key == KeyTab || key == ScanShiftTab; }
 
-constexpr int NumberColumn = 32;
-constexpr int PromptX = 63, PromptY = 9;
-constexpr std::size_t HeaderLengthOffset = 10;
+// The prompt column's value cell, where its editor types.
+constexpr ScreenCell PromptCell = RecordFieldAt(offsetof(LastUserConfigRecord, PromptColumnBytes)).valueCell;
+constexpr int PromptX = PromptCell.x, PromptY = PromptCell.y;
 
 constexpr std::string_view SupportNumber = "+1-555-0199";
 
@@ -42,54 +42,38 @@ constexpr std::string_view SupportNumber = "+1-555-0199";
 constexpr auto FieldLoopKeys = std::to_array<std::string_view>(
     {"F10 quit without saving", "Esc save and leave", "Enter/Tab next", "Shift-Tab back"});
 
-enum class Editor : std::uint8_t { Colour, Toggle, PromptColumn };
+// The fields the screen walks through, in the record table's order.
+constexpr auto Fields = [] {
+    std::array<const RecordField*, 15> fields{};
+    std::size_t count = 0;
+    for (const RecordField& field : RecordFields)
+        if (field.editor != FieldEditor::None) fields[count++] = &field;
+    return fields;
+}();
+static_assert(Fields.back() != nullptr, "every entry is a field the screen edits");
 
-struct Field {
-    Editor editor;
-    std::size_t offset;  // in the record
-    int x, y;            // value cell
-};
-
-constexpr std::array<Field, 15> Fields = {{
-    {Editor::Colour, HeaderLengthOffset, NumberColumn, 4},
-    {Editor::Colour, 0, NumberColumn, 5},
-    {Editor::Colour, 1, NumberColumn, 6},
-    {Editor::Colour, 2, NumberColumn, 7},
-    {Editor::Colour, 3, NumberColumn, 8},
-    {Editor::Colour, 4, NumberColumn, 9},
-    {Editor::Colour, 5, NumberColumn, 10},
-    {Editor::Colour, 6, NumberColumn, 11},
-    {Editor::Colour, 7, NumberColumn, 12},
-    {Editor::Colour, 8, NumberColumn, 13},
-    {Editor::Colour, 9, NumberColumn, 14},
-    {Editor::Toggle, 20, 63, 4},
-    {Editor::Toggle, 21, 63, 5},
-    {Editor::Toggle, 22, 63, 6},
-    {Editor::PromptColumn, 23, PromptX, PromptY},
-}};
-
-// The value cell of a record byte edited by EditColor.
-const Field& NumberField(std::size_t offset) {
-    for (const Field& field : Fields)
-        if (field.editor == Editor::Colour && field.offset == offset) return field;
-    return Fields.front();
+// The record field of a byte edited by EditColor.
+const RecordField& NumberField(std::size_t offset) {
+    const RecordField& field = RecordFieldAt(offset);
+    return field.editor == FieldEditor::Number ? field : *Fields.front();
 }
 
 // All eleven number values, each wiping the digits of a longer one before it.
 void DrawNumberValues() {
-    for (const Field& field : Fields)
-        if (field.editor == Editor::Colour)
-            screen::WriteAt(field.x, field.y, screen::FitText(screen::NumText(ConfigBytes()[field.offset]), 3, ' '));
+    for (const RecordField* field : Fields)
+        if (field->editor == FieldEditor::Number)
+            screen::WriteAt(field->valueCell.x, field->valueCell.y,
+                            screen::FitText(screen::NumText(ConfigBytes()[field->offset]), 3, ' '));
 }
 
 }  // namespace
 
 void EditColor(std::uint8_t& field) {
-    const Field& cell = NumberField(static_cast<std::size_t>(&field - ConfigBytes().data()));
+    const RecordField& edited = NumberField(static_cast<std::size_t>(&field - ConfigBytes().data()));
     while (true) {
         screen::ConsoleColours(0, 7);
         DrawNumberValues();
-        platform::GotoXY(cell.x, cell.y);
+        platform::GotoXY(edited.valueCell.x, edited.valueCell.y);
         DrawSample();
 
         screen::CursorOn();
@@ -99,8 +83,8 @@ void EditColor(std::uint8_t& field) {
 
         if (screen::LastKey == platform::ScanDown) field = static_cast<std::uint8_t>(field - 1);
         if (screen::LastKey == platform::ScanUp) field = static_cast<std::uint8_t>(field + 1);
-        if (field == 0) field = 15;
-        else if (field >= 16) field = 1;
+        if (field < edited.lowest) field = static_cast<std::uint8_t>(edited.highest);
+        else if (field > edited.highest) field = static_cast<std::uint8_t>(edited.lowest);
 
         if (screen::LastKey == KeyLeave || screen::LastKey == KeyEsc || MovesToAnotherField(screen::LastKey)) return;
     }
@@ -137,20 +121,20 @@ void EditPromptColumn() {
     do {
         screen::LastKey = platform::ReadKey();
         if (screen::LastKey >= '0' && screen::LastKey <= '9' && digits < 2) {
-            if (column > 80) column = 80;
+            if (column > HighestPromptColumn) column = HighestPromptColumn;
             column = column * 10 + (screen::LastKey - '0');
             ++digits;
             platform::WriteChar(screen::LastKey);
         } else if (screen::LastKey == KeyBackspace && digits > 0) {
             platform::WriteText("\b\xb1\b");
-            if (column > 80) column = 80;
+            if (column > HighestPromptColumn) column = HighestPromptColumn;
             column /= 10;
             --digits;
         }
         SetPromptColumn(static_cast<std::int16_t>(column));
     } while (!MovesToAnotherField(screen::LastKey) && screen::LastKey != KeyEsc);
 
-    if (column > 80) SetPromptColumn(80);
+    if (column > HighestPromptColumn) SetPromptColumn(HighestPromptColumn);
     // The value saved, over every cell the editor wrote, so no digit or place is left behind.
     platform::GotoXY(PromptX, PromptY);
     const auto cells = static_cast<std::uint8_t>(std::max<std::size_t>(3, shown.size()));
@@ -162,12 +146,13 @@ void RunFieldLoop() {
     std::size_t current = 0;
     do {
         screen::ConsoleColours(0, 7);
-        const Field& field = Fields[current];
+        const RecordField& field = *Fields[current];
         std::uint8_t& value = ConfigBytes()[field.offset];
         switch (field.editor) {
-        case Editor::Colour: EditColor(value); break;
-        case Editor::Toggle: value = EditToggle(field.x, field.y, value); break;
-        case Editor::PromptColumn: EditPromptColumn(); break;
+        case FieldEditor::Number: EditColor(value); break;
+        case FieldEditor::Toggle: value = EditToggle(field.valueCell.x, field.valueCell.y, value); break;
+        case FieldEditor::TypedColumn: EditPromptColumn(); break;
+        case FieldEditor::None: break;
         }
         if (screen::LastKey == KeyEnter || screen::LastKey == KeyTab) current = (current + 1) % Fields.size();
         else if (screen::LastKey == ScanShiftTab) current = (current + Fields.size() - 1) % Fields.size();

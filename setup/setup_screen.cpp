@@ -16,29 +16,15 @@ constexpr std::string_view Title = "K\xf9W\xf9" "D Roll setup-utility v1.0";
 constexpr std::string_view MakerNotice = "(c) 1995 Quartz Harbour Software";
 static_assert(MakerNotice.size() <= 35);
 
-struct Label {
+// The editors' hints below each column; the fields' labels are the record's (config_record.h).
+struct Hint {
     int x, y;
     std::string_view text;
 };
 
-constexpr std::array<Label, 17> Labels = {{
-    {7, 4, "Length Headeransi       :"},
-    {7, 5, "Color Number caller/node:"},
-    {7, 6, "Color name caller       :"},
-    {7, 7, "Color Place caller      :"},
-    {7, 8, "Color baudrates/stats   :"},
-    {7, 9, "Color Total x caller    :"},
-    {7, 10, "Color login caller      :"},
-    {7, 11, "Color logoff caller     :"},
-    {7, 12, "Color total x called    :"},
-    {7, 13, "Color number x called   :"},
-    {7, 14, "Color bottom text       :"},
-    {7, 15, "[use UP/DOWN to change]"},
-    {37, 4, "Local logons on/off     :"},
-    {37, 5, "More Prompting on/off   :"},
-    {37, 6, "Use Handles on/off      :"},
-    {37, 7, "[use Space to toggle]"},
-    {37, 9, "X-Cursorpos Prompt      :"},
+constexpr std::array<Hint, 2> Hints = {{
+    {record_layout::LeftLabel, 15, "[use UP/DOWN to change]"},
+    {record_layout::RightLabel, 7, "[use Space to toggle]"},
 }};
 
 struct SampleItem {
@@ -97,15 +83,20 @@ void DrawSetupScreen() {
     screen::ShadowBox(3, 20, 78, 23);
 
     screen::ConsoleColours(15, 7);
-    for (const Label& label : Labels) screen::WriteAt(label.x, label.y, label.text);
+    for (const RecordField& field : RecordFields)
+        if (!field.label.empty()) screen::WriteAt(field.labelCell.x, field.labelCell.y, field.label);
+    for (const Hint& hint : Hints) screen::WriteAt(hint.x, hint.y, hint.text);
 
+    // The header length's cell stays empty until its editor, the first, shows it.
     screen::ConsoleColours(0, 7);
-    const std::uint8_t* colours = ConfigBytes().data();
-    for (int i = 0; i < 10; ++i) screen::WriteAt(32, 5 + i, screen::NumText(colours[i]));
-    screen::WriteAt(63, 4, ToggleText(LastUserConfig.LocalLogons));
-    screen::WriteAt(63, 5, ToggleText(LastUserConfig.MorePrompting));
-    screen::WriteAt(63, 6, ToggleText(LastUserConfig.UseHandles));
-    screen::WriteAt(63, 9, screen::NumText(PromptColumn()).substr(0, 2) + " ");
+    for (const RecordField& field : RecordFields) {
+        const ScreenCell& cell = field.valueCell;
+        const std::uint8_t value = ConfigBytes()[field.offset];
+        if (field.kind == FieldKind::Colour) screen::WriteAt(cell.x, cell.y, screen::NumText(value));
+        if (field.kind == FieldKind::Switch) screen::WriteAt(cell.x, cell.y, ToggleText(value));
+        if (field.kind == FieldKind::PromptColumn)
+            screen::WriteAt(cell.x, cell.y, screen::NumText(PromptColumn()).substr(0, 2) + " ");
+    }
 
     DrawSample();
 }
