@@ -17,8 +17,6 @@ using setup::ColourNames;
 using setup::ConfigField;
 using setup::ConfigFields;
 using setup::FieldKind;
-using setup::ProtocolEntry;
-using setup::ProtocolTextId;
 
 namespace {
 
@@ -236,15 +234,7 @@ void StoreFieldValue(const ConfigField& field, const FieldValue& value) {
     case FieldKind::HeaderLength:
     case FieldKind::Switch: RecordByte(field) = static_cast<std::uint8_t>(value.number); return;
     case FieldKind::PromptColumn: setup::SetPromptColumn(static_cast<std::int16_t>(value.number)); return;
-    case FieldKind::ProtocolText: {
-        ProtocolEntry& entry = setup::ProtocolEntryAt(field.protocol);
-        switch (field.text) {
-        case ProtocolTextId::Name: entry.Name = value.text; return;
-        case ProtocolTextId::Download: entry.DownloadCmd = value.text; return;
-        case ProtocolTextId::Upload: entry.UploadCmd = value.text; return;
-        }
-        return;
-    }
+    case FieldKind::ProtocolText: setup::SetText(setup::ProtocolEntryAt(field.protocol), field.text, value.text); return;
     case FieldKind::Hex: return;
     }
 }

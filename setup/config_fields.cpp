@@ -11,30 +11,16 @@ namespace setup {
 
 namespace {
 
-struct ProtocolTextRow {
-    std::string_view name;
-    ProtocolTextId text;
-    std::size_t width;
-    std::size_t capacity;
-};
-
-constexpr std::array ProtocolTexts{
-    ProtocolTextRow{"name", ProtocolTextId::Name, ProtocolNameWidth, std::tuple_size_v<decltype(ProtocolEntry::Name.chars)>},
-    ProtocolTextRow{"download", ProtocolTextId::Download, ProtocolCommandWidth,
-                    std::tuple_size_v<decltype(ProtocolEntry::DownloadCmd.chars)>},
-    ProtocolTextRow{"upload", ProtocolTextId::Upload, ProtocolCommandWidth,
-                    std::tuple_size_v<decltype(ProtocolEntry::UploadCmd.chars)>},
-};
-
 std::vector<ConfigField> BuildFields() {
     std::vector<ConfigField> fields;
     for (const RecordField& row : RecordFields)
         fields.push_back({std::string(row.name), row.kind, ConfigFileId::Record, row.offset, 0, ProtocolTextId::Name,
                           row.kind == FieldKind::Hex ? row.width : 0});
     for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n)
-        for (const ProtocolTextRow& row : ProtocolTexts)
+        for (const ProtocolText& row : ProtocolTexts)
             fields.push_back({"protocol." + std::to_string(n) + "." + std::string(row.name), FieldKind::ProtocolText,
-                              ConfigFileId::Protocols, 0, n, row.text, row.width, row.capacity});
+                              ConfigFileId::Protocols, 0, n, row.id, static_cast<std::size_t>(row.width),
+                              row.capacity});
     constexpr int Eleventh = static_cast<int>(ProtocolRecordCount);
     fields.push_back({"protocol." + std::to_string(Eleventh), FieldKind::Hex, ConfigFileId::Protocols,
                       (ProtocolRecordCount - 1) * sizeof(ProtocolEntry), Eleventh, ProtocolTextId::Name,
@@ -47,15 +33,7 @@ std::span<const std::uint8_t> HexBytes(const ConfigField& field) {
     return std::span<const std::uint8_t>(ProtocolBytes()).subspan(field.offset, field.width);
 }
 
-std::string_view StoredText(const ConfigField& field) {
-    const ProtocolEntry& entry = ProtocolEntryAt(field.protocol);
-    switch (field.text) {
-    case ProtocolTextId::Name: return entry.Name.view();
-    case ProtocolTextId::Download: return entry.DownloadCmd.view();
-    case ProtocolTextId::Upload: return entry.UploadCmd.view();
-    }
-    return {};
-}
+std::string_view StoredText(const ConfigField& field) { return TextOf(ProtocolEntryAt(field.protocol), field.text); }
 
 std::string HexText(std::span<const std::uint8_t> bytes) {
     constexpr std::string_view Digits = "0123456789abcdef";
@@ -89,11 +67,8 @@ FieldBytes StoredBytes(const ConfigField& field) {
     case FieldKind::ProtocolText: break;
     }
     std::size_t entry = static_cast<std::size_t>(field.protocol - 1) * sizeof(ProtocolEntry);
-    switch (field.text) {
-    case ProtocolTextId::Name: return {entry + offsetof(ProtocolEntry, Name), sizeof(ProtocolEntry::Name)};
-    case ProtocolTextId::Download: return {entry + offsetof(ProtocolEntry, DownloadCmd), sizeof(ProtocolEntry::DownloadCmd)};
-    case ProtocolTextId::Upload: return {entry + offsetof(ProtocolEntry, UploadCmd), sizeof(ProtocolEntry::UploadCmd)};
-    }
+    for (const ProtocolText& text : ProtocolTexts)
+        if (text.id == field.text) return {entry + text.offset, 1 + text.capacity};  // the length byte and the room
     return {entry, 0};
 }
 

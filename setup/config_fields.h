@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "setup/config_record.h"
+#include "setup/protocol_table.h"
 
 namespace setup {
 
 enum class ConfigFileId : std::uint8_t { Record, Protocols };  // lastuser.CFG, FLGPROT.CFG
 
-enum class ProtocolTextId : std::uint8_t { Name, Download, Upload };
 
 struct ConfigField {
     std::string name;

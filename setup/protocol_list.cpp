@@ -37,9 +37,7 @@ constexpr std::uint8_t ListBackground = 7;  // light grey behind the boxes
 constexpr std::uint8_t BoxFrameColour = 8;  // dark grey frames and titles
 constexpr std::uint8_t ScreenFill = 177;    // ▒
 
-constexpr int FieldColumn = 25;
-constexpr int NameRow = 9, DownloadRow = 10, UploadRow = 11;
-constexpr int FieldCount = 3;
+constexpr int FieldCount = static_cast<int>(ProtocolTexts.size());
 
 constexpr int InfoColumn = 6;
 constexpr int InfoFirstRow = 15;
@@ -62,27 +60,19 @@ void DrawListRow(int n, int selected) {
     screen::WriteAt(9, n + 3, " " + number + screen::FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
 }
 
-// The stored text keeps its room behind the new characters.
-template <std::size_t Capacity>
-void EditText(platform::CountedText<Capacity>& text, int row, int width) {
-    text = screen::EditField(FieldColumn, row, text.view(), width);
-}
-
+// Form field 1 to 3; the stored text keeps its room behind the new characters.
 void EditFormField(ProtocolEntry& entry, int field) {
-    switch (field) {
-    case 1: EditText(entry.Name, NameRow, ProtocolNameWidth); break;
-    case 2: EditText(entry.DownloadCmd, DownloadRow, ProtocolCommandWidth); break;
-    default: EditText(entry.UploadCmd, UploadRow, ProtocolCommandWidth); break;
-    }
+    const ProtocolText& text = ProtocolTexts[static_cast<std::size_t>(field - 1)];
+    SetText(entry, text.id, screen::EditField(ProtocolFieldColumn, text.row, TextOf(entry, text.id), text.width));
 }
 
 // Every stored text as a passed field shows it (black on light grey, cut to
 // its field), so that a field not reached yet does not read as empty.
 void DrawStoredTexts(const ProtocolEntry& entry) {
     screen::ConsoleColours(0, ListBackground);
-    screen::WriteAt(FieldColumn, NameRow, screen::FitText(entry.Name.view(), ProtocolNameWidth, ' '));
-    screen::WriteAt(FieldColumn, DownloadRow, screen::FitText(entry.DownloadCmd.view(), ProtocolCommandWidth, ' '));
-    screen::WriteAt(FieldColumn, UploadRow, screen::FitText(entry.UploadCmd.view(), ProtocolCommandWidth, ' '));
+    for (const ProtocolText& text : ProtocolTexts)
+        screen::WriteAt(ProtocolFieldColumn, text.row,
+                        screen::FitText(TextOf(entry, text.id), static_cast<std::uint8_t>(text.width), ' '));
 }
 
 // Fields 1 to 3, wrapping at both ends; F1 and F2 (3 and 4) stay on the field.
@@ -119,9 +109,7 @@ void EditProtocol(std::uint8_t n) {
     screen::ShadowBox(4, 8, 77, 12);
     screen::WriteAt(5, 8, " Current protocol (nr " + screen::NumText(n) + ") ");
     screen::ConsoleColours(15, ListBackground);
-    screen::WriteAt(6, NameRow, "Name of protocol:");
-    screen::WriteAt(6, DownloadRow, "Comline(download):");
-    screen::WriteAt(6, UploadRow, "Comline(upload):");
+    for (const ProtocolText& text : ProtocolTexts) screen::WriteAt(ProtocolLabelColumn, text.row, text.label);
 
     ProtocolEntry& entry = ProtocolEntryAt(n);
     DrawStoredTexts(entry);

@@ -18,6 +18,23 @@ TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
 
 ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
 
+std::string_view TextOf(const ProtocolEntry& entry, ProtocolTextId id) {
+    switch (id) {
+    case ProtocolTextId::Name: return entry.Name.view();
+    case ProtocolTextId::Download: return entry.DownloadCmd.view();
+    case ProtocolTextId::Upload: return entry.UploadCmd.view();
+    }
+    return {};
+}
+
+void SetText(ProtocolEntry& entry, ProtocolTextId id, std::string_view text) {
+    switch (id) {
+    case ProtocolTextId::Name: entry.Name = text; return;
+    case ProtocolTextId::Download: entry.DownloadCmd = text; return;
+    case ProtocolTextId::Upload: entry.UploadCmd = text; return;
+    }
+}
+
 std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
 
 void ZeroProtocols(std::span<std::uint8_t> table) { std::fill(table.begin(), table.end(), std::uint8_t{0}); }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "platform/dos/counted_text.h"
 #include "platform/dos/dos_files.h"
@@ -26,6 +28,24 @@ static_assert(sizeof(ProtocolEntry) == 163);
 static_assert(offsetof(ProtocolEntry, DownloadCmd) == 41);
 static_assert(offsetof(ProtocolEntry, UploadCmd) == 102);
 
+enum class ProtocolTextId : std::uint8_t { Name, Download, Upload };
+
+// The protocol form: labels at column 6, the texts' fields at 25.
+inline constexpr int ProtocolLabelColumn = 6, ProtocolFieldColumn = 25;
+
+// One text of a protocol entry: its name in the scripted commands
+// (protocol.N.download), its bytes in the entry (the length byte, then its
+// room), and the protocol form's label, row and field width.
+struct ProtocolText {
+    std::string_view name;
+    ProtocolTextId id;
+    std::size_t offset;    // in the entry
+    std::size_t capacity;  // the characters the file holds
+    std::string_view label;
+    int row;
+    int width;  // the characters the form's field takes
+};
+
 // Entries 1 to 10 are listed; the eleventh record goes back to the file as read.
 inline constexpr std::size_t ProtocolRecordCount = 11;
 inline constexpr std::size_t ListedProtocolCount = 10;
@@ -34,6 +54,20 @@ inline constexpr std::size_t ListedProtocolCount = 10;
 // to 60 characters, the form edits 50 of them.
 inline constexpr int ProtocolNameWidth = 40;
 inline constexpr int ProtocolCommandWidth = 50;
+
+// The form's fields in their order.
+inline constexpr std::array<ProtocolText, 3> ProtocolTexts = {{
+    {"name", ProtocolTextId::Name, offsetof(ProtocolEntry, Name), std::tuple_size_v<decltype(ProtocolEntry::Name.chars)>,
+     "Name of protocol:", 9, ProtocolNameWidth},
+    {"download", ProtocolTextId::Download, offsetof(ProtocolEntry, DownloadCmd),
+     std::tuple_size_v<decltype(ProtocolEntry::DownloadCmd.chars)>, "Comline(download):", 10, ProtocolCommandWidth},
+    {"upload", ProtocolTextId::Upload, offsetof(ProtocolEntry, UploadCmd),
+     std::tuple_size_v<decltype(ProtocolEntry::UploadCmd.chars)>, "Comline(upload):", 11, ProtocolCommandWidth},
+}};
+
+// The text `id` of an entry, and setting it (its room behind the new characters kept).
+std::string_view TextOf(const ProtocolEntry& entry, ProtocolTextId id);
+void SetText(ProtocolEntry& entry, ProtocolTextId id, std::string_view text);
 
 using ProtocolRecords = std::array<ProtocolEntry, ProtocolRecordCount>;
 static_assert(sizeof(ProtocolRecords) == 1793);
