@@ -6,6 +6,7 @@
 
 #include "command/field_values.h"
 #include "command/settings_file.h"
+#include "command/text_wrap.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
@@ -244,6 +245,17 @@ std::string FieldValueList() {
         list += "\n";
     }
     return list;
+}
+
+std::string FieldNamesParagraph(std::size_t width) {
+    std::string text = "Names:";
+    for (const setup::RecordField& field : setup::RecordFields)
+        if (field.editor != setup::FieldEditor::None) text += " " + std::string(field.name) + ",";
+    for (const setup::ProtocolText& protocolText : setup::ProtocolTexts)
+        text += " protocol.N." + std::string(protocolText.name) + ",";
+    text.pop_back();
+    return WrappedAtBlanks(text, width) + "(N 1-" + std::to_string(setup::ListedProtocolCount) +
+           "); reserved and protocol." + std::to_string(setup::ProtocolRecordCount) + " are shown only.\n";
 }
 
 std::string FieldNameList() {

@@ -49,6 +49,10 @@ struct PreviewForm {
 // --preview: the setup screen's sample lines in the colours lastuser.CFG holds.
 CommandResult PreviewConfiguration(const PreviewForm& form);
 
+// --help's "Names: header.length, ..., protocol.N.upload" paragraph, from the
+// fields' tables, wrapped at `width` columns: the fields a --set changes.
+std::string FieldNamesParagraph(std::size_t width);
+
 // Every field's name, one a line, the read-only ones marked " (read-only)":
 // for the shell's completion (--list-names).
 std::string FieldNameList();

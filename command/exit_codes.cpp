@@ -1,5 +1,7 @@
 #include "command/exit_codes.h"
 
+#include "command/text_wrap.h"
+
 #include <array>
 
 #include "command/program_options.h"
@@ -49,21 +51,7 @@ std::string ExitCodeParagraph(std::size_t width) {
         text += " " + CodeText(Table[i].code);
         text += Table[i].meaning.empty() ? "," : " " + std::string(Table[i].meaning) + (last ? "." : ";");
     }
-    // Broken at blanks into lines of at most `width` characters.
-    std::string wrapped, line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view word(text.data() + start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            wrapped += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + std::string(word);
-        start = end + 1;
-    }
-    return wrapped + line + "\n";
+    return WrappedAtBlanks(text, width);
 }
 
 }  // namespace command

@@ -80,13 +80,10 @@ constexpr std::string_view Usage =
     "      --preview            print the screen's two sample lines in the\n"
     "                           file's colours: on a terminal as the screen\n"
     "                           shows them, else in the door's ANSI sequences\n"
-    "                           (CR LF with --charset=cp437, for a screen file)\n"
-    "Names: header.length, colour.number, colour.name, colour.place,\n"
-    "colour.stats, colour.total-caller, colour.login, colour.logoff,\n"
-    "colour.total-called, colour.number-called, colour.bottom,\n"
-    "switch.local-logons, switch.more-prompting, switch.use-handles,\n"
-    "prompt.column, protocol.N.name, protocol.N.download, protocol.N.upload\n"
-    "(N 1-10); reserved and protocol.11 are shown only.\n"
+    "                           (CR LF with --charset=cp437, for a screen file)\n";
+
+// After the fields' names (FieldNamesParagraph).
+constexpr std::string_view UsageSaves =
     "\n"
     "A save writes what this run changed onto the file as it is now, so what\n"
     "another run saved meanwhile stays; saves take turns under a lock on the\n"
@@ -167,7 +164,8 @@ int main(int argc, char** argv) {
 
     switch (options->action) {
         case command::ProgramAction::Help:
-            return PrintAndExit(std::string(Usage) + command::ExitCodeParagraph(HelpWidth) + std::string(UsageEnd) +
+            return PrintAndExit(std::string(Usage) + command::FieldNamesParagraph(HelpWidth) + std::string(UsageSaves) +
+                                command::ExitCodeParagraph(HelpWidth) + std::string(UsageEnd) +
                                 DirectoryOfThisRun());
         case command::ProgramAction::Version:
             return PrintAndExit(Version);
