@@ -197,6 +197,11 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
         taken.clear();
     };
     auto cannotLock = [&](const std::string& directory, const std::string& cause) {
+        if (!patience.stopWhenUnlockable) {
+            closeAll();
+            held = false;
+            return;
+        }
         if (NoLockAllowed()) return NoteUnlocked(directory, cause);
         closeAll();
         StopWithReport(NoLockExitCode, "lastuser-setup: cannot lock " + QuotedIfNeeded(directory) + ": " + cause +
@@ -211,6 +216,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
         ::close(opened.fd);
         if (target.fd < 0) {
             if (!target.cause.empty()) cannotLock(directory, target.cause);
+            if (!held) return;
             continue;
         }
         struct stat info {};
@@ -218,6 +224,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
             const int error = errno;
             ::close(target.fd);
             cannotLock(directory, target.name + ": " + std::strerror(error));
+            if (!held) return;
             continue;
         }
         if (std::any_of(wanted.begin(), wanted.end(), [&info](const Wanted& other) { return SameFile(other.info, info); }))
@@ -247,6 +254,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
         ::close(want.fd);
         if (outcome == LockOutcome::Failed) {
             cannotLock(want.directory, want.file + ": " + std::strerror(error));
+            if (!held) return;
             continue;
         }
         closeAll();

@@ -68,10 +68,13 @@ struct LockPatience {
     std::function<void()> held;
     std::function<void(std::chrono::milliseconds)> pause;
     bool stopWhenBusy = true;  // false: past the limit, hold nothing and go on (SaveLock::Held)
+    bool stopWhenUnlockable = true;  // false: where no lock can be had, hold nothing and go on
 };
 
 // A try that never waits or stops for another run's lock.
 inline LockPatience TryOnce() { return {std::chrono::milliseconds::zero(), {}, {}, false}; }
+// A try for a look at the file, which never waits or stops at all.
+inline LockPatience LookOnce() { return {std::chrono::milliseconds::zero(), {}, {}, false, false}; }
 
 // Holds the locks of the files' saves from construction to destruction, taken
 // once by the caller that saves. A lock that cannot be had stops the program
