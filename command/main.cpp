@@ -87,8 +87,9 @@ constexpr std::string_view UsageSaves =
     "\n"
     "A save writes what this run changed onto the file as it is now, so what\n"
     "another run saved meanwhile stays; saves take turns under a lock on the\n"
-    "directory's .lastuser-setup.lock (a screen waits for it, a script 5 seconds),\n"
-    "and a screen tells on stderr what another program changed.\n"
+    "directory's .lastuser-setup.lock (a screen waits for it, a script 5 seconds).\n"
+    "A standing screen shows another program's save at once (what the sysop\n"
+    "changed stays) and tells on stderr what it did not see.\n"
     "LASTUSER_NO_LOCK=1 saves where the lock cannot be had (unsafe with other runs).\n"
     "\n";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
+#include "setup/live_view.h"
 #include "setup/setup_screen.h"
 
 namespace setup {
@@ -66,7 +68,29 @@ void DrawNumberValues() {
                             screen::FitText(screen::NumText(ConfigBytes()[field->offset]), 3, ' '));
 }
 
+// A value cell as the screen's first frame shows it, so a value another
+// program saved reads as a new run would show it; a switch's cell is wiped
+// too, as a file's value 2 has no text.
+void DrawValueCell(const RecordField& field) {
+    const ScreenCell& cell = field.valueCell;
+    const std::uint8_t value = ConfigBytes()[field.offset];
+    switch (field.editor) {
+    case FieldEditor::Number: screen::WriteAt(cell.x, cell.y, screen::FitText(screen::NumText(value), 3, ' ')); break;
+    case FieldEditor::Toggle: screen::WriteAt(cell.x, cell.y, screen::FitText(ToggleText(value), 4, ' ')); break;
+    case FieldEditor::TypedColumn: screen::WriteAt(cell.x, cell.y, screen::NumText(PromptColumn()).substr(0, 2) + " "); break;
+    case FieldEditor::None: break;
+    }
+}
+
 }  // namespace
+
+void DrawOtherValues() {
+    const std::optional<std::size_t> held = HeldField();
+    screen::ConsoleColours(0, 7);
+    for (const RecordField* field : Fields)
+        if (held != field->offset) DrawValueCell(*field);
+    DrawSample();
+}
 
 void EditColor(std::uint8_t& field) {
     const RecordField& edited = NumberField(static_cast<std::size_t>(&field - ConfigBytes().data()));
@@ -148,12 +172,14 @@ void RunFieldLoop() {
         screen::ConsoleColours(0, 7);
         const RecordField& field = *Fields[current];
         std::uint8_t& value = ConfigBytes()[field.offset];
+        HoldField(field.offset);
         switch (field.editor) {
         case FieldEditor::Number: EditColor(value); break;
         case FieldEditor::Toggle: value = EditToggle(field.valueCell.x, field.valueCell.y, value); break;
         case FieldEditor::TypedColumn: EditPromptColumn(); break;
         case FieldEditor::None: break;
         }
+        LetFieldGo();
         if (screen::LastKey == KeyEnter || screen::LastKey == KeyTab) current = (current + 1) % Fields.size();
         else if (screen::LastKey == ScanShiftTab) current = (current + Fields.size() - 1) % Fields.size();
     } while (screen::LastKey != KeyLeave && screen::LastKey != KeyEsc);

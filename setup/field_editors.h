@@ -15,6 +15,9 @@ void EditColor(std::uint8_t& field);
 std::uint8_t EditToggle(int x, int y, std::uint8_t value);
 // Digits and Backspace type the prompt column, at most 80.
 void EditPromptColumn();
+// Every value cell and the preview again, but for the field under the cursor
+// (live_view.h): the redraw after another program's save was taken in.
+void DrawOtherValues();
 void ShowExitScreen();
 // The rows its text takes, from the top.
 inline constexpr int ClosingTextRows = 6;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "setup/config_record.h"
+#include "setup/live_view.h"
 #include "setup/protocol_table.h"
 
 namespace setup {
@@ -17,6 +18,7 @@ inline void ResetSetupLayer() {
     ProtocolTableRead = {};
     ProtocolReadFailure = {};
     ProtocolFileMade.reset();
+    EndLiveView();
 }
 
 }  // namespace setup

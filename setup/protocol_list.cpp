@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/dos/console.h"
@@ -15,6 +18,7 @@
 #include "screen/video_output.h"
 #include "setup/door_file_saves.h"
 #include "setup/file_notes.h"
+#include "setup/live_view.h"
 #include "setup/protocol_table.h"
 #include "setup/screen_save_wait.h"
 
@@ -60,19 +64,47 @@ void DrawListRow(int n, int selected) {
     screen::WriteAt(9, n + 3, " " + number + screen::FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
 }
 
+// The entry a form stands open for (0: none), the list row chosen, and the
+// list behind the form, which another program's save changes too.
+int openEntry = 0;
+int selectedRow = 1;
+platform::TextScreen screenBehindForm{};
+
+// The byte of the table where a text of entry n begins, which names it for
+// the live view (live_view.h).
+std::size_t TextOffset(int n, const ProtocolText& text) {
+    return static_cast<std::size_t>(n - 1) * sizeof(ProtocolEntry) + text.offset;
+}
+
 // Form field 1 to 3; the stored text keeps its room behind the new characters.
 void EditFormField(ProtocolEntry& entry, int field) {
     const ProtocolText& text = ProtocolTexts[static_cast<std::size_t>(field - 1)];
     SetText(entry, text.id, screen::EditField(ProtocolFieldColumn, text.row, TextOf(entry, text.id), text.width));
 }
 
-// Every stored text as a passed field shows it (black on light grey, cut to
-// its field), so that a field not reached yet does not read as empty.
-void DrawStoredTexts(const ProtocolEntry& entry) {
+// Every stored text of entry n as a passed field shows it (black on light
+// grey, cut to its field), so that a field not reached yet does not read as
+// empty; the one under the cursor is its editor's.
+void DrawStoredTexts(int n) {
+    const std::optional<std::size_t> held = HeldField();
     screen::ConsoleColours(0, ListBackground);
     for (const ProtocolText& text : ProtocolTexts)
-        screen::WriteAt(ProtocolFieldColumn, text.row,
-                        screen::FitText(TextOf(entry, text.id), static_cast<std::uint8_t>(text.width), ' '));
+        if (held != TextOffset(n, text))
+            screen::WriteAt(ProtocolFieldColumn, text.row,
+                            screen::FitText(TextOf(ProtocolEntryAt(n), text.id), static_cast<std::uint8_t>(text.width), ' '));
+}
+
+void DrawList() {
+    for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, selectedRow);
+}
+
+// After another program's save: the list, behind the form when one is open.
+void DrawProtocolsAgain() {
+    if (openEntry == 0) return DrawList();
+    std::swap(platform::TextBuffer, screenBehindForm);
+    DrawList();
+    std::swap(platform::TextBuffer, screenBehindForm);
+    DrawStoredTexts(openEntry);
 }
 
 // Fields 1 to 3, wrapping at both ends; F1 and F2 (3 and 4) stay on the field.
@@ -103,7 +135,7 @@ void ShowInstallInfo() {
 }
 
 void EditProtocol(std::uint8_t n) {
-    const platform::TextScreen savedScreen = platform::TextBuffer;
+    screenBehindForm = platform::TextBuffer;
     ShowInstallInfo();
     screen::ConsoleColours(BoxFrameColour, ListBackground);
     screen::ShadowBox(4, 8, 77, 12);
@@ -111,19 +143,22 @@ void EditProtocol(std::uint8_t n) {
     screen::ConsoleColours(15, ListBackground);
     for (const ProtocolText& text : ProtocolTexts) screen::WriteAt(ProtocolLabelColumn, text.row, text.label);
 
-    ProtocolEntry& entry = ProtocolEntryAt(n);
-    DrawStoredTexts(entry);
+    openEntry = n;
+    DrawStoredTexts(n);
     platform::ShowKeyLine(FormKeyLine);
     int field = 1;
     screen::FieldNavKeys = 1;
     do {
-        EditFormField(entry, field);
+        HoldField(TextOffset(n, ProtocolTexts[static_cast<std::size_t>(field - 1)]));
+        EditFormField(ProtocolEntryAt(n), field);
+        LetFieldGo();
         field = NextField(field, screen::LastKey);
     } while (screen::LastKey != KeyEsc);
 
     // Esc here only closes the form, not the list as well.
     screen::LastKey = 0;
-    platform::TextBuffer = savedScreen;
+    openEntry = 0;
+    platform::TextBuffer = screenBehindForm;
     platform::ShowKeyLine(ListKeyLine);
 }
 
@@ -143,15 +178,18 @@ void RunProtocolList() {
     screen::WriteAt(9, 3, " Protocol-listing ");
 
     platform::ShowKeyLine(ListKeyLine);
-    int selected = 1;
+    selectedRow = 1;
+    StartLiveView(ConfigFileId::Protocols, ProtocolPath(), BytesOf(ProtocolTableRead), ProtocolBytes(),
+                  DrawProtocolsAgain);
     do {
-        for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, selected);
+        DrawList();
         screen::ReadKeyIn(ListKeys);
-        if (screen::LastKey == ScanDown) ++selected;
-        else if (screen::LastKey == ScanUp) --selected;
-        else if (screen::LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selected));
-        selected = std::clamp(selected, 1, static_cast<int>(ListedProtocolCount));
+        if (screen::LastKey == ScanDown) ++selectedRow;
+        else if (screen::LastKey == ScanUp) --selectedRow;
+        else if (screen::LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selectedRow));
+        selectedRow = std::clamp(selectedRow, 1, static_cast<int>(ListedProtocolCount));
     } while (screen::LastKey != KeyEsc);
+    EndLiveView();
 
     platform::ShowKeyLine({});
     screen::CursorOn();

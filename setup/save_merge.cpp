@@ -45,6 +45,23 @@ MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, s
     return merged;
 }
 
+bool TakeOtherSave(ConfigFileId file, std::span<const std::uint8_t> now, std::span<std::uint8_t> read,
+                   std::span<std::uint8_t> mine, std::optional<std::size_t> held) {
+    bool taken = false;
+    for (const ConfigField& field : ConfigFields()) {
+        if (field.file != file) continue;
+        FieldBytes bytes = StoredBytes(field);
+        if (held && *held >= bytes.offset && *held < bytes.offset + bytes.size) continue;
+        if (!Same(Part(mine, bytes), Part(read, bytes)) || Same(Part(now, bytes), Part(read, bytes))) continue;
+        std::span<const std::uint8_t> part = Part(now, bytes);
+        const auto at = static_cast<std::ptrdiff_t>(bytes.offset);
+        std::copy(part.begin(), part.end(), mine.begin() + at);
+        std::copy(part.begin(), part.end(), read.begin() + at);
+        taken = true;
+    }
+    return taken;
+}
+
 std::string MergeNotice(std::string_view path, const MergedSave& merged) {
     if (merged.kept.empty() && merged.overridden.empty()) return {};
     std::string line = platform::QuotedIfNeeded(path) + " was changed by another program meanwhile: ";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,15 @@ struct MergedSave {
 // `now`: the file as it is at the save. Pre: all three are the file's size.
 MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, std::span<const std::uint8_t> mine,
                         std::span<const std::uint8_t> now);
+
+// A save another program made while a screen stands, taken in as it comes:
+// each field this run has not changed (`mine` equal to `read`) takes the
+// file's bytes `now`, in `mine` and in `read`, so the end names it neither
+// kept nor overridden; a field this run changed keeps this run's value, which
+// the save's merge lets win. The field whose bytes hold `held` (the one under
+// the cursor) waits for a later call. True when `mine` changed.
+bool TakeOtherSave(ConfigFileId file, std::span<const std::uint8_t> now, std::span<std::uint8_t> read,
+                   std::span<std::uint8_t> mine, std::optional<std::size_t> held = std::nullopt);
 
 // "PATH was changed by another program meanwhile: kept a, b; overridden c",
 // or empty when no other program changed the file.

@@ -13,6 +13,7 @@
 #include "setup/door_file_saves.h"
 #include "setup/field_editors.h"
 #include "setup/file_notes.h"
+#include "setup/live_view.h"
 #include "setup/protocol_list.h"
 #include "setup/screen_save_wait.h"
 #include "setup/setup_screen.h"
@@ -38,7 +39,9 @@ void RunSetupProgram() {
     if (ConfigReadFailure.status != platform::DosStatus::FileNotFound) platform::StopOn(ConfigReadFailure);
     platform::RequireSavable(ConfigPath);
     DrawSetupScreen();
+    StartLiveView(ConfigFileId::Record, ConfigPath, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
     RunFieldLoop();
+    EndLiveView();
     ShowExitScreen();
     {
         // No other run's save between "missing" and the save; said below the closing screen's text.

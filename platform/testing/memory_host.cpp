@@ -80,7 +80,6 @@ void MemoryHost::LookWhereDue() {
         due = true;
     }
     if (!due) return;
-    ++fileLooks;
     lookLater = LookAtDoorFile() == FileLook::Later;
 }
 

@@ -65,7 +65,6 @@ public:
     // Readings the clock gives first, one per call, before the virtual clock.
     std::deque<LocalDateTime> clockReadings;
     int presents = 0;
-    int fileLooks = 0;  // the looks at the door file made, those that came back Later too
     int bells = 0;
     std::vector<std::string> keyLine;  // the keys last shown
 

@@ -131,12 +131,15 @@ TEST(LetterCase, EachDoorFileIsTheEntryWhoseNameMatchesInAnyCase) {
                  pty.Send(Up);
                  ASSERT_TRUE(pty.WaitForText(4, "Length Headeransi       :2 "));
                  home.Write("Lastuser.Cfg", record);
+                 // The screen shows the file's colour.name at once; the header length is the sysop's.
+                 ASSERT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 32, 6, 3) == "12 " && AttributeAt(pty, 8, 21) == 0x0C; }))
+                     << pty.ScreenText();
+                 EXPECT_EQ(TextAt(pty, 32, 4, 3), "2  ");
              });
          },
          {{"Lastuser.Cfg", With(record, 10, 2)}},
          0,
-         "lastuser-setup: {dir}/Lastuser.Cfg was changed by another program meanwhile: kept colour.name; "
-         "overridden header.length\n"},
+         "lastuser-setup: {dir}/Lastuser.Cfg was changed by another program meanwhile: overridden header.length\n"},
         {"lastuser.CFG beside LASTUSER.CFG, the setup screen",
          {{"lastuser.CFG", record}, {"LASTUSER.CFG", DefaultConfig()}},
          [](const ProgramDirectory& home) { return OnScreen(home, {}, RaiseHeaderLength); },

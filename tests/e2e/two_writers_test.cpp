@@ -27,6 +27,7 @@
 namespace {
 
 using namespace e2e::faults;
+using e2e::AttributeAt;
 using e2e::TextAt;
 
 const std::string ChangedBy = " was changed by another program meanwhile: ";
@@ -210,50 +211,88 @@ Bytes StartProtocols() {
     return table;
 }
 
+using Shown = std::function<::testing::AssertionResult(PtySession&)>;
+
 struct OpenScreenCase {
     const char* name;
     bool protocols;  // the protocol list (qzt), else the setup screen
     std::function<void(const ProgramDirectory&)> meanwhile;
+    // What the standing screen shows of it, before Esc (none: nothing, and Esc at once).
+    Shown shown;
     std::function<void(Bytes&)> saved;  // from the start file
-    std::string notice;  // after the file's path
+    std::string notice;  // after the file's path; empty: no notice
     bool created = false;  // the save made the file anew
 };
+
+::testing::AssertionResult Failed(const PtySession& pty, const std::string& what) {
+    return ::testing::AssertionFailure() << what << ":\n" << pty.ScreenText();
+}
+
+// A protocol list row as it stands, waited for.
+Shown ListRow(int n, std::string text) {
+    return [n, text](PtySession& pty) {
+        if (pty.WaitForText(n + 3, text)) return ::testing::AssertionSuccess();
+        return Failed(pty, "list row " + std::to_string(n));
+    };
+}
 
 const std::vector<OpenScreenCase> OpenScreenCases = {
     {"a script sets fields, one of them the screen's own", false,
      [](const ProgramDirectory& home) {
          EXPECT_EQ(Set(home, {"colour.name=9", "switch.use-handles=on", "colour.place=14"}).status.code, 0);
      },
+     [](PtySession& pty) {
+         if (!pty.WaitUntil([&] { return TextAt(pty, 63, 6, 4) == "YEAH"; })) return Failed(pty, "use handles");
+         // The sysop's colour.name stays; colour.place, under the cursor, waits for it to leave.
+         if (TextAt(pty, 32, 6, 3) != "4  " || AttributeAt(pty, 8, 21) != 0x04) return Failed(pty, "colour name");
+         if (TextAt(pty, 32, 7, 3) != "5  " || AttributeAt(pty, 28, 21) != 0x05) return Failed(pty, "place held");
+         pty.Send(Enter);
+         if (!pty.WaitUntil([&] { return TextAt(pty, 32, 7, 3) == "14 " && AttributeAt(pty, 28, 21) == 0x0E; }))
+             return Failed(pty, "place left");
+         return ::testing::AssertionSuccess();
+     },
      [](Bytes& file) { file[10] = 2, file[1] = 4, file[2] = 14, file[22] = 1; },
-     ChangedBy + "kept colour.place, switch.use-handles; overridden colour.name"},
+     ChangedBy + "overridden colour.name"},
     {"another program writes the bytes the screen does not show", false,
      [](const ProgramDirectory& home) {
          Bytes file = StartRecord();
          file[15] = 0x5A, file[23] = 40;
          home.Write(ConfigName, file);
      },
+     [](PtySession& pty) {
+         if (pty.WaitUntil([&] { return TextAt(pty, 63, 9, 3) == "40 "; })) return ::testing::AssertionSuccess();
+         return Failed(pty, "prompt column");
+     },
      [](Bytes& file) { file[10] = 2, file[1] = 4, file[15] = 0x5A, file[23] = 40; },
-     ChangedBy + "kept prompt.column, reserved"},
+     ""},
     {"another program removes the file", false,
      [](const ProgramDirectory& home) { std::filesystem::remove(home.File(ConfigName)); },
+     {},
      [](Bytes& file) { file = DefaultConfig(), file[10] = 2, file[1] = 4; },
      ChangedBy + "kept colour.place; overridden colour.name", true},
     {"a script sets protocol texts", true,
      [](const ProgramDirectory& home) {
          EXPECT_EQ(Set(home, {"protocol.2.name=Zmodem", "protocol.1.download=dsz"}).status.code, 0);
      },
+     ListRow(2, " 2  Zmodem"),
      [](Bytes& file) { Put(file, 0, "Xmodem"), Put(file, Download, "dsz"), Put(file, EntryAt(2), "Zmodem"); },
-     ChangedBy + "kept protocol.1.download, protocol.2.name"},
-    {"another program writes the eleventh record and behind a text", true,
+     ""},
+    {"another program writes the eleventh record and behind a text, with a name", true,
      [](const ProgramDirectory& home) {
          Bytes file = StartProtocols();
          file[EntryAt(3) + Upload + 10] = 0x77, file[EntryAt(11) + 5] = 0x66;
+         Put(file, EntryAt(4), "Ymodem");
          home.Write(ProtocolName, file);
      },
-     [](Bytes& file) { Put(file, 0, "Xmodem"), file[EntryAt(3) + Upload + 10] = 0x77, file[EntryAt(11) + 5] = 0x66; },
-     ChangedBy + "kept protocol.3.upload, protocol.11"},
+     ListRow(4, " 4  Ymodem"),
+     [](Bytes& file) {
+         Put(file, 0, "Xmodem"), file[EntryAt(3) + Upload + 10] = 0x77, file[EntryAt(11) + 5] = 0x66;
+         Put(file, EntryAt(4), "Ymodem");
+     },
+     ""},
     {"another program cuts the file short", true,
      [](const ProgramDirectory& home) { home.Write(ProtocolName, Bytes(100, 0)); },
+     {},
      [](Bytes& file) { file = Bytes(ProtocolFileSize, 0), Put(file, 0, "Xmodem"); },
      ChangedBy + "kept protocol.2.name, protocol.3.upload"},
 };
@@ -278,6 +317,9 @@ TEST(TwoWriters, AScreenLeftOpenKeepsWhatAnotherProgramSavedMeanwhile) {
         SCOPED_TRACE(run.test->name);
         ASSERT_TRUE(run.test->protocols ? EditOnTheProtocolList(*run.pty) : EditOnTheSetupScreen(*run.pty));
         run.test->meanwhile(*run.home);
+        if (run.test->shown) {
+            EXPECT_TRUE(run.test->shown(*run.pty));
+        }
         run.pty->Send(Esc);
     }
     for (Run& run : runs) {
@@ -290,18 +332,77 @@ TEST(TwoWriters, AScreenLeftOpenKeepsWhatAnotherProgramSavedMeanwhile) {
         test.saved(want);
         EXPECT_EQ(run.home->Read(name), want);
         std::string created = test.created ? "lastuser-setup: created " + run.home->File(name) + "\n" : "";
-        EXPECT_EQ(run.pty->Stderr(), "lastuser-setup: " + run.home->File(name) + test.notice + "\n" + created);
+        std::string notice = test.notice.empty() ? "" : "lastuser-setup: " + run.home->File(name) + test.notice + "\n";
+        EXPECT_EQ(run.pty->Stderr(), notice + created);
         EXPECT_EQ(run.home->Files(), std::vector<std::string>{name}) << "the other file untouched";
     }
 }
 
 // Nothing else saved meanwhile: nothing to say, and Up then Down is no change.
+// A screen's run on `start` as the file `name`, its stderr kept.
+PtyOptions ScreenOn(const ProgramDirectory& home, const std::string& name, const Bytes& start,
+                    std::vector<std::string> arguments = {}) {
+    home.Write(name, start);
+    PtyOptions options = home.Options(std::move(arguments));
+    options.captureStderr = true;
+    return options;
+}
+
+// The form stands open on entry 1 while a script saves: the form's other
+// field and the list behind it take the file's texts; the name the sysop
+// typed stays, under the cursor and after.
+TEST(TwoWriters, TheProtocolFormAndTheListBehindItShowAnotherSave) {
+    ProgramDirectory home;
+    PtySession pty(ScreenOn(home, ProtocolName, StartProtocols(), {"qzt"}));
+    ASSERT_TRUE(ProtocolListStands(pty));
+    pty.Send(Enter);
+    ASSERT_TRUE(pty.WaitForText(8, "Current protocol (nr 1)"));
+    pty.Send("Xm");
+    ASSERT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 25, 9, 3) == "Xm "; })) << pty.ScreenText();
+    EXPECT_EQ(Set(home, {"protocol.1.name=Ymodem", "protocol.1.upload=rz-new", "protocol.2.name=Zmodem"}).status.code, 0);
+    ASSERT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 25, 11, 7) == "rz-new "; })) << pty.ScreenText();
+    EXPECT_EQ(TextAt(pty, 25, 9, 7), "Xm     ");
+    pty.Send(Enter);
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.CursorY() == 10; })) << pty.ScreenText();
+    EXPECT_EQ(TextAt(pty, 25, 9, 7), "Xm     ") << "the sysop's name stays when left";
+    pty.Send(Esc);
+    ASSERT_TRUE(pty.WaitForText(4, " 1  Xm"));
+    EXPECT_TRUE(pty.WaitForText(5, " 2  Zmodem")) << "the list behind the form";
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    Bytes want = StartProtocols();
+    Put(want, 0, "Xm"), Put(want, Upload, "rz-new"), Put(want, EntryAt(2), "Zmodem");
+    EXPECT_EQ(home.Read(ProtocolName), want);
+    EXPECT_EQ(pty.Stderr(), "lastuser-setup: " + home.File(ProtocolName) + ChangedBy + "overridden protocol.1.name\n");
+}
+
+// Another program that saves under the lock (the README's flock recipe) is
+// read once it lets go, with no event after it.
+TEST(TwoWriters, ASaveUnderAnotherRunsLockShowsOnceTheLockIsFree) {
+    ProgramDirectory home;
+    PtySession pty(ScreenOn(home, ConfigName, StartRecord()));
+    ASSERT_TRUE(SetupScreenShown(pty));
+    LockedByAnotherRun lock(home);
+    ASSERT_TRUE(lock.locked);
+    Bytes file = StartRecord();
+    file[1] = 7;
+    home.Write(ConfigName, file);
+    pty.Send(Up);
+    ASSERT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 32, 4, 3) == "2  "; })) << pty.ScreenText();
+    EXPECT_EQ(TextAt(pty, 32, 6, 3), "3  ") << "read while another run held the lock";
+    lock.Release();
+    EXPECT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 32, 6, 3) == "7  " && AttributeAt(pty, 8, 21) == 0x07; }))
+        << pty.ScreenText();
+    pty.Send(Esc);
+    EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
+    file[10] = 2;
+    EXPECT_EQ(home.Read(ConfigName), file);
+    EXPECT_EQ(pty.Stderr(), "");
+}
+
 TEST(TwoWriters, AScreenAloneSavesAsBeforeAndSaysNothing) {
     ProgramDirectory home;
-    home.Write(ConfigName, StartRecord());
-    PtyOptions options = home.Options();
-    options.captureStderr = true;
-    PtySession pty(options);
+    PtySession pty(ScreenOn(home, ConfigName, StartRecord()));
     ASSERT_TRUE(EditOnTheSetupScreen(pty));
     pty.Send(Esc);
     EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 0));
