@@ -39,6 +39,21 @@ protected:
 };
 
 TEST_F(FieldLoop, ColourWrapsAtBothEndsAndThePreviewFollows) {
+    // Each key's value, the keys before it given again from 15: Up wraps 15
+    // to 1, Down 1 to 15.
+    struct Step { std::initializer_list<std::uint8_t> keys; std::uint8_t colour; };
+    for (const Step& step : {Step{{0, 72}, 1}, Step{{0, 72, 0, 80}, 15}, Step{{0, 72, 0, 80, 0, 80}, 14},
+                             Step{{0, 72, 0, 80, 0, 80, 'h'}, 15}}) {
+        SetConfigDefaults();
+        LastUserConfig.ColorName = 15;
+        host.PushKeys({Enter, Enter});
+        host.PushKeys(step.keys);
+        DrawSetupScreen();
+        EXPECT_THROW(RunFieldLoop(), platform::KeysExhausted);
+        EXPECT_EQ(LastUserConfig.ColorName, step.colour) << step.keys.size() << " keys";
+        EXPECT_EQ(AttrAt(8, 21), step.colour) << step.keys.size() << " keys";
+    }
+    SetConfigDefaults();
     LastUserConfig.ColorName = 15;
     host.PushKeys({Enter, Enter, 0, 72});  // to "Color name caller", then Up
     host.PushKeys({0, 80, 0, 80});         // Down twice: 1 -> 15 -> 14
