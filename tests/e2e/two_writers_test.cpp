@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -77,19 +76,6 @@ int ChildOf(int parent) {
     return 0;
 }
 
-char StateOf(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = e2e::DefaultWait) {
-    for (Clock::time_point end = Clock::now() + deadline; Clock::now() < end; std::this_thread::sleep_for(10ms))
-        if (condition()) return true;
-    return condition();
-}
-
 // A --set run stopped inside its save lock until Go.
 class HeldRun {
 public:
@@ -98,16 +84,16 @@ public:
                          {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", DoorDirectory(home) + LockFile, "-e", "trace=flock",
                           "-e", "inject=flock:signal=SIGSTOP"})) {}
     ~HeldRun() {
-        if (program > 0 && StateOf(program) != '?') ::kill(program, SIGKILL);
+        if (program > 0 && e2e::ProcessState(program) != '?') ::kill(program, SIGKILL);
     }
     HeldRun(const HeldRun&) = delete;
     HeldRun& operator=(const HeldRun&) = delete;
 
     ::testing::AssertionResult Holds() {
-        if (!WaitFor([&] { return (program = ChildOf(pty.Pid())) > 0; }))
+        if (!pty.WaitUntil([&] { return (program = ChildOf(pty.Pid())) > 0; }))
             return ::testing::AssertionFailure() << "the program did not start under strace";
-        if (!WaitFor([&] { char state = StateOf(program); return state == 't' || state == 'T'; }))
-            return ::testing::AssertionFailure() << "the program did not stop in its lock; state " << StateOf(program);
+        if (!pty.WaitUntil([&] { char state = e2e::ProcessState(program); return state == 't' || state == 'T'; }))
+            return ::testing::AssertionFailure() << "the program did not stop in its lock; state " << e2e::ProcessState(program);
         return ::testing::AssertionSuccess();
     }
     void Go() const { ::kill(program, SIGCONT); }
@@ -132,7 +118,7 @@ public:
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             return text.find("EAGAIN") != std::string::npos;
         };
-        if (WaitFor(failed)) return ::testing::AssertionSuccess();
+        if (pty.WaitUntil(failed)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no failed flock in " << log;
     }
 
@@ -515,7 +501,7 @@ TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsAScriptWith75AndAScreenWaits
                            " is locked by another run; gave up after 5 seconds, nothing written\n");
     EXPECT_TRUE(script.Files().empty()) << "nothing written, not even a new file";
 
-    const char state = StateOf(pty.Pid());
+    const char state = e2e::ProcessState(pty.Pid());
     EXPECT_TRUE(state != 'Z' && state != '?') << "the screen still waits, past the script's 5 seconds";
     EXPECT_TRUE(pty.ShowsText(WaitNotice)) << pty.ScreenText();
     EXPECT_EQ(screen.Read(ConfigName), StartRecord());
