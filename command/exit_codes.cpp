@@ -36,7 +36,6 @@ constexpr std::array Table{
     ExitCodeMeaning{platform::QuitExitCode, "left with F10 or Ctrl-\\, nothing saved"},
     ExitCodeMeaning{SignalExitCodes, "ended by signal N"},
 };
-static_assert(platform::SaveLockWait == std::chrono::seconds(5), "75's meaning names the wait");
 
 std::string CodeText(int code) { return code == SignalExitCodes ? "128+N" : std::to_string(code); }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/dos/save_lock.h"
 
 namespace command {
 
@@ -81,6 +84,14 @@ TEST(ExitCodes, EachCodeOnceAndTheLastRowSaysWhatItsGroupMeans) {
     std::set<int> seen;
     for (const ExitCodeMeaning& row : ExitCodes()) EXPECT_TRUE(seen.insert(row.code).second) << row.code;
     EXPECT_FALSE(ExitCodes().back().meaning.empty());
+}
+
+TEST(ExitCodes, TheLockHeldTooLongNamesTheScriptsWait) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(platform::SaveLockWait()).count();
+    for (const ExitCodeMeaning& row : ExitCodes()) {
+        if (row.code != platform::SaveLockExitCode) continue;
+        EXPECT_NE(row.meaning.find("more than " + std::to_string(seconds) + " seconds"), std::string_view::npos);
+    }
 }
 
 TEST(ExitCodes, TheHelpParagraphKeepsItsWidthAndEveryWord) {

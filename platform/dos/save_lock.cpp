@@ -262,10 +262,11 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
             held = false;
             return;
         }
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience.limit.value_or(SaveLockWait));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience.limit.value_or(SaveLockWait()));
         StopWithReport(SaveLockExitCode, "lastuser-setup: " + QuotedIfNeeded(want.directory) +
                                              " is locked by another run; gave up after " +
-                                             std::to_string(seconds.count()) + " seconds, nothing written");
+                                             std::to_string(seconds.count()) +
+                                             (seconds.count() == 1 ? " second" : " seconds") + ", nothing written");
     }
 }
 

@@ -21,14 +21,17 @@
 
 namespace platform {
 
-// Another run held the lock for longer than SaveLockWait: nothing written.
+// Another run held the lock for longer than SaveLockWait(): nothing written.
 // sysexits' EX_TEMPFAIL, "try again later".
 inline constexpr int SaveLockExitCode = 75;
 // The lock cannot be had at all (a lock file of another account, one that is
 // a link, a filesystem without locks): waiting will not help, nothing written.
 // sysexits' EX_CANTCREAT.
 inline constexpr int NoLockExitCode = 73;
-inline constexpr std::chrono::seconds SaveLockWait{5};
+// How long a script's save waits for another run's: 5 seconds. In a file of
+// its own (save_lock_wait.cpp), so that the tests' build of the program links
+// a shorter wait in its place; nothing a user sets changes it.
+std::chrono::milliseconds SaveLockWait();
 inline constexpr std::chrono::milliseconds SaveLockPoll{50};
 inline constexpr std::string_view LockFileName = ".lastuser-setup.lock";
 // Set to "1", a save goes on where the lock cannot be had, with a note for the end.
@@ -60,11 +63,11 @@ LockTarget OpenLockOf(int directory, const std::string& fileName);
 // messages, `name` the file's name there.
 OpenResult OpenSaveDirectory(const std::string& path, std::string& shown, std::string& name);
 
-// How a save waits for another run's. A script gives up after SaveLockWait
+// How a save waits for another run's. A script gives up after SaveLockWait()
 // with SaveLockExitCode; a screen waits as long as it takes, telling its user
 // once (`held`) and watching its keys between tries (`pause`).
 struct LockPatience {
-    std::optional<std::chrono::milliseconds> limit = SaveLockWait;
+    std::optional<std::chrono::milliseconds> limit = SaveLockWait();
     std::function<void()> held;
     std::function<void(std::chrono::milliseconds)> pause;
     bool stopWhenBusy = true;  // false: past the limit, hold nothing and go on (SaveLock::Held)

@@ -48,14 +48,15 @@ inline std::optional<Bytes> ReadFile(const std::string& path) {
 
 class ProgramDirectory {
 public:
-    ProgramDirectory() {
+    // `program`: the build of the program linked beside it.
+    explicit ProgramDirectory(const char* program = LASTUSER_SETUP_PATH) {
         std::string pattern = (std::filesystem::temp_directory_path() / "lastuser-e2e-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         root = pattern;
         std::filesystem::create_directory(root / "program");
         std::filesystem::create_directory(root / "elsewhere");
         std::filesystem::create_directory(root / "door");
-        std::filesystem::create_symlink(LASTUSER_SETUP_PATH, root / "program" / ProgramName);
+        std::filesystem::create_symlink(program, root / "program" / ProgramName);
     }
     ~ProgramDirectory() {
         std::error_code ignored;

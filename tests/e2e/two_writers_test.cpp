@@ -476,10 +476,11 @@ TEST(TwoWriters, TwoScriptsAtOnceKeepBothChanges) {
 
 const std::string WaitNotice = "\u25a0 Waiting for another run's save to end (F10 leaves without saving)";
 
-// A script gives up after 5 seconds; the screen meanwhile waits, says so below
-// the closing screen's text, and saves once the lock is free.
-TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsAScriptWith75AndAScreenWaitsForIt) {
-    ProgramDirectory script, screen;
+// A script gives up after its wait (the program's 5 seconds are 1 in the
+// tests' build); the screen meanwhile waits, says so below the closing
+// screen's text, and saves once the lock is free.
+TEST(TwoWriters, ALockHeldLongerThanTheWaitStopsAScriptWith75AndAScreenWaitsForIt) {
+    ProgramDirectory script(SHORT_LOCK_WAIT_PATH), screen;
     screen.Write(ConfigName, StartRecord());
     LockedByAnotherRun scriptLock(script), screenLock(screen);
     ASSERT_TRUE(scriptLock.locked && screenLock.locked);
@@ -494,15 +495,15 @@ TEST(TwoWriters, ALockHeldLongerThanFiveSecondsStopsAScriptWith75AndAScreenWaits
 
     Clock::time_point started = Clock::now();
     e2e::DetachedResult set = e2e::RunWithoutTerminal(script.Program(), {"--set", "colour.name=4"}, {}, 15s);
-    EXPECT_GE(Clock::now() - started, 5s) << "it waited for the lock";
+    EXPECT_GE(Clock::now() - started, 1s) << "it waited for the lock";
     EXPECT_TRUE(set.status.exited);
     EXPECT_EQ(set.status.code, 75);
     EXPECT_EQ(set.err, "lastuser-setup: " + DoorDirectory(script) +
-                           " is locked by another run; gave up after 5 seconds, nothing written\n");
+                           " is locked by another run; gave up after 1 second, nothing written\n");
     EXPECT_TRUE(script.Files().empty()) << "nothing written, not even a new file";
 
     const char state = e2e::ProcessState(pty.Pid());
-    EXPECT_TRUE(state != 'Z' && state != '?') << "the screen still waits, past the script's 5 seconds";
+    EXPECT_TRUE(state != 'Z' && state != '?') << "the screen still waits, past the script's wait";
     EXPECT_TRUE(pty.ShowsText(WaitNotice)) << pty.ScreenText();
     EXPECT_EQ(screen.Read(ConfigName), StartRecord());
     screenLock.Release();
