@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/files/utf8.h"
+
 namespace command {
 
 namespace {
@@ -116,24 +118,6 @@ private:
         return value;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
     // \uXXXX, with a surrogate pair as one character.
     void Escape(std::string& out) {
         std::optional<std::uint32_t> code = Hex4();
@@ -145,7 +129,7 @@ private:
             if (!low || *low < 0xDC00 || *low > 0xDFFF) return Fail("a \\u escape of a high surrogate without its low one");
             *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
         }
-        AppendUtf8(out, *code);
+        platform::AppendUtf8(out, *code);
     }
 
     std::string String() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/files/message_quote.h"
+#include "platform/files/utf8.h"
 
 namespace platform {
 
@@ -48,29 +49,8 @@ constexpr std::array<char32_t, 256> Cp437Glyph = {
 
 namespace {
 
-struct Utf8Glyph {
-    std::array<char, 4> bytes{};
-    std::uint8_t size = 0;
-};
-
-constexpr Utf8Glyph EncodeUtf8(char32_t c) {
-    Utf8Glyph g;
-    auto put = [&g](unsigned value) { g.bytes[g.size++] = static_cast<char>(value); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
-    return g;
-}
-
-constexpr std::array<Utf8Glyph, 256> Cp437Utf8 = [] {
-    std::array<Utf8Glyph, 256> table{};
+constexpr std::array<Utf8Bytes, 256> Cp437Utf8 = [] {
+    std::array<Utf8Bytes, 256> table{};
     for (std::size_t b = 0; b < table.size(); ++b) table[b] = EncodeUtf8(Cp437Glyph[b]);
     return table;
 }();
@@ -126,8 +106,7 @@ static_assert(BoxPieceNames.size() == 218 - 179 + 1);
 }  // namespace
 
 std::string_view Cp437GlyphUtf8(std::uint8_t byte) {
-    const Utf8Glyph& g = Cp437Utf8[byte];
-    return {g.bytes.data(), g.size};
+    return Cp437Utf8[byte].view();
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
@@ -147,18 +126,8 @@ bool Utf8ToCp437(std::string_view text, std::string& bytes, std::string& failure
     bytes.clear();
     std::size_t i = 0;
     while (i < text.size()) {
-        auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        constexpr std::array<char32_t, 5> Minimum = {0, 0, 0x80, 0x800, 0x10000};
-        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; length != 0 && k < length; ++k) {
-            auto next = i + k < text.size() ? static_cast<std::uint8_t>(text[i + k]) : 0;
-            if ((next & 0xC0) != 0x80) length = 0;
-            codePoint = codePoint << 6 | (next & 0x3F);
-        }
-        if (length == 0 || codePoint < Minimum[length] || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        const auto [codePoint, length] = DecodeUtf8(text.substr(i));
+        if (length == 0) {
             failure = "not valid UTF-8";
             return false;
         }

@@ -3,44 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/files/utf8.h"
+
 namespace platform {
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of text, 0 when it is invalid
-// (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF or cut short).
-std::size_t ValidSequenceLength(std::string_view text, char32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    if (byte(1) < low || byte(1) > high) return 0;
-    codePoint = lead & (0x7F >> length);
-    codePoint = (codePoint << 6) | (byte(1) & 0x3F);
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
-    }
-    return length;
-}
 
 // Characters a terminal acts on instead of showing: C0, DEL, C1, and the
 // marks and overrides that reorder the text around them.
@@ -74,8 +40,7 @@ void AppendEscaped(std::string& out, std::uint8_t byte) {
 // True when some character of the text is shown as an escape.
 bool NeedsEscapes(std::string_view text) {
     while (!text.empty()) {
-        char32_t c = 0;
-        const std::size_t length = ValidSequenceLength(text, c);
+        const auto [c, length] = DecodeUtf8(text);
         if (length == 0 || IsControl(c) || c == '\\' || c == '\'') return true;
         text.remove_prefix(length);
     }
@@ -88,8 +53,7 @@ std::string Quoted(std::string_view text) {
     std::string out = "'";
     out.reserve(text.size() + 2);
     while (!text.empty()) {
-        char32_t c = 0;
-        std::size_t length = ValidSequenceLength(text, c);
+        auto [c, length] = DecodeUtf8(text);
         if (length == 0) {
             AppendOctal(out, static_cast<std::uint8_t>(text[0]));
             length = 1;

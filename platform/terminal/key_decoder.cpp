@@ -9,6 +9,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/key_codes.h"
+#include "platform/files/utf8.h"
 
 namespace platform {
 namespace {
@@ -183,14 +184,10 @@ void EmitCharacter(char32_t codePoint, std::vector<std::uint8_t>& codes) {
 }
 
 void StartUtf8(Utf8Partial& partial, std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        partial = {static_cast<char32_t>(lead & 0x1F), 1, 0x80};
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        partial = {static_cast<char32_t>(lead & 0x0F), 2, 0x800};
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        partial = {static_cast<char32_t>(lead & 0x07), 3, 0x10000};
-    }
-    // Otherwise a continuation byte without its lead, or no UTF-8 at all: dropped.
+    // A continuation byte without its lead, or no UTF-8 at all, is dropped.
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (length < 2) return;
+    partial = {Utf8LeadBits(lead, length), static_cast<int>(length) - 1, static_cast<int>(length)};
 }
 
 void ContinueUtf8(Utf8Partial& partial, std::uint8_t byte, std::vector<std::uint8_t>& codes) {
@@ -199,8 +196,7 @@ void ContinueUtf8(Utf8Partial& partial, std::uint8_t byte, std::vector<std::uint
         return;
     }
     const char32_t codePoint = partial.codePoint;
-    const bool valid = codePoint >= partial.minimum && codePoint <= 0x10FFFF &&
-                       !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+    const bool valid = IsUtf8CodePoint(codePoint, static_cast<std::size_t>(partial.length));
     const bool typedWithAlt = partial.typedWithAlt;
     partial = {};
     if (valid && !typedWithAlt) {
@@ -209,7 +205,7 @@ void ContinueUtf8(Utf8Partial& partial, std::uint8_t byte, std::vector<std::uint
 }
 
 void DecodeGroundByte(KeyDecoderState& state, std::uint8_t byte, std::vector<std::uint8_t>& codes) {
-    const bool continuation = byte >= 0x80 && byte <= 0xBF;
+    const bool continuation = IsUtf8Continuation(byte);
     if (state.utf8Partial.bytesLeft > 0) {
         if (state.utf8 && continuation) {
             ContinueUtf8(state.utf8Partial, byte, codes);
@@ -299,8 +295,7 @@ std::size_t UnfinishedBytes(const KeyDecoderState& state) {
     if (state.stage == KeySequenceStage::Overlong) return state.pressBytes.size();
     if (state.stage != KeySequenceStage::None) return state.pending.size();
     if (state.utf8Partial.bytesLeft == 0) return 0;
-    const int length = state.utf8Partial.minimum == 0x80 ? 2 : state.utf8Partial.minimum == 0x800 ? 3 : 4;
-    return static_cast<std::size_t>(length - state.utf8Partial.bytesLeft);
+    return static_cast<std::size_t>(state.utf8Partial.length - state.utf8Partial.bytesLeft);
 }
 
 // Everything read but the unfinished tail makes one press with the codes.

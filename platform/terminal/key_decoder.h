@@ -31,7 +31,7 @@ enum class KeySequenceStage : std::uint8_t {
 struct Utf8Partial {
     char32_t codePoint = 0;
     int bytesLeft = 0;
-    char32_t minimum = 0;  // smaller code points are overlong forms
+    int length = 0;        // of the whole sequence
     bool typedWithAlt = false;  // behind ESC: no key of the PC keyboard, dropped
 };
 
