@@ -8,6 +8,7 @@
 
 #include "command/close_words.h"
 #include "platform/dos/cp437.h"
+#include "platform/files/hex_digits.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
@@ -247,10 +248,7 @@ std::string JsonString(std::string_view utf8) {
             literal += '\\';
             literal += ch;
         } else if (byte < 0x20) {
-            constexpr std::string_view Digits = "0123456789abcdef";
-            literal += "\\u00";
-            literal += Digits[byte >> 4];
-            literal += Digits[byte & 15];
+            literal += "\\u00" + platform::HexByte(byte, platform::HexCase::Lower);
         } else {
             literal += ch;
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/files/hex_digits.h"
 #include "platform/files/utf8.h"
 
 namespace command {
@@ -108,12 +109,9 @@ private:
         if (text.size() - at < 4) return std::nullopt;
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            const char ch = text[at++];
-            value <<= 4;
-            if (ch >= '0' && ch <= '9') value |= static_cast<std::uint32_t>(ch - '0');
-            else if (ch >= 'a' && ch <= 'f') value |= static_cast<std::uint32_t>(ch - 'a' + 10);
-            else if (ch >= 'A' && ch <= 'F') value |= static_cast<std::uint32_t>(ch - 'A' + 10);
-            else return std::nullopt;
+            const std::optional<unsigned> digit = platform::HexDigitValue(text[at++]);
+            if (!digit) return std::nullopt;
+            value = value << 4 | *digit;
         }
         return value;
     }

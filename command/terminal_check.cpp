@@ -9,6 +9,7 @@
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
+#include "platform/files/hex_digits.h"
 #include "screen/video_output.h"
 
 namespace command {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint8_t TitleAttr = 0x71;
 constexpr std::uint8_t TextAttr = 0x07;
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // The colour table: text colours 0-F across, backgrounds 0-7 down.
 constexpr int ColourTableLeft = 46;
@@ -48,7 +48,7 @@ constexpr auto ScanCodeNames = std::to_array<ScanCodeName>({
     {platform::ScanF9, "F9"}, {platform::ScanF10, "F10"}, {platform::ScanF11, "F11"}, {platform::ScanF12, "F12"},
 });
 
-std::string Hex(std::uint8_t byte) { return {HexDigits[byte >> 4], HexDigits[byte & 15]}; }
+std::string Hex(std::uint8_t byte) { return platform::HexByte(byte); }
 
 std::string ExtendedKeyName(std::uint8_t scanCode) {
     for (const ScanCodeName& key : ScanCodeNames)
@@ -118,7 +118,7 @@ void WriteRow(int y, std::uint8_t attr, const std::string& text) {
 void DrawGlyphTable() {
     platform::ConsoleAttr = 0x08;
     for (int column = 0; column < 16; ++column)
-        screen::PutCell(GlyphTableLeft + 2 * column, GlyphTableTop - 1, static_cast<std::uint8_t>(HexDigits[column]));
+        screen::PutCell(GlyphTableLeft + 2 * column, GlyphTableTop - 1, static_cast<std::uint8_t>(platform::HexDigit(static_cast<unsigned>(column))));
     for (int row = 0; row < 16; ++row) {
         platform::ConsoleAttr = 0x08;
         screen::WriteAt(2, GlyphTableTop + row, Hex(static_cast<std::uint8_t>(row * 16)));
@@ -134,11 +134,11 @@ void DrawColourTable() {
     screen::WriteAt(ColourTableLeft - 4, ColourTableTop - 2, "Text colours 0-F on backgrounds 0-7");
     for (int foreground = 0; foreground < 16; ++foreground)
         screen::PutCell(ColourTableLeft + 2 * foreground, ColourTableTop - 1,
-                        static_cast<std::uint8_t>(HexDigits[foreground]));
+                        static_cast<std::uint8_t>(platform::HexDigit(static_cast<unsigned>(foreground))));
     for (int background = 0; background < 8; ++background) {
         platform::ConsoleAttr = TextAttr;
         screen::PutCell(ColourTableLeft - 3, ColourTableTop + background,
-                        static_cast<std::uint8_t>(HexDigits[background]));
+                        static_cast<std::uint8_t>(platform::HexDigit(static_cast<unsigned>(background))));
         for (int foreground = 0; foreground < 16; ++foreground) {
             platform::ConsoleAttr = static_cast<std::uint8_t>(foreground | background << 4);
             screen::PutCell(ColourTableLeft + 2 * foreground, ColourTableTop + background, 254);  // ■

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/dos/cp437.h"
+#include "platform/files/hex_digits.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
@@ -36,12 +37,8 @@ std::span<const std::uint8_t> HexBytes(const ConfigField& field) {
 std::string_view StoredText(const ConfigField& field) { return TextOf(ProtocolEntryAt(field.protocol), field.text); }
 
 std::string HexText(std::span<const std::uint8_t> bytes) {
-    constexpr std::string_view Digits = "0123456789abcdef";
     std::string text;
-    for (std::uint8_t byte : bytes) {
-        text += Digits[byte >> 4];
-        text += Digits[byte & 15];
-    }
+    for (std::uint8_t byte : bytes) text += platform::HexByte(byte, platform::HexCase::Lower);
     return text;
 }
 

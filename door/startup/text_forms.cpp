@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/dos/counted_text.h"
+#include "platform/files/hex_digits.h"
 
 namespace door {
 
@@ -40,7 +41,7 @@ std::string NumberText(std::int32_t value) { return platform::DecimalText(value)
 
 std::string HexWord(std::uint16_t value) {
     std::string text;
-    for (int shift = 12; shift >= 0; shift -= 4) text += HexDigits[(value >> shift) & 0x0F];
+    for (int shift = 12; shift >= 0; shift -= 4) text += platform::HexDigit(static_cast<unsigned>(value >> shift));
     return text;
 }
 

@@ -10,8 +10,6 @@
 
 namespace door {
 
-inline constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
 // Decimal, a leading "-" when negative, no blanks or leading zeros.
 std::string NumberText(std::int32_t value);
 // Exactly four upper-case digits, most significant first.
