@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/console.h"
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/host/current_frame.h"
 #include "platform/terminal/key_decoder.h"
@@ -104,9 +104,9 @@ BENCHMARK(RenderKeyFrame);
 
 // The terminal host's path without the terminal: bytes decoded on each key
 // read, the frame rendered into a string on each present.
-class MemoryTerminalHost final : public platform::Host {
+class MemoryTerminalHost final : public platform::Machine {
 public:
-    MemoryTerminalHost() { platform::InstallHost(*this); }
+    MemoryTerminalHost() { platform::InstallMachine(*this); }
 
     void Present() override {
         sink = platform::RenderFrame(platform::CurrentFrame(), Xterm256, terminal);

@@ -11,7 +11,7 @@
 #include "command/terminal_check.h"
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/file_status.h"
 #include "platform/files/message_quote.h"
@@ -219,6 +219,6 @@ int main(int argc, char** argv) {
     if (options->action == command::ProgramAction::CheckTerminal) command::RunTerminalCheck();
     // The terminal is open already; from here on the run is the directory owner's.
     if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error))
-        platform::CurrentHost().End(IdentityExitCode, "lastuser-setup: " + error);
+        platform::CurrentMachine().End(IdentityExitCode, "lastuser-setup: " + error);
     setup::RunSetupProgram();
 }

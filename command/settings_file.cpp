@@ -26,7 +26,7 @@ public:
                 SkipBlanks();
                 Setting setting;
                 setting.line = line;
-                if (Peek() != '"') Fail("a name in double quotes expected");
+                if (Peek() != '"') Reject("a name in double quotes expected");
                 setting.name = String();
                 SkipBlanks();
                 Expect(':', "':' expected after the name");
@@ -39,7 +39,7 @@ public:
             if (!failed) Expect('}', "',' or '}' expected");
         }
         SkipBlanks();
-        if (!failed && at < text.size()) Fail("nothing may follow the object's '}'");
+        if (!failed && at < text.size()) Reject("nothing may follow the object's '}'");
         if (failed) result.settings.clear();
         return std::move(result);
     }
@@ -48,7 +48,7 @@ private:
     char Peek() const { return at < text.size() ? text[at] : '\0'; }
     bool AtEnd() const { return at >= text.size(); }
 
-    void Fail(std::string_view reason) {
+    void Reject(std::string_view reason) {
         if (failed) return;
         failed = true;
         result.errorLine = line;
@@ -63,7 +63,7 @@ private:
     }
 
     void Expect(char wanted, std::string_view reason) {
-        if (!Take(wanted)) Fail(reason);
+        if (!Take(wanted)) Reject(reason);
     }
 
     void SkipBlanks() {
@@ -80,7 +80,7 @@ private:
                 at += word.size();
                 return std::string(word);
             }
-        Fail("a value must be a number, true, false or a string");
+        Reject("a value must be a number, true, false or a string");
         return {};
     }
 
@@ -95,12 +95,12 @@ private:
         Take('-');
         if (Take('0')) {
         } else if (!digits()) {
-            Fail("a digit expected in the number");
+            Reject("a digit expected in the number");
         }
-        if (!failed && Take('.') && !digits()) Fail("a digit expected after the decimal point");
+        if (!failed && Take('.') && !digits()) Reject("a digit expected after the decimal point");
         if (!failed && (Take('e') || Take('E'))) {
             if (!Take('+')) Take('-');
-            if (!digits()) Fail("a digit expected in the exponent");
+            if (!digits()) Reject("a digit expected in the exponent");
         }
         return std::string(text.substr(begin, at - begin));
     }
@@ -119,12 +119,12 @@ private:
     // \uXXXX, with a surrogate pair as one character.
     void Escape(std::string& out) {
         std::optional<std::uint32_t> code = Hex4();
-        if (!code) return Fail("four hex digits expected after \\u");
-        if (*code >= 0xDC00 && *code <= 0xDFFF) return Fail("a \\u escape of a lone low surrogate");
+        if (!code) return Reject("four hex digits expected after \\u");
+        if (*code >= 0xDC00 && *code <= 0xDFFF) return Reject("a \\u escape of a lone low surrogate");
         if (*code >= 0xD800 && *code <= 0xDBFF) {
-            if (!Take('\\') || !Take('u')) return Fail("a \\u escape of a high surrogate without its low one");
+            if (!Take('\\') || !Take('u')) return Reject("a \\u escape of a high surrogate without its low one");
             std::optional<std::uint32_t> low = Hex4();
-            if (!low || *low < 0xDC00 || *low > 0xDFFF) return Fail("a \\u escape of a high surrogate without its low one");
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return Reject("a \\u escape of a high surrogate without its low one");
             *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
         }
         platform::AppendUtf8(out, *code);
@@ -135,14 +135,14 @@ private:
         Take('"');
         for (;;) {
             if (AtEnd()) {
-                Fail("a string without its closing '\"'");
+                Reject("a string without its closing '\"'");
                 return {};
             }
             const char ch = text[at++];
             if (ch == '"') return out;
             if (static_cast<unsigned char>(ch) < 0x20) {
                 if (ch == '\n') ++line;
-                Fail("a control character in a string (JSON writes it as \\u00XX)");
+                Reject("a control character in a string (JSON writes it as \\u00XX)");
                 return {};
             }
             if (ch != '\\') {
@@ -159,7 +159,7 @@ private:
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'u': Escape(out); break;
-            default: Fail("an unknown escape after '\\'"); break;
+            default: Reject("an unknown escape after '\\'"); break;
             }
             if (failed) return {};
         }

@@ -16,7 +16,7 @@ bool Same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-std::string NameList(const std::vector<std::string>& names) {
+std::string CommaList(const std::vector<std::string>& names) {
     std::string list;
     for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
     return list;
@@ -65,9 +65,9 @@ bool TakeOtherSave(ConfigFileId file, std::span<const std::uint8_t> now, std::sp
 std::string MergeNotice(std::string_view path, const MergedSave& merged) {
     if (merged.kept.empty() && merged.overridden.empty()) return {};
     std::string line = platform::QuotedIfNeeded(path) + " was changed by another program meanwhile: ";
-    if (!merged.kept.empty()) line += "kept " + NameList(merged.kept);
+    if (!merged.kept.empty()) line += "kept " + CommaList(merged.kept);
     if (!merged.kept.empty() && !merged.overridden.empty()) line += "; ";
-    if (!merged.overridden.empty()) line += "overridden " + NameList(merged.overridden);
+    if (!merged.overridden.empty()) line += "overridden " + CommaList(merged.overridden);
     return line;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 
 namespace door {
 

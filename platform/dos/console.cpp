@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 #include "platform/dos/text_buffer.h"
 
 namespace platform {
@@ -61,7 +61,7 @@ void ClrEol() {
 void WriteChar(std::uint8_t ch) {
     switch (ch) {
     case 7:
-        CurrentHost().Bell();
+        CurrentMachine().Bell();
         return;
     case 8:
         if (cursorX > 1) --cursorX;
@@ -87,17 +87,17 @@ void WriteText(std::string_view text) {
 
 void WriteNumber(long value) { WriteText(std::to_string(value)); }
 
-std::uint8_t ReadKey() { return CurrentHost().ReadKeyCode(); }
+std::uint8_t ReadKey() { return CurrentMachine().ReadKeyCode(); }
 
-KeyPress ReadKeyPress() { return CurrentHost().ReadKeyPress(); }
+KeyPress ReadKeyPress() { return CurrentMachine().ReadKeyPress(); }
 
-std::string DescribeTerminal() { return CurrentHost().Describe(); }
+std::string DescribeTerminal() { return CurrentMachine().Describe(); }
 
-void ShowKeyLine(std::span<const std::string_view> keys) { CurrentHost().ShowKeyLine(keys); }
+void ShowKeyLine(std::span<const std::string_view> keys) { CurrentMachine().ShowKeyLine(keys); }
 
-void Delay(std::chrono::milliseconds duration) { CurrentHost().Delay(duration); }
+void Delay(std::chrono::milliseconds duration) { CurrentMachine().Delay(duration); }
 
-void WaitQuitable(std::chrono::milliseconds duration) { CurrentHost().WaitQuitable(duration); }
+void WaitQuitable(std::chrono::milliseconds duration) { CurrentMachine().WaitQuitable(duration); }
 
 void ResetConsole() {
     ConsoleAttr = 0x07;

@@ -47,7 +47,7 @@ std::string DescribeTerminal();
 // the terminal has room for one (none: no line). Not part of the text screen.
 void ShowKeyLine(std::span<const std::string_view> keys);
 void Delay(std::chrono::milliseconds duration);
-// A delay in which only the quit keys count (Host::WaitQuitable).
+// A delay in which only the quit keys count (Machine::WaitQuitable).
 void WaitQuitable(std::chrono::milliseconds duration);
 
 // Back to the start state: 07h, cursor at (1, 1).

@@ -115,7 +115,7 @@ std::string GetEnv(std::string_view name) {
     return std::string();
 }
 
-LocalDateTime GetDateTime() { return CurrentHost().Now(); }
+LocalDateTime GetDateTime() { return CurrentMachine().Now(); }
 
 std::optional<std::string> GetCurrentDirectory() { return CurrentDirectory(); }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 
 namespace platform {
 

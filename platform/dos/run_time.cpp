@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/message_quote.h"
 
@@ -65,14 +65,14 @@ void RunExitChain() {
 
 void Halt(int exitCode) {
     RunExitChain();
-    CurrentHost().End(exitCode, EndReport({}));
+    CurrentMachine().End(exitCode, EndReport({}));
     // End never returns, but a virtual call does not carry the promise.
     __builtin_unreachable();
 }
 
 void StopWithReport(int exitCode, std::string_view report) {
     RunExitChain();
-    CurrentHost().End(exitCode, EndReport(report));
+    CurrentMachine().End(exitCode, EndReport(report));
     __builtin_unreachable();
 }
 
@@ -83,7 +83,7 @@ void RunError(DosStatus status, std::string_view fileName, std::string_view caus
                          std::string(StatusMeaning(status)) + ")";
     if (!fileName.empty()) report += ": " + QuotedIfNeeded(fileName);
     if (!cause.empty()) report += " (" + std::string(cause) + ")";
-    CurrentHost().End(number, EndReport(report));
+    CurrentMachine().End(number, EndReport(report));
     __builtin_unreachable();
 }
 

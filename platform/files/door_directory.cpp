@@ -25,7 +25,7 @@ void NoteUnused(const std::string& entry) {
     unusedNotes.push_back("also here: " + QuotedIfNeeded(path) + ", which this run does not use");
 }
 
-std::string NameList(const std::vector<std::string>& names) {
+std::string SpellingList(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i)
         list += (i == 0 ? "" : i + 1 == names.size() ? " and as " : ", as ") + QuotedIfNeeded(names[i]);
@@ -64,7 +64,7 @@ bool DoorFileName(std::string_view name, std::string& inDirectory) {
 FileResult FindDoorEntry(std::string_view name, std::string& entry) {
     NameMatch match = FindEntry(doorDirectory, name);
     if (match.name.empty())
-        return {DosStatus::AccessDenied, "here as " + NameList(match.others) + ": name the one to use " + QuotedIfNeeded(name)};
+        return {DosStatus::AccessDenied, "here as " + SpellingList(match.others) + ": name the one to use " + QuotedIfNeeded(name)};
     for (const std::string& other : match.others) NoteUnused(other);
     entry = std::move(match.name);
     return DosStatus::Ok;

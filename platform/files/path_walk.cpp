@@ -35,7 +35,8 @@ int OpenPlace(int at, const char* name, int flags) {
     }
 }
 
-int Fail(int& directory, int error) {
+// The walk gives up: its directory closed, the error for the caller to return.
+int Abandon(int& directory, int error) {
     if (directory >= 0) ::close(directory);
     directory = -1;
     return error;
@@ -63,26 +64,26 @@ int WalkPath(int start, std::string_view path, ReachedName& reached) {
                 reached.name = name;
                 return 0;
             }
-            return Fail(current, error);
+            return Abandon(current, error);
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0) {
             int error = errno;
             ::close(fd);
-            return Fail(current, error);
+            return Abandon(current, error);
         }
         if (S_ISLNK(info.st_mode)) {
             std::array<char, PATH_MAX + 1> target{};
             ssize_t length = ::readlinkat(fd, "", target.data(), PATH_MAX);
             int error = errno;
             ::close(fd);
-            if (length <= 0) return Fail(current, length < 0 ? error : ENOENT);
-            if (++links > MostLinks) return Fail(current, ELOOP);
+            if (length <= 0) return Abandon(current, length < 0 ? error : ENOENT);
+            if (++links > MostLinks) return Abandon(current, ELOOP);
             reached.linkOwners.push_back(info.st_uid);
             std::string_view text(target.data(), static_cast<std::size_t>(length));
             if (text.front() == '/') {
                 int root = OpenPlace(AT_FDCWD, "/", O_DIRECTORY);
-                if (root < 0) return Fail(current, errno);
+                if (root < 0) return Abandon(current, errno);
                 ::close(current);
                 current = root;
             }
@@ -97,7 +98,7 @@ int WalkPath(int start, std::string_view path, ReachedName& reached) {
         }
         if (!S_ISDIR(info.st_mode)) {
             ::close(fd);
-            return Fail(current, ENOTDIR);
+            return Abandon(current, ENOTDIR);
         }
         ::close(current);
         current = fd;

@@ -6,14 +6,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 #include "platform/files/file_save.h"
 #include "platform/host/ending_signals.h"
 
 namespace platform {
 namespace {
 
-class ScriptHost final : public Host {
+class ScriptHost final : public Machine {
 public:
     void Present() override {}
     // Pre: never called; a scripted run has no keyboard, so asking for a key ends it.
@@ -48,7 +48,7 @@ void OnCrashSignal(int signal) {
 }  // namespace
 
 void InstallScriptHost() {
-    InstallHost(scriptHost);
+    InstallMachine(scriptHost);
     struct sigaction ending {};
     ending.sa_handler = OnEndingSignal;
     ForEachEndingSignal([&ending](int signal) { ::sigaction(signal, &ending, nullptr); });

@@ -17,7 +17,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/door_file_watch.h"
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
@@ -63,7 +63,7 @@ bool SuspendedBy(const KeyPress& press) {
     return true;
 }
 
-class TerminalHost final : public Host {
+class TerminalHost final : public Machine {
 public:
     explicit TerminalHost(TerminalSetup terminal)
         : setup(std::move(terminal)) {
@@ -334,7 +334,7 @@ void StartTerminalHost(TerminalSetup setup) {
     TakeTerminal();
     // Lives until the process ends.
     static TerminalHost host(std::move(setup));
-    InstallHost(host);
+    InstallMachine(host);
 }
 
 }  // namespace platform

@@ -52,7 +52,7 @@ void ResetWithEveryHost(void (*reset)()) {
 }
 
 MemoryHost::MemoryHost() {
-    InstallHost(*this);
+    InstallMachine(*this);
     ResetFilesLayer();
     ResetDosLayer();
     for (void (*reset)() : LayerResets()) reset();

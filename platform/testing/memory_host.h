@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 
 namespace platform {
 
@@ -32,7 +32,7 @@ struct KeysExhausted : std::runtime_error {
 // (each folder's layer_reset_test.cpp registers its own and those it stands on).
 void ResetWithEveryHost(void (*reset)());
 
-class MemoryHost final : public Host {
+class MemoryHost final : public Machine {
 public:
     // Installs itself and puts the platform's layers (the file rules and the
     // emulated PC) back to the start of a run, so no test sees what another left.

@@ -1,4 +1,4 @@
-#include "platform/dos/host.h"
+#include "platform/dos/machine.h"
 
 #include <time.h>
 
@@ -8,24 +8,24 @@
 namespace platform {
 
 namespace {
-Host* installedHost = nullptr;
+Machine* installedMachine = nullptr;
 }
 
-KeyPress Host::ReadKeyPress() {
+KeyPress Machine::ReadKeyPress() {
     KeyPress press;
     press.codes.push_back(ReadKeyCode());
     if (press.codes.front() == 0) press.codes.push_back(ReadKeyCode());
     return press;
 }
 
-void InstallHost(Host& host) { installedHost = &host; }
+void InstallMachine(Machine& machine) { installedMachine = &machine; }
 
-Host& CurrentHost() {
-    if (installedHost == nullptr) {
-        std::fputs("lastuser-setup: no host installed\n", stderr);
+Machine& CurrentMachine() {
+    if (installedMachine == nullptr) {
+        std::fputs("lastuser-setup: no machine installed\n", stderr);
         std::abort();
     }
-    return *installedHost;
+    return *installedMachine;
 }
 
 LocalDateTime SystemDateTime() {

@@ -1,7 +1,8 @@
-// The seam between the DOS platform and what shows it: the user's terminal
-// (platform/host/) in the program, an in-memory host (platform/testing/) in
-// unit tests. Above platform/ only the program's start and the texts of a
-// date (LocalDateTime) use it.
+// The machine the DOS program runs on: its display, keyboard, timer, speaker,
+// clock and the end of the run. The program installs a host that is the
+// user's terminal or a run without one (platform/host/), unit tests an
+// in-memory host (platform/testing/). Above platform/ only the program's start
+// and the texts of a date (LocalDateTime) use it.
 #pragma once
 
 #include <chrono>
@@ -19,9 +20,9 @@ struct LocalDateTime {
     int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
-class Host {
+class Machine {
 public:
-    virtual ~Host() = default;
+    virtual ~Machine() = default;
     // Shows TextBuffer and the cursor (position from the console, shape from the BIOS).
     virtual void Present() = 0;
     // Presents, then waits for one DOS key code (0 announces an extended key's
@@ -48,8 +49,8 @@ public:
     [[noreturn]] virtual void End(int exitCode, const std::string& report) = 0;
 };
 
-void InstallHost(Host& host);
-Host& CurrentHost();
+void InstallMachine(Machine& machine);
+Machine& CurrentMachine();
 
 // The system clock's local date and time, for the hosts that run on it.
 LocalDateTime SystemDateTime();
