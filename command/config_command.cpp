@@ -98,11 +98,6 @@ std::string Output(const std::vector<const setup::ConfigField*>& fields, bool js
     return json ? JsonObject(fields) : TextLines(fields, withNames);
 }
 
-struct Change {
-    const setup::ConfigField* field;
-    FieldValue value;
-};
-
 // The fields --reset NAME names: every writable one for "all", the three
 // texts of entry N (its 163 bytes) for "protocol.N", else the field of that
 // name. False with the complaint for an unknown or read-only name.
@@ -171,15 +166,14 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
     return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
 }
 
-CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin,
-                               std::span<const std::string> resets) {
+CheckedChanges CheckChanges(std::span<const std::string> assignments, const AssignmentOrigin& origin,
+                            std::span<const std::string> resets) {
     const bool fromFile = !origin.places.empty();
-    std::vector<Change> changes;
-    std::vector<std::string> complaints;
-    std::vector<const setup::ConfigField*> reset;
+    CheckedChanges checked;
+    std::vector<std::string>& complaints = checked.complaints;
     for (const std::string& name : resets) {
         std::string complaint;
-        if (!ResetFields(name, reset, complaint)) complaints.push_back(complaint);
+        if (!ResetFields(name, checked.reset, complaint)) complaints.push_back(complaint);
     }
     for (std::size_t i = 0; i < assignments.size(); ++i) {
         const std::string& assignment = assignments[i];
@@ -199,34 +193,52 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
         if (field == nullptr) {
             complaints.push_back(fromFile ? origin.places[i] + ": " + UnknownName(name, false) : UnknownName(name));
         } else if (setup::ReadOnlyField(*field)) {
-            if (!fromFile) complaints.push_back(platform::Quoted(name) + " is read-only");
+            if (!fromFile) {
+                complaints.push_back(platform::Quoted(name) + " is read-only");
+            } else if (!origin.readOnlySkipped) {
+                complaints.push_back(origin.places[i] + ": " + field->name + " is read-only");
+            }
         } else if (std::optional<FieldValue> value =
-                       ParseFieldValue(*field, input, reason, fromFile ? ValueRange::File : ValueRange::Typed)) {
-            changes.push_back({field, *value});
+                       ParseFieldValue(*field, input, reason, fromFile ? origin.range : ValueRange::Typed)) {
+            checked.values.push_back({field, *value});
         } else if (fromFile) {
             complaints.push_back(origin.places[i] + ": invalid value for " + field->name + ": " + reason);
         } else {
             complaints.push_back("invalid value " + platform::Quoted(input) + " for " + platform::Quoted(name) + ": " + reason);
         }
     }
-    if (!complaints.empty()) return Refused(std::move(complaints));
+    return checked;
+}
 
-    std::vector<const setup::ConfigField*> fields = reset;
-    for (const Change& change : changes) fields.push_back(change.field);
-    bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
-    // Read, changed and saved as one step between runs: no other run's save
-    // comes between this read and this save.
+void ReadBothFiles() {
     FindFiles();
+    ReadFiles(true, true);
+}
+
+CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
+    std::vector<const setup::ConfigField*> fields = checked.reset;
+    for (const auto& [field, value] : checked.values) fields.push_back(field);
+    bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
+    if (readUnderLock) FindFiles();
     std::vector<std::string> saved;
     if (record) saved.push_back(setup::ConfigPath);
     if (protocols) saved.push_back(setup::ProtocolPath());
     platform::SaveLock lock(saved);
-    ReadFiles(record, protocols);
-    for (const setup::ConfigField* field : reset) StoreDefault(*field);
-    for (const Change& change : changes) StoreFieldValue(*change.field, change.value);
+    if (readUnderLock) ReadFiles(record, protocols);
+    for (const setup::ConfigField* field : checked.reset) StoreDefault(*field);
+    for (const auto& [field, value] : checked.values) StoreFieldValue(*field, value);
     if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
     if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
     return CommandResult{0, {}, platform::TakeEndNotes()};
+}
+
+CommandResult SetConfiguration(std::span<const std::string> assignments, const AssignmentOrigin& origin,
+                               std::span<const std::string> resets) {
+    CheckedChanges checked = CheckChanges(assignments, origin, resets);
+    if (!checked.complaints.empty()) return Refused(std::move(checked.complaints));
+    // Read, changed and saved as one step between runs: no other run's save
+    // comes between this read and this save.
+    return SaveChanges(checked, true);
 }
 
 CommandResult PreviewConfiguration(const PreviewForm& form) {
@@ -287,10 +299,14 @@ CommandResult SetConfigurationFrom(const std::string& path) {
     return SetConfiguration(assignments, origin);
 }
 
+std::optional<CommandResult> RefusedDoorArguments(const ProgramOptions& options) {
+    if (options.arguments.size() <= 1) return std::nullopt;
+    return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) +
+                    " with --show, --get, --set, --reset, --set-from, --preview or --edit"});
+}
+
 CommandResult RunConfigurationCommand(const ProgramOptions& options, const PreviewForm& preview) {
-    // The door's own arguments choose a screen; a command has none.
-    if (options.arguments.size() > 1)
-        return Refused({"unexpected argument " + platform::Quoted(options.arguments[1]) + " with --show, --get, --set, --reset, --set-from or --preview"});
+    if (std::optional<CommandResult> refused = RefusedDoorArguments(options)) return *refused;
     switch (options.action) {
     case ProgramAction::Show: return ShowConfiguration(options.json);
     case ProgramAction::Get: return GetConfiguration(options.getNames, options.json);

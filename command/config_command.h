@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "command/field_values.h"
 #include "command/program_options.h"
 #include "platform/terminal/renderer.h"
 
@@ -28,7 +30,27 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json);
 // every value the files can hold is taken and the read-only names are skipped.
 struct AssignmentOrigin {
     std::vector<std::string> places;  // empty: the command line
+    ValueRange range = ValueRange::File;  // what a file's values may be
+    bool readOnlySkipped = true;          // a file's read-only names: skipped, or refused
 };
+
+// Checked --set and --reset values, ready to store: the fields reset to what
+// a new file holds, then the values set; or what is wrong with them.
+struct CheckedChanges {
+    std::vector<const setup::ConfigField*> reset;
+    std::vector<std::pair<const setup::ConfigField*, FieldValue>> values;
+    std::vector<std::string> complaints;
+};
+CheckedChanges CheckChanges(std::span<const std::string> assignments, const AssignmentOrigin& origin,
+                            std::span<const std::string> resets);
+// Stores the changes and saves each file whose bytes change, once, under the
+// save lock; a field another program saved meanwhile (since the files were
+// read) is kept or overridden with a note. Pre: the files were found and read
+// (ReadFiles of the files the changes touch), unless `readUnderLock`: then
+// they are found and read here, under the lock.
+CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock);
+// Finds both files and reads them, for a command that shows and then saves.
+void ReadBothFiles();
 
 // NAME=VALUE pairs, checked all before any file is touched; each file whose
 // bytes change is then saved once. `resets` (--reset: a field's name,
@@ -62,6 +84,9 @@ std::string FieldValueList();
 
 // The command the options ask for (Show, Get, Set, SetFrom or Preview); the
 // door's arguments (ParamStr) must be empty.
+// (--edit is edit_command.h's.)
 CommandResult RunConfigurationCommand(const ProgramOptions& options, const PreviewForm& preview = {});
+// The door's own arguments choose a screen; a command takes none: its refusal.
+std::optional<CommandResult> RefusedDoorArguments(const ProgramOptions& options);
 
 }  // namespace command

@@ -19,9 +19,9 @@ using platform::StatusNumber;
 
 constexpr std::array Table{
     ExitCodeMeaning{0, "done"},
-    ExitCodeMeaning{1, "no usable terminal, a bad LASTUSER_CHARSET or LASTUSER_COLOURS, or the output could not be "
-                       "written"},
-    ExitCodeMeaning{UsageExitCode, "bad command line, name or value"},
+    ExitCodeMeaning{1, "no usable terminal, a bad LASTUSER_CHARSET or LASTUSER_COLOURS, the output could not be "
+                       "written, or --edit's editor failed"},
+    ExitCodeMeaning{UsageExitCode, "bad command line, name or value (--edit: quit at a bad line)"},
     ExitCodeMeaning{StatusNumber(DosStatus::PathNotFound), {}},
     ExitCodeMeaning{StatusNumber(DosStatus::TooManyOpenFiles), {}},
     ExitCodeMeaning{StatusNumber(DosStatus::AccessDenied), {}},

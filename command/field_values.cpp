@@ -28,6 +28,8 @@ constexpr int HighestByte = 255;
 constexpr int LowestStoredColumn = -32768, HighestStoredColumn = 32767;
 const std::string NumberRange = std::to_string(LowestNumber) + "-" + std::to_string(HighestNumber);
 const std::string ByteRange = "0-" + std::to_string(HighestByte);
+constexpr std::string_view ColourWays = ", by number or name (14, yellow, light blue)";
+constexpr std::string_view SwitchWays = "on or off (also yes/no, true/false, 1/0)";
 constexpr std::uint8_t Blank = 32, FirstTypedByte = 32;  // the field editor inserts codes 32 and up
 
 constexpr std::array<std::string_view, 4> SwitchOn = {"on", "yes", "1", "true"};
@@ -192,13 +194,13 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
     case FieldKind::Colour:
         if (std::optional<int> colour = ParseColour(input); colour && *colour >= lowest && *colour <= highest)
             return FieldValue{*colour, {}};
-        reason = "a colour " + (file ? ByteRange : NumberRange) + ", by number or name (14, yellow, light blue)";
+        reason = file ? "a colour " + ByteRange + std::string(ColourWays) : ValuesTaken(field);
         reason += CloseValueHint(input, ColourNames);
         return std::nullopt;
     case FieldKind::HeaderLength:
         if (std::optional<int> length = ParseDecimal(input); length && *length >= lowest && *length <= highest)
             return FieldValue{*length, {}};
-        reason = "a number " + (file ? ByteRange : NumberRange);
+        reason = file ? "a number " + ByteRange : ValuesTaken(field);
         return std::nullopt;
     case FieldKind::Switch: {
         std::string word = LowerCase(input);
@@ -206,8 +208,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
         if (OneOf(SwitchOff, word)) return FieldValue{0, {}};
         if (std::optional<int> stored = ParseDecimal(input); file && stored && *stored <= HighestByte)
             return FieldValue{*stored, {}};
-        reason = file ? "on or off (also yes/no, true/false, 1/0), or a byte " + ByteRange
-                      : "on or off (also yes/no, true/false, 1/0)";
+        reason = file ? std::string(SwitchWays) + ", or a byte " + ByteRange : ValuesTaken(field);
         reason += CloseValueHint(input, SwitchWords);
         return std::nullopt;
     }
@@ -221,12 +222,24 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
         }
         if (std::optional<int> column = ParseDecimal(input); column && *column <= HighestPromptColumn)
             return FieldValue{*column, {}};
-        reason = "a column 0-" + std::to_string(HighestPromptColumn);
+        reason = ValuesTaken(field);
         return std::nullopt;
     case FieldKind::ProtocolText: return ParseText(field, input, reason, range);
     case FieldKind::Hex: reason = "read-only"; return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::string ValuesTaken(const ConfigField& field) {
+    switch (field.kind) {
+    case FieldKind::Colour: return "a colour " + NumberRange + std::string(ColourWays);
+    case FieldKind::HeaderLength: return "a number " + NumberRange;
+    case FieldKind::Switch: return std::string(SwitchWays);
+    case FieldKind::PromptColumn: return "a column 0-" + std::to_string(HighestPromptColumn);
+    case FieldKind::ProtocolText: return "a text of at most " + std::to_string(field.width) + " characters";
+    case FieldKind::Hex: return "read-only";
+    }
+    return {};
 }
 
 void StoreFieldValue(const ConfigField& field, const FieldValue& value) {

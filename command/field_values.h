@@ -41,6 +41,9 @@ enum class ValueRange : std::uint8_t { Typed, File };
 // says what the field takes.
 std::optional<FieldValue> ParseFieldValue(const setup::ConfigField& field, std::string_view input, std::string& reason,
                                           ValueRange range = ValueRange::Typed);
+// What a field takes as the screens' editors let one type it, in the words of
+// ParseFieldValue's reasons: "a number 1-15", "a text of at most 40 characters".
+std::string ValuesTaken(const setup::ConfigField& field);
 // Pre: the value came from ParseFieldValue for this field.
 void StoreFieldValue(const setup::ConfigField& field, const FieldValue& value);
 

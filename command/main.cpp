@@ -6,16 +6,19 @@
 #include <vector>
 
 #include "command/config_command.h"
+#include "command/edit_command.h"
 #include "command/exit_codes.h"
 #include "command/program_options.h"
 #include "command/terminal_check.h"
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/machine.h"
+#include "platform/files/account_text.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/file_status.h"
 #include "platform/files/message_quote.h"
 #include "platform/host/acting_account.h"
+#include "platform/host/editor_run.h"
 #include "platform/host/script_host.h"
 #include "platform/host/standard_output.h"
 #include "platform/host/terminal_host.h"
@@ -38,6 +41,7 @@ constexpr std::string_view Usage =
     "       lastuser-setup [-C DIR] [--set NAME=VALUE]... [--reset NAME]...\n"
     "       lastuser-setup [-C DIR] --set-from FILE\n"
     "       lastuser-setup [-C DIR] [--charset=SET] [--colours=LEVEL] --preview\n"
+    "       lastuser-setup [-C DIR] --edit\n"
     "       lastuser-setup [--charset=SET] [--colours=LEVEL] --check-terminal\n"
     "       lastuser-setup --help | --version\n"
     "\n"
@@ -77,6 +81,10 @@ constexpr std::string_view Usage =
     "                           the object --show --json prints, or NAME=VALUE\n"
     "                           lines; any value the files can hold, one --set;\n"
     "                           reserved and protocol.11 are skipped\n"
+    "      --edit               on a terminal: the settings of both files in\n"
+    "                           $VISUAL or $EDITOR (else sensible-editor, vi) as\n"
+    "                           NAME=VALUE lines; the lines changed are saved\n"
+    "                           as --set saves them\n"
     "      --preview            print the screen's two sample lines in the\n"
     "                           file's colours: on a terminal as the screen\n"
     "                           shows them, else in the door's ANSI sequences\n"
@@ -129,6 +137,25 @@ std::string DirectoryOfThisRun() {
     return line + choice.directory + " (beside the program)\n";
 }
 
+// --edit needs a terminal for the editor, and is not root's in another
+// account's directory: the editor and its configuration would run as that
+// account on root's terminal. The exit code and the message, or nothing.
+std::optional<std::pair<int, std::string>> EditRefusal(const command::ProgramOptions& options) {
+    if (!platform::OnATerminal())
+        return std::pair{1, std::string("--edit runs an editor, which needs a terminal as standard input and output; "
+                                        "--show and --set-from do the same in scripts")};
+    const struct stat& directory = platform::DoorDirectoryStatus();
+    if (!platform::ActsAsAnotherAccount(directory)) return std::nullopt;
+    const platform::AccountEntry owner = platform::LookUpAccount(directory.st_uid);
+    const std::string account = owner.lookup == platform::AccountLookup::Found ? owner.name
+                                                                              : "'#" + std::to_string(directory.st_uid) + "'";
+    const std::string where = options.directory ? " -C " + platform::QuotedIfNeeded(*options.directory) : std::string();
+    return std::pair{IdentityExitCode,
+                     "--edit is not run as root in a directory of " + platform::AccountText(directory.st_uid) +
+                         "'s: the editor would run as that account on root's terminal; run sudo -u " + account +
+                         " lastuser-setup" + where + " --edit"};
+}
+
 // Usage, version and the commands' answers go to standard output; a failed
 // write is a failure.
 int PrintAndExit(std::string_view text) {
@@ -139,9 +166,24 @@ int PrintAndExit(std::string_view text) {
 }
 
 // --show, --get and --set: both files without the screen; never starts the terminal.
+// --edit's editor, its file and its question, on this terminal.
+const command::EditorServices Editor{
+    platform::MakeEditFile,
+    platform::RemoveEditFile,
+    [](const std::string& path, std::string& description) {
+        platform::EditorEnd end = platform::RunEditor(path);
+        description = std::move(end.description);
+        return end.status;
+    },
+    platform::AskOnTerminal,
+    platform::ReportOnStandardError,
+};
+
 int RunWithoutScreen(const command::ProgramOptions& options, const command::PreviewForm& preview) {
     platform::InstallScriptHost();
-    command::CommandResult result = command::RunConfigurationCommand(options, preview);
+    command::CommandResult result = options.action == command::ProgramAction::Edit
+                                        ? command::EditConfiguration(options, Editor)
+                                        : command::RunConfigurationCommand(options, preview);
     for (const std::string& line : result.complaints) platform::ReportOnStandardError(line);
     if (result.exitCode != 0) return result.exitCode;
     return PrintAndExit(result.output);
@@ -180,6 +222,7 @@ int main(int argc, char** argv) {
         case command::ProgramAction::Set:
         case command::ProgramAction::SetFrom:
         case command::ProgramAction::Preview:
+        case command::ProgramAction::Edit:
         case command::ProgramAction::CheckTerminal:
             break;
     }
@@ -203,6 +246,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
             preview = {std::move(form.terminal), form.charset};
+        }
+        if (options->action == command::ProgramAction::Edit) {
+            if (std::optional<std::pair<int, std::string>> refused = EditRefusal(*options)) {
+                platform::ReportOnStandardError(refused->second);
+                return refused->first;
+            }
         }
         if (!platform::ActAsDirectoryOwner(platform::DoorDirectoryStatus(), error)) {
             platform::ReportOnStandardError(error);

@@ -12,7 +12,7 @@ namespace command {
 namespace {
 
 enum class OptionName {
-    Dir, Charset, Colours, Show, Json, Get, Set, Reset, SetFrom, Preview, ListNames, ListValues, CheckTerminal, Help, Version
+    Dir, Charset, Colours, Show, Json, Get, Set, Reset, SetFrom, Preview, Edit, ListNames, ListValues, CheckTerminal, Help, Version
 };
 
 struct OptionSpelling {
@@ -36,6 +36,7 @@ constexpr std::array Options{
     OptionSpelling{"reset", 0, OptionName::Reset, true},
     OptionSpelling{"set-from", 0, OptionName::SetFrom, true},
     OptionSpelling{"preview", 0, OptionName::Preview, false},
+    OptionSpelling{"edit", 0, OptionName::Edit, false},
     // Not in the help: the field names and their values, one a line, for the
     // shell's completion as it is built.
     OptionSpelling{"list-names", 0, OptionName::ListNames, false},
@@ -137,6 +138,8 @@ bool ApplyOption(ProgramOptions& options, const OptionSpelling& option, std::str
             return SetAction(options, ProgramAction::SetFrom, spelling, error);
         case OptionName::Preview:
             return SetAction(options, ProgramAction::Preview, spelling, error);
+        case OptionName::Edit:
+            return SetAction(options, ProgramAction::Edit, spelling, error);
         case OptionName::ListNames:
             return SetAction(options, ProgramAction::ListNames, spelling, error);
         case OptionName::ListValues:

@@ -9,7 +9,7 @@
 
 namespace command {
 
-enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, Preview, ListNames, ListValues };
+enum class ProgramAction { RunScreen, Help, Version, CheckTerminal, Show, Get, Set, SetFrom, Preview, Edit, ListNames, ListValues };
 
 struct ProgramOptions {
     ProgramAction action = ProgramAction::RunScreen;

@@ -41,8 +41,10 @@ gid_t ActingGroup(gid_t directoryGroup, AccountLookup lookup, std::optional<gid_
     return *primary;
 }
 
+bool ActsAsAnotherAccount(const struct stat& directory) { return ::geteuid() == 0 && directory.st_uid != 0; }
+
 bool ActAsDirectoryOwner(const struct stat& directory, std::string& error) {
-    if (::geteuid() != 0 || directory.st_uid == 0) return true;
+    if (!ActsAsAnotherAccount(directory)) return true;
     const uid_t user = directory.st_uid;
     const AccountEntry entry = LookUpAccount(user);
     std::optional<gid_t> primary;

@@ -27,6 +27,10 @@ namespace platform {
 gid_t ActingGroup(gid_t directoryGroup, AccountLookup lookup, std::optional<gid_t> primary,
                   std::span<const gid_t> groups);
 
+// Root's run in a directory that is not root's: ActAsDirectoryOwner takes
+// the owner's identity.
+bool ActsAsAnotherAccount(const struct stat& directory);
+
 // Takes the identity of the directory's owner when running as root and the
 // directory is not root's; does nothing otherwise. False, with the reason,
 // when the switch could not be made completely (the run must stop).

@@ -132,7 +132,7 @@ TEST(Completion, OffersTheFieldNamesTheProgramListsAndTheOptionValues) {
     }
     const std::string help = e2e::RunWithoutTerminal(home.Program(), {"--help"}).out;
     Words options = CompleteTyped({"-"}).replies;
-    EXPECT_EQ(options.size(), 17u);
+    EXPECT_EQ(options.size(), 18u);
     for (const std::string& option : options) EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -264,7 +264,7 @@ TEST(ScriptedConfig, BadNamesAndAnUnwritableOutputFailWithTheirCodes) {
 
     DetachedResult extra = RunProgram(home, {"--show", "qzt"});
     EXPECT_EQ(extra.status.code, 2);
-    EXPECT_EQ(extra.err, "lastuser-setup: unexpected argument 'qzt' with --show, --get, --set, --reset, --set-from or --preview\n");
+    EXPECT_EQ(extra.err, "lastuser-setup: unexpected argument 'qzt' with --show, --get, --set, --reset, --set-from, --preview or --edit\n");
 
     DetachedResult full = Shell(home, "\"$0\" --show >/dev/full");
     EXPECT_EQ(full.status.code, 1);
