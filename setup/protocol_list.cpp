@@ -163,11 +163,12 @@ void EditProtocol(std::uint8_t n) {
 }
 
 void RunProtocolList() {
-    // Loaded before anything is drawn: a file that cannot be read, or saved
-    // by this run, stops the program before the list shows a frame.
+    // Loaded before anything is drawn: a file that this run could not save,
+    // or make, or that cannot be read, stops the program before the list
+    // shows a frame, and before anything is made.
+    platform::RequireSavable(ProtocolPath());
     NotingCreation(LoadProtocols, ProtocolPath());
     if (ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
-    platform::RequireSavable(ProtocolPath());
 
     screen::CursorOff();
     screen::ConsoleColours(0, ListBackground);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -287,12 +288,55 @@ std::string SaveHindrance(const OpenedFile& opened, const std::string& path) {
     return {};
 }
 
+// A file not there: the save makes it in the directory its name is looked up
+// in, and never through a symbolic link.
+FileResult CheckMakable(const std::string& path) {
+    FileLocation where;
+    if (FileResult found = LocateFile(path, where); found != DosStatus::Ok) {
+        Release(where);
+        return found;
+    }
+    struct stat entry {};
+    std::string hindrance =
+        LookAt(where, entry) == 0 && S_ISLNK(entry.st_mode)
+            ? "a symbolic link to a missing file, which no save makes: make the file it leads to, or remove the link"
+            : NewFileHindrance(where.directory, path);
+    Release(where);
+    return hindrance.empty() ? FileResult(DosStatus::Ok) : Denied(std::move(hindrance));
+}
+
 }  // namespace
+
+std::string NewFileHindrance(int directory, const std::string& path) {
+    std::string name;
+    const std::string place = DoorFileName(path, name) ? "the door directory" : "its directory";
+    const std::string readOnly =
+        "not there, and " + place + " is on a read-only filesystem: mount it read-write to make the file";
+    struct statvfs volume {};
+    if (::fstatvfs(directory, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return readOnly;
+    if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0) return {};
+    const int error = errno;
+    if (error == EROFS) return readOnly;
+    const uid_t acting = ::geteuid();
+    const std::string head = "not there, and " + AccountText(acting) +
+                             (ActsAsDirectoryOwner() ? ", the account this run acts as," : "") +
+                             " cannot make a file in " + place;
+    struct stat info {};
+    if (error != EACCES || ::fstat(directory, &info) != 0) return head + ": " + std::strerror(error);
+    if (info.st_uid != acting)
+        return head + ", which is " + AccountText(info.st_uid) + "'s: run as its owner to make the file";
+    std::string bits;
+    if ((info.st_mode & S_IWUSR) == 0) bits += 'w';
+    if ((info.st_mode & S_IXUSR) == 0) bits += 'x';
+    // The owner's bits allow it, and something else (an immutable directory, a security module) does not.
+    if (bits.empty()) return head + ": " + std::strerror(error);
+    return head + ": chmod u+" + bits + " " + QuotedIfNeeded(DirectoryOf(WholePathOf(path))) + " to make the file";
+}
 
 FileResult CheckSavable(const std::string& path) {
     OpenedFile opened;
     FileResult open = OpenFile(path, O_RDONLY, OpenWay::Existing, opened);
-    if (open == DosStatus::FileNotFound) return DosStatus::Ok;
+    if (open == DosStatus::FileNotFound) return CheckMakable(path);
     if (open != DosStatus::Ok) return open;
     std::string hindrance = SaveHindrance(opened, path);
     CloseOpened(opened);

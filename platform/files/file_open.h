@@ -66,12 +66,19 @@ FileResult OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile&
 void CloseOpened(OpenedFile& opened);
 
 // Whether this run could save the file `path` reaches, told without opening it
-// for writing: Ok, also for a missing file (a save makes it); else the status,
-// with the cause and the way on: "read-only: chmod u+w FILE to edit it,
-// or --show to read it", "not writable by bbs, the account this run acts as:
-// chown bbs FILE or run as its owner", a read-only filesystem, a hard link it
-// may not write.
+// for writing: Ok or the status, with the cause and the way on: "read-only:
+// chmod u+w FILE to edit it, or --show to read it", "not writable by bbs, the
+// account this run acts as: chown bbs FILE or run as its owner", a read-only
+// filesystem, a hard link it may not write. A missing file is Ok where the
+// save could make it (NewFileHindrance); a symbolic link to a missing file
+// never is.
 FileResult CheckSavable(const std::string& path);
+
+// Why this run could not make the missing file `path` in `directory`, with
+// the way on; empty when it could. Looks only (fstatvfs, faccessat): "not
+// there, and bbs cannot make a file in the door directory: chmod u+wx DIR to
+// make the file", a directory of another account's, a read-only filesystem.
+std::string NewFileHindrance(int directory, const std::string& path);
 
 // The whole path a report names the file by: the door's directory and the
 // entry's name for a door file (as asked when there is none, or several), the

@@ -252,18 +252,21 @@ void EndSave(FileSave& save) {
 }
 
 // A missing file: the new one is made in the directory and named at the end.
-FileResult BeginCreate(FileLocation& where, FileSave& save) {
+FileResult BeginCreate(FileLocation& where, const std::string& name, FileSave& save) {
     save.place = where;
     where = FileLocation{};
     save.way = SaveWay::Create;
     int error = MakeTemp(save, 0666);
     if (error == 0) return DosStatus::Ok;
-    EndSave(save);
     DosStatus status = StatusFromErrno(error, FileStep::Create);
-    if (status == DosStatus::AccessDenied && (error == EACCES || error == EPERM))
-        return {status, "in a directory not writable by " + ActingAccountText()};
-    if (status == DosStatus::AccessDenied && error == EROFS) return {status, "read-only"};
-    return status;
+    std::string cause;
+    if (status == DosStatus::AccessDenied && (error == EACCES || error == EPERM || error == EROFS))
+        cause = NewFileHindrance(save.place.directory, name);
+    if (cause.empty() && (error == EACCES || error == EPERM))
+        cause = "in a directory not writable by " + ActingAccountText();
+    if (cause.empty() && error == EROFS) cause = "read-only";
+    EndSave(save);
+    return {status, std::move(cause)};
 }
 
 }  // namespace
@@ -299,7 +302,7 @@ FileResult BeginSave(const std::string& name, FileSave& save) {
     FileResult found = LocateFile(name, where);
     OpenedFile old;
     if (found == DosStatus::Ok) found = OpenFileAt(where, O_WRONLY, OpenWay::Existing, old);
-    if (found == DosStatus::FileNotFound) return BeginCreate(where, save);
+    if (found == DosStatus::FileNotFound) return BeginCreate(where, name, save);
     if (found != DosStatus::Ok) {
         Release(where);
         return found;

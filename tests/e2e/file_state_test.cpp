@@ -1,9 +1,11 @@
 // What the file holds is what the sysop sees: a door file in each state the
 // program may meet — unreadable, read-only, not the acting account's, not a
-// file, or failing to read at the start or at the save — under each action
+// file, missing where no save could make it, or failing to read at the start
+// or at the save — under each action
 // (the setup screen, the protocol list, --show, --set). Only a missing file
-// reads as the defaults; every other failure stops the action with its status,
-// before a screen shows anything where it is known at the start, and leaves
+// the save can make reads as the defaults; every other failure stops the
+// action with its status, before a screen shows anything where it is known at
+// the start, and leaves
 // the file's bytes and inode as they were. The faults come from strace, which
 // fails the chosen open or read of the file.
 #include <sys/stat.h>
@@ -71,6 +73,37 @@ void WriteOnlyForBbs(const ProgramDirectory& home) {
     ASSERT_EQ(::chmod(home.File(ProtocolName).c_str(), 0220), 0);
 }
 
+// The file gone from a directory of bbs's that bbs may not write: root's run acts as bbs.
+std::function<void(const ProgramDirectory&)> MissingInAClosedBbsDirectory(std::string name) {
+    return [name](const ProgramDirectory& home) {
+        std::filesystem::remove(home.File(name));
+        const std::string directory = std::filesystem::path(home.File(name)).parent_path().string();
+        ASSERT_EQ(::chown(directory.c_str(), BbsUser, BbsGroup), 0);
+        ASSERT_EQ(::chmod(directory.c_str(), 0555), 0);
+    };
+}
+
+std::function<void(const ProgramDirectory&)> LinkToAMissingFile(std::string name) {
+    return [name](const ProgramDirectory& home) {
+        std::filesystem::remove(home.File(name));
+        std::filesystem::create_symlink(home.File("missing"), home.File(name));
+    };
+}
+
+// The file gone, and the run in a mount namespace of its own where the door directory is mounted read-only.
+void MissingFromTheDirectory(const ProgramDirectory& home) { std::filesystem::remove(home.File(ConfigName)); }
+std::vector<std::string> OnAReadOnlyMount(const ProgramDirectory& home) {
+    return {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+            "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+            std::filesystem::path(home.File(ConfigName)).parent_path().string()};
+}
+
+const std::string CannotMakeIt =
+    "not there, and uid 12345, the account this run acts as, cannot make a file in the door directory: "
+    "chmod u+w {directory} to make the file";
+const std::string DanglingLink =
+    "a symbolic link to a missing file, which no save makes: make the file it leads to, or remove the link";
+
 const std::vector<Row> Rows = {
     // The save's read under the lock: the second read of the file, the third open.
     {.name = "lastuser.CFG's read failing at the save, --set", .file = ConfigName,
@@ -108,6 +141,26 @@ const std::vector<Row> Rows = {
          ASSERT_EQ(::mkfifo(home.File(ProtocolName).c_str(), 0644), 0);
      },
      .action = Action::Show, .stopsAtStart = true, .code = 5, .cause = "not a regular file"},
+    // A missing file that the save could not make: the screens stop before their first frame.
+    {.name = "lastuser.CFG missing where bbs cannot make it, the screen", .file = ConfigName,
+     .prepare = MissingInAClosedBbsDirectory(ConfigName), .action = Action::Screen, .stopsAtStart = true, .code = 5,
+     .cause = CannotMakeIt},
+    {.name = "FLGPROT.CFG missing where bbs cannot make it, the protocol list", .file = ProtocolName,
+     .prepare = MissingInAClosedBbsDirectory(ProtocolName), .action = Action::Protocols, .stopsAtStart = true,
+     .code = 5, .cause = CannotMakeIt},
+    {.name = "lastuser.CFG missing where bbs cannot make it, --set", .file = ConfigName,
+     .prepare = MissingInAClosedBbsDirectory(ConfigName), .action = Action::Set, .stopsAtStart = false, .code = 5,
+     .cause = CannotMakeIt},
+    {.name = "lastuser.CFG missing on a read-only mount, the screen", .file = ConfigName,
+     .prepare = MissingFromTheDirectory, .wrapper = OnAReadOnlyMount, .action = Action::Screen, .stopsAtStart = true,
+     .code = 5,
+     .cause = "not there, and the door directory is on a read-only filesystem: mount it read-write to make the file"},
+    {.name = "lastuser.CFG a symbolic link to a missing file, the screen", .file = ConfigName,
+     .prepare = LinkToAMissingFile(ConfigName), .action = Action::Screen, .stopsAtStart = true, .code = 5,
+     .cause = DanglingLink},
+    {.name = "FLGPROT.CFG a symbolic link to a missing file, the protocol list", .file = ProtocolName,
+     .prepare = LinkToAMissingFile(ProtocolName), .action = Action::Protocols, .stopsAtStart = true, .code = 5,
+     .cause = DanglingLink},
 };
 
 std::vector<std::string> ArgumentsOf(const Row& row) {
@@ -158,9 +211,10 @@ struct Attempt {
 TEST(FileStates, OnlyAMissingFileReadsAsTheDefaultsAndNothingElseIsWrittenOver) {
     if (::geteuid() != 0) GTEST_SKIP() << "the rows run as root and as another account";
     if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
-    std::vector<Attempt> attempts;
-    for (const Row& row : Rows) {
-        Attempt attempt;
+    std::vector<Attempt> attempts(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const Row& row = Rows[i];
+        Attempt& attempt = attempts[i];
         attempt.row = &row;
         attempt.home->Write(ConfigName, StoredConfig);
         attempt.home->Write(ProtocolName, StoredProtocols);
@@ -172,7 +226,6 @@ TEST(FileStates, OnlyAMissingFileReadsAsTheDefaultsAndNothingElseIsWrittenOver) 
         // A sanitizer build's leak check at the end cannot work under strace's ptrace.
         options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         attempt.pty = std::make_unique<PtySession>(options);
-        attempts.push_back(std::move(attempt));
     }
     for (Attempt& attempt : attempts) {
         const Row& row = *attempt.row;
@@ -195,6 +248,8 @@ TEST(FileStates, OnlyAMissingFileReadsAsTheDefaultsAndNothingElseIsWrittenOver) 
         const std::string path = attempt.home->File(row.file);
         std::string cause = row.cause;
         if (std::size_t at = cause.find("{file}"); at != std::string::npos) cause.replace(at, 6, path);
+        if (std::size_t at = cause.find("{directory}"); at != std::string::npos)
+            cause.replace(at, 11, std::filesystem::path(path).parent_path().string());
         EXPECT_EQ(ProgramsLines(attempt.pty->Stderr()), "lastuser-setup: runtime error " + std::to_string(row.code) +
                                                              " (" + row.meaning + "): " + path +
                                                              (cause.empty() ? "" : " (" + cause + ")") + "\n");

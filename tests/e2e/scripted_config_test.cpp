@@ -165,7 +165,8 @@ TEST(ScriptedConfig, AFailedSaveStopsWithItsStatusAndTheScreensReport) {
              EXPECT_EQ(::chown(std::filesystem::path(home.Program()).parent_path().c_str(), 0, 0), 0);
          },
          AccountWrapper, "colour.number=2", ConfigName, 5, "access denied",
-         "in a directory not writable by uid " + std::to_string(BbsUser)},
+         "not there, and uid " + std::to_string(BbsUser) +
+             " cannot make a file in the door directory, which is root's: run as its owner to make the file"},
         {"lastuser.CFG over a file-size limit",
          [](const ProgramDirectory& home) { home.Write(ConfigName, RandomBytes(ConfigSize, 4)); },
          {"/usr/bin/prlimit", "--fsize=10:10"}, "switch.local-logons=yes", ConfigName, 101, "disk write error", ""},
