@@ -63,4 +63,12 @@ void ForgetCreation(const std::string& path) {
     createdFiles.erase(entry);
 }
 
+void NoteCreationKept(const std::string& path, const std::string& how) {
+    auto entry = CreatedEntry(path);
+    if (entry == createdFiles.end()) return;
+    platform::WithdrawNote(entry->note);
+    entry->note = "created " + platform::QuotedIfNeeded(platform::WholePathOf(path)) + " " + how;
+    platform::NoteForTheEnd(entry->note);
+}
+
 }  // namespace setup

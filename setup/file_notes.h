@@ -21,4 +21,8 @@ void NotingCreation(void (*step)(), const std::string& path);
 // The file made is gone again (taken back): its note is withdrawn.
 void ForgetCreation(const std::string& path);
 
+// The file made stays where it was to be taken back: its note becomes
+// "created <whole path> <how>", `how` saying that it was kept and why.
+void NoteCreationKept(const std::string& path, const std::string& how);
+
 }  // namespace setup

@@ -116,9 +116,13 @@ int NextField(int field, std::uint8_t key) {
     return field;
 }
 
-// The quit keys leave nothing the list made as it opened.
+// The quit keys leave nothing the list made as it opened, or say why it stays.
 void TakeBackMadeFile() {
-    if (TakeBackProtocolFile()) ForgetCreation(ProtocolPath());
+    std::string keptBecause;
+    if (TakeBackProtocolFile(keptBecause))
+        ForgetCreation(ProtocolPath());
+    else if (!keptBecause.empty())
+        NoteCreationKept(ProtocolPath(), "as the list opened, and kept it: " + keptBecause);
 }
 
 }  // namespace

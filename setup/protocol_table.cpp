@@ -68,11 +68,14 @@ void LoadProtocols() {
     ProtocolTableRead = ProtocolTable;
 }
 
-bool TakeBackProtocolFile() {
+bool TakeBackProtocolFile(std::string& keptBecause) {
     if (!ProtocolFileMade) return false;
-    // A quit while the list's save waits for another run's lock keeps the file.
-    platform::SaveLock lock({ProtocolPath()}, platform::TryOnce());
-    if (!lock.Held()) return false;
+    // A quit ends with nothing saved: it never waits or stops for the lock, and keeps the file instead.
+    platform::SaveLock lock({ProtocolPath()}, platform::LookOnce());
+    if (!lock.Held()) {
+        keptBecause = lock.Hindrance();
+        return false;
+    }
     ProtocolRecords made{};
     const bool removed = platform::RemoveIfStillMade(ProtocolPath(), *ProtocolFileMade, BytesOf(made));
     ProtocolFileMade.reset();

@@ -95,10 +95,11 @@ void LoadProtocols();
 // The file LoadProtocols made this run, as it made it; nothing otherwise.
 extern std::optional<platform::FileIdentity> ProtocolFileMade;
 // Removes the file LoadProtocols made while it is still its own (the same
-// inode, 1793 zero bytes), under the save lock (kept while another run holds
-// it): the protocol list left without saving leaves nothing it made. True
-// when it was removed.
-bool TakeBackProtocolFile();
+// inode, 1793 zero bytes), under the save lock: the protocol list left
+// without saving leaves nothing it made. True when it was removed; where the
+// lock cannot be taken (another run's save holds it, or none can be had) the
+// file is kept and `keptBecause` says why.
+bool TakeBackProtocolFile(std::string& keptBecause);
 // The same read for looking only: a missing or unreadable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();

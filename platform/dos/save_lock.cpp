@@ -200,6 +200,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
         if (!patience.stopWhenUnlockable) {
             closeAll();
             held = false;
+            hindrance = "cannot lock " + QuotedIfNeeded(directory) + " (" + cause + ")";
             return;
         }
         if (NoLockAllowed()) return NoteUnlocked(directory, cause);
@@ -260,6 +261,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
         closeAll();
         if (!patience.stopWhenBusy) {
             held = false;
+            hindrance = "another run's save holds the lock";
             return;
         }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(patience.limit.value_or(SaveLockWait()));

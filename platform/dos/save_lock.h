@@ -74,14 +74,14 @@ struct LockPatience {
     bool stopWhenUnlockable = true;  // false: where no lock can be had, hold nothing and go on
 };
 
-// A try that never waits or stops for another run's lock.
-inline LockPatience TryOnce() { return {std::chrono::milliseconds::zero(), {}, {}, false}; }
-// A try for a look at the file, which never waits or stops at all.
+// A try that never waits or stops at all: for a look at the file, and for
+// the quit keys' take-back of a file the run made.
 inline LockPatience LookOnce() { return {std::chrono::milliseconds::zero(), {}, {}, false, false}; }
 
 // Holds the locks of the files' saves from construction to destruction, taken
 // once by the caller that saves. A lock that cannot be had stops the program
-// with NoLockExitCode, unless NoLockVariable is "1".
+// with NoLockExitCode, unless the patience says to go on (stopWhenUnlockable
+// false: nothing is held) or NoLockVariable is "1" (the save goes on).
 class SaveLock {
 public:
     explicit SaveLock(const std::vector<std::string>& paths, const LockPatience& patience = {});
@@ -89,12 +89,16 @@ public:
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
-    // False after a TryOnce that met another run's lock: nothing is held.
+    // False after a try that met another run's lock, or no lock to be had:
+    // nothing is held, and Hindrance says why.
     bool Held() const { return held; }
+    // "another run's save holds the lock", or "cannot lock DIR (CAUSE)".
+    const std::string& Hindrance() const { return hindrance; }
 
 private:
     std::vector<int> taken;  // the locked descriptors, to close
     bool held = true;
+    std::string hindrance;
 };
 
 }  // namespace platform

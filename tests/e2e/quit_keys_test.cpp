@@ -1,6 +1,10 @@
 // The quit keys of lastuser-setup: F10 and Ctrl-\ leave the setup screen, the
 // protocol list and its form, and the size notice without saving anything,
 // with exit code 80, the last screen left as it stood and one line on stderr.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -114,40 +118,65 @@ TEST(QuitKeys, TakeBackTheProtocolFileTheListMadeAsItOpened) {
     }
 }
 
-// What another program made of the file meanwhile is no longer the list's to take back.
-TEST(QuitKeys, KeepTheProtocolFileTheListMadeWhenAnotherProgramChangedIt) {
+// What another program made of the file meanwhile is no longer the list's to
+// take back. Where the save lock cannot be taken at the quit (another run's
+// save holds it, or no lock can be had at all) the file stays too, one line
+// says why, and the run still ends with 80: leaving never waits or fails.
+TEST(QuitKeys, KeepTheProtocolFileTheListMadeWhereItMayNotTakeItBack) {
     struct Change {
         const char* name;
-        void (*make)(const ProgramDirectory&);
-        Bytes after;
+        void (*make)(const ProgramDirectory&) = nullptr;
+        Bytes after = Bytes(ProtocolFileSize, 0);
+        bool lockHeld = false;             // another run's save holds the lock at the quit
+        std::vector<std::string> wrapper = {};  // the program under strace
+        std::string kept = {};                  // after "created FILE" in its note; {directory} is the door directory
     };
     Bytes named(ProtocolFileSize, 0);
     named[0] = 6;
     std::string_view zmodem = "Zmodem";
     std::copy(zmodem.begin(), zmodem.end(), named.begin() + 1);
     const std::vector<Change> changes = {
-        {"a protocol set by --set",
-         [](const ProgramDirectory& home) {
+        {.name = "a protocol set by --set",
+         .make = [](const ProgramDirectory& home) {
              e2e::DetachedResult set = e2e::RunWithoutTerminal(home.Program(), {"--set", "protocol.1.name=Zmodem"});
              EXPECT_EQ(set.status.code, 0) << set.err;
          },
-         named},
-        {"the same zero bytes in a new file",
-         [](const ProgramDirectory& home) {
+         .after = named},
+        {.name = "the same zero bytes in a new file",
+         .make = [](const ProgramDirectory& home) {
              home.Write("new", Bytes(ProtocolFileSize, 0));
              std::filesystem::rename(home.File("new"), home.File(ProtocolName));
-         },
-         Bytes(ProtocolFileSize, 0)},
+         }},
+        {.name = "another run's save holding the lock", .lockHeld = true,
+         .kept = " as the list opened, and kept it: another run's save holds the lock"},
+        // The first flock is the list's as it makes the file; every later one fails, the take-back's too.
+        {.name = "no lock to be had (ENOLCK)",
+         .wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                     "inject=flock:error=ENOLCK:when=2+"},
+         .kept = " as the list opened, and kept it: cannot lock {directory} (.lastuser-setup.lock: No locks available)"},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
+        if (!change.wrapper.empty() && !StraceCanTrace()) continue;
         ProgramDirectory home;
-        PtySession pty(Captured(home, {"qzt"}));
+        PtyOptions options = Under(home, change.wrapper, {"qzt"});
+        options.captureStderr = true;
+        // A sanitizer build's leak check at the end cannot work under strace's ptrace.
+        options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        PtySession pty(options);
         ASSERT_TRUE(ProtocolListStands(pty));
-        change.make(home);
+        if (change.make) change.make(home);
+        const int lock = change.lockHeld ? ::open(home.File(".lastuser-setup.lock").c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (change.lockHeld) {
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
         pty.Send(F10);
         EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 80));
-        EXPECT_EQ(pty.Stderr(), "lastuser-setup: created " + home.File(ProtocolName) + "\n" + QuitLine);
+        if (lock >= 0) ::close(lock);
+        std::string kept = change.kept;
+        if (std::size_t at = kept.find("{directory}"); at != std::string::npos)
+            kept.replace(at, 11, std::filesystem::path(home.File(ProtocolName)).parent_path().string());
+        EXPECT_EQ(pty.Stderr(), "lastuser-setup: created " + home.File(ProtocolName) + kept + "\n" + QuitLine);
         EXPECT_EQ(home.Files(), std::vector<std::string>{ProtocolName});
         EXPECT_EQ(home.Read(ProtocolName), change.after);
     }
