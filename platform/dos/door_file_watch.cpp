@@ -1,5 +1,6 @@
 #include "platform/dos/door_file_watch.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ struct WatchedName {
 
 struct DoorFileWatch {
     int fd = -1;
+    bool armed = false;  // the set-up was tried
     std::string path;
     std::vector<WatchedName> names;
     FileChangeHandler handler = nullptr;
@@ -47,6 +49,11 @@ void AddName(int watchId, std::string name, bool doorDirectory) {
     for (const WatchedName& known : watch.names)
         if (known.watch == watchId && SameInAnyCase(known.name, name)) return;
     watch.names.push_back({watchId, std::move(name), doorDirectory});
+}
+
+bool IsLink(int directory, const std::string& name) {
+    struct stat entry {};
+    return ::fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
 }
 
 // A link's target is saved in the directory the link leads to, so that
@@ -72,15 +79,22 @@ bool Names(const inotify_event& event, bool& doorEntry) {
 
 }  // namespace
 
-bool WatchDoorFile(const std::string& path, FileChangeHandler handler) {
+void WatchDoorFile(const std::string& path, FileChangeHandler handler) {
     EndDoorFileWatch();
     watch.handler = handler;
     watch.path = path;
+}
+
+bool ArmDoorFileWatch() {
+    if (watch.armed || watch.path.empty()) return watch.fd >= 0;
+    watch.armed = true;
     watch.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch.fd < 0) return false;
     FileLocation where;
-    if (LocateFile(path, where) == DosStatus::Ok) {
+    bool link = false;
+    if (LocateFile(watch.path, where) == DosStatus::Ok) {
         if (int id = WatchDirectory(where.directory); id >= 0) AddName(id, where.name, true);
+        link = IsLink(where.directory, where.name);
     }
     Release(where);
     if (watch.names.empty()) {
@@ -88,7 +102,7 @@ bool WatchDoorFile(const std::string& path, FileChangeHandler handler) {
         watch.fd = -1;
         return false;
     }
-    WatchWhereTheSaveGoes();
+    if (link) WatchWhereTheSaveGoes();
     return true;
 }
 

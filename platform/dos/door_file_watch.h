@@ -21,14 +21,18 @@ using FileChangeHandler = FileLook (*)();
 // How long the key wait lets pass before a look that came back Later is tried again.
 inline constexpr std::chrono::milliseconds FileLookRetry{200};
 
-// Starts watching the door file `path` (one at a time: a watch before is
-// ended); `handler` runs when it may have changed. False when nothing could
-// be watched; the handler is kept all the same, for a host that raises the
-// event itself.
-bool WatchDoorFile(const std::string& path, FileChangeHandler handler);
+// Watches the door file `path` (one at a time: a watch before is ended);
+// `handler` runs when it may have changed. The watch itself is set up when
+// the host first waits for a key (ArmDoorFileWatch), so a screen's first
+// frame is not held back by it; the handler is kept for a host that raises
+// the event itself.
+void WatchDoorFile(const std::string& path, FileChangeHandler handler);
 void EndDoorFileWatch();
 
-// For the hosts' key wait. The inotify descriptor to wait on (-1: none).
+// For the hosts' key wait. Sets up the watch asked for, once: false when
+// nothing could be watched (no inotify, no directory to watch).
+bool ArmDoorFileWatch();
+// The inotify descriptor to wait on (-1: none).
 int DoorFileWatchDescriptor();
 // Reads the events queued, without waiting: true when one may have changed
 // the watched file (an event names it, or events were lost).

@@ -45,7 +45,9 @@ TEST(DoorFileWatch, SeesWhatMayChangeTheFileAndNothingElse) {
         MemoryHost host;
         TempDirectory dir;
         dir.Write("lastuser.CFG", {1});
-        ASSERT_TRUE(WatchDoorFile(dir.File("lastuser.CFG"), NoLook));
+        WatchDoorFile(dir.File("lastuser.CFG"), NoLook);
+        EXPECT_EQ(DoorFileWatchDescriptor(), -1) << "not before the host's first wait";
+        ASSERT_TRUE(ArmDoorFileWatch());
         EXPECT_GE(DoorFileWatchDescriptor(), 0);
         EXPECT_FALSE(TakeDoorFileEvents()) << "nothing before the act";
         row.act(dir);
@@ -61,7 +63,8 @@ TEST(DoorFileWatch, AFileReachedThroughALinkIsWatchedInItsOwnDirectory) {
     fs::create_directories(dir.path() / "shared");
     dir.Write("shared/FLGPROT.CFG", {1});
     fs::create_symlink("../shared/FLGPROT.CFG", dir.path() / "door" / "FLGPROT.CFG");
-    ASSERT_TRUE(WatchDoorFile(dir.File("door/FLGPROT.CFG"), NoLook));
+    WatchDoorFile(dir.File("door/FLGPROT.CFG"), NoLook);
+    ASSERT_TRUE(ArmDoorFileWatch());
     dir.Write("shared/other.CFG", {2});
     EXPECT_FALSE(TakeDoorFileEvents());
     dir.Write("shared/FLGPROT.CFG", {3});
@@ -73,10 +76,11 @@ TEST(DoorFileWatch, WithoutADirectoryToWatchNothingIsWatchedAndTheHandlerStays) 
     TempDirectory dir;
     static int looks = 0;
     looks = 0;
-    EXPECT_FALSE(WatchDoorFile(dir.File("gone/lastuser.CFG"), [] {
+    WatchDoorFile(dir.File("gone/lastuser.CFG"), [] {
         ++looks;
         return FileLook::Later;
-    }));
+    });
+    EXPECT_FALSE(ArmDoorFileWatch());
     EXPECT_EQ(DoorFileWatchDescriptor(), -1);
     EXPECT_FALSE(TakeDoorFileEvents());
     EXPECT_EQ(LookAtDoorFile(), FileLook::Later);

@@ -246,8 +246,10 @@ private:
     }
 
     // The wait between keys also watches the door file a screen shows
-    // (door_file_watch.h; a descriptor of -1 is no wait).
+    // (door_file_watch.h; a descriptor of -1 is no wait), set up once its
+    // first frame is out.
     void WaitForKeys() {
+        ArmDoorFileWatch();
         std::array<pollfd, 3> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0},
                                     pollfd{DoorFileWatchDescriptor(), POLLIN, 0}};
         std::optional<Clock::time_point> wake;
