@@ -1,18 +1,26 @@
 # lastuser_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 # One library per folder: every *.cpp of the folder except *_test.cpp, and one
-# test executable of the folder's *_test.cpp files.
+# test executable of the folder's *_test.cpp files. A library shows its users
+# its own folder alone, under its path from the root ("platform/dos/..."),
+# through a link in the build tree: an include of a folder the library does
+# not depend on does not compile.
 function(lastuser_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(shown ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${shown}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${shown}/${folder} SYMBOLIC)
   if(sources)
     add_library(${name} ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${shown})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${shown})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   if(LASTUSER_TESTS)
