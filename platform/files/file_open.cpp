@@ -151,13 +151,15 @@ std::string WholePathOf(const std::string& path) {
 
 FileResult LocateFile(const std::string& path, FileLocation& where) {
     Release(where);
-    if (WholePathOf(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
     if (std::string name; DoorFileName(path, name)) {
+        // Its entry in any letter case is as long as the name: no listing to know the length.
+        if (DoorDirectoryPath().size() + name.size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
         if (FileResult found = FindDoorEntry(name, where.name); found != DosStatus::Ok) return found;
         where.directory = Duplicate(DoorDirectoryDescriptor());
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
         return DosStatus::Ok;
     }
+    if (WholePathOf(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
     std::string directory = DirectoryOf(path);
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
