@@ -49,12 +49,6 @@ constexpr std::array<char32_t, 256> Cp437Glyph = {
 
 namespace {
 
-constexpr std::array<Utf8Bytes, 256> Cp437Utf8 = [] {
-    std::array<Utf8Bytes, 256> table{};
-    for (std::size_t b = 0; b < table.size(); ++b) table[b] = EncodeUtf8(Cp437Glyph[b]);
-    return table;
-}();
-
 // Other code points that mean the same picture: Greek beta for the sharp s, the
 // ohm sign, Greek mu for the micro sign, the element-of sign, the open phi.
 constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> Cp437Alternates = {{
@@ -105,9 +99,11 @@ static_assert(BoxPieceNames.size() == 218 - 179 + 1);
 
 }  // namespace
 
-std::string_view Cp437GlyphUtf8(std::uint8_t byte) {
-    return Cp437Utf8[byte].view();
-}
+constexpr std::array<Utf8Bytes, 256> Cp437Utf8 = [] {
+    std::array<Utf8Bytes, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) table[b] = EncodeUtf8(Cp437Glyph[b]);
+    return table;
+}();
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
     auto it = std::lower_bound(Cp437ByCodePoint.begin(), Cp437ByCodePoint.end(), codePoint,

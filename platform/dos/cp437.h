@@ -7,14 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/utf8.h"
+
 namespace platform {
 
 // Unicode code point shown for each byte 0-255 (1 is U+263A, 127 is U+2302; 0 and
 // 255 show as blanks).
 extern const std::array<char32_t, 256> Cp437Glyph;
 
-// The glyph of a byte as UTF-8.
-std::string_view Cp437GlyphUtf8(std::uint8_t byte);
+// The UTF-8 of each byte's glyph; the bytes past its size are zero, so it can
+// be copied as four.
+extern const std::array<Utf8Bytes, 256> Cp437Utf8;
+
+// The glyph of a byte as UTF-8; inline, as a repaint asks for two thousand.
+inline std::string_view Cp437GlyphUtf8(std::uint8_t byte) { return Cp437Utf8[byte].view(); }
 
 // The byte whose glyph is the code point, or nothing when code page 437 has none.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);

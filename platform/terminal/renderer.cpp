@@ -134,6 +134,12 @@ public:
         return *this;
     }
     void append(const char* bytes, std::size_t count) { *this += std::string_view(bytes, count); }
+    // A glyph's four bytes copied at once, its size counted.
+    void AddGlyph(const Utf8Bytes& glyph) {
+        if (chunk.size() - length < glyph.bytes.size()) Flush();
+        std::copy_n(glyph.bytes.data(), glyph.bytes.size(), chunk.data() + length);
+        length += glyph.size;
+    }
 
 private:
     void Flush() {
@@ -277,9 +283,16 @@ void LeaveLineDrawing(Out& out, Pen& pen, const TerminalProfile& profile) {
 }
 
 template <typename Out>
+void AppendUtf8Glyph(Out& out, std::uint8_t byte) {
+    out += Cp437GlyphUtf8(byte);
+}
+
+void AppendUtf8Glyph(ChunkedBytes& out, std::uint8_t byte) { out.AddGlyph(Cp437Utf8[byte]); }
+
+template <typename Out>
 void AppendGlyph(Out& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
     if (profile.charset == Charset::Utf8) {
-        out += Cp437GlyphUtf8(byte);
+        AppendUtf8Glyph(out, byte);
         return;
     }
     if (profile.charset == Charset::Cp437) {
