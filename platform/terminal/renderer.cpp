@@ -418,14 +418,27 @@ void AppendRepaint(std::string& bytes, Pen& pen, const TextScreen& cells, const 
     for (int cell = firstCell; cell < endCell; ++cell)
         sorted[static_cast<std::size_t>(count[attrOf(cell)]++)] = static_cast<std::int16_t>(cell);
 
+    // The cells go out in runs along a row: the pen's column is only worked
+    // out where a run ends. `follows` is the cell the cursor stands on, -1
+    // where that is unknown (after column 80).
+    const int unwritable = Writable(ScreenColumns, window.top + window.rows - 1, window, profile) ? -1 : endCell - 1;
+    int follows = pen.row > 0 && pen.column > 0 ? (pen.row + window.top - 2) * ScreenColumns + pen.column - 1 : -1;
     for (std::size_t i = 0; i < static_cast<std::size_t>(endCell - firstCell); ++i) {
         const int cell = sorted[i];
-        const int x = cell % ScreenColumns + 1;
-        const int y = cell / ScreenColumns + 1;
-        if (!Writable(x, y, window, profile)) continue;
-        MoveTo(out, pen, x, TerminalRow(y, window));
-        AppendScreenCell(out, pen, cells, x, y, profile);
+        if (cell == unwritable) continue;
+        if (cell != follows) {
+            pen.column = follows < 0 ? -1 : follows % ScreenColumns + 1;
+            MoveTo(out, pen, cell % ScreenColumns + 1, TerminalRow(cell / ScreenColumns + 1, window));
+        }
+        const std::size_t offset = static_cast<std::size_t>(cell) * 2;
+        if (pen.attr != cells[offset + 1]) {
+            pen.attr = cells[offset + 1];
+            AppendAttributeSgr(out, cells[offset + 1], profile.colours);
+        }
+        AppendGlyph(out, pen, cells[offset], profile);
+        follows = (cell + 1) % ScreenColumns == 0 ? -1 : cell + 1;
     }
+    pen.column = follows < 0 ? -1 : follows % ScreenColumns + 1;
 }
 
 // Cursor visibility and shape; `was` is empty when the terminal's look is unknown.
