@@ -43,6 +43,7 @@ TEST(Package, InstallsIntoAScratchRootAndRunsThere) {
         e2e::RunWithoutTerminal("/usr/bin/dpkg-deb", {"--field", package, "Version", "Depends", "Suggests", "Built-Using"});
     EXPECT_EQ(control.out.rfind("Version: " LASTUSER_VERSION "\nDepends: libc6 (>= ", 0), 0u) << control.out;
     EXPECT_NE(control.out.find(", libtinfo6 (>= "), std::string::npos) << control.out;
+    EXPECT_NE(control.out.find(", sensible-utils\n"), std::string::npos) << "--edit's sensible-editor: " << control.out;
     EXPECT_EQ(control.out.find("Built-Using:"), std::string::npos) << control.out;
     EXPECT_NE(control.out.find("\nSuggests: bash-completion\n"), std::string::npos) << control.out;
 
