@@ -44,15 +44,19 @@ constexpr std::string_view SupportNumber = "+1-555-0199";
 constexpr auto FieldLoopKeys = std::to_array<std::string_view>(
     {"F10 quit without saving", "Esc save and leave", "Enter/Tab next", "Shift-Tab back"});
 
-// The fields the screen walks through, in the record table's order.
+// The fields the screen walks through, in the record table's order. Counted
+// apart from the addresses: the sanitizers' builds do not take a comparison of
+// a global's address as a constant.
+constexpr std::size_t EditedFieldCount = static_cast<std::size_t>(std::count_if(
+    RecordFields.begin(), RecordFields.end(), [](const RecordField& field) { return field.editor != FieldEditor::None; }));
 constexpr auto Fields = [] {
-    std::array<const RecordField*, 15> fields{};
+    std::array<const RecordField*, EditedFieldCount> fields{};
     std::size_t count = 0;
     for (const RecordField& field : RecordFields)
         if (field.editor != FieldEditor::None) fields[count++] = &field;
     return fields;
 }();
-static_assert(Fields.back() != nullptr, "every entry is a field the screen edits");
+static_assert(EditedFieldCount == 15, "the screen edits fifteen fields");
 
 // The record field of a byte edited by EditColor.
 const RecordField& NumberField(std::size_t offset) {
