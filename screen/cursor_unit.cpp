@@ -6,12 +6,22 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 
 namespace screen {
 
 std::uint8_t StoredCursorStart = 0;
 std::uint8_t StoredCursorEnd = 0;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    StoredCursorStart = 0;
+    StoredCursorEnd = 0;
+});
+
+}  // namespace
 
 namespace {
 

@@ -2,11 +2,21 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/counted_text.h"
+#include "platform/dos/start_state.h"
 
 namespace screen {
 
 std::uint8_t LastKey = 0;
 std::uint8_t FieldNavKeys = 0;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    LastKey = 0;
+    FieldNavKeys = 0;
+});
+
+}  // namespace
 
 namespace {
 

@@ -2,11 +2,20 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/counted_text.h"
+#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 
 namespace screen {
 
 std::uint8_t ScreenAttr = 0;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    ScreenAttr = 0;
+});
+
+}  // namespace
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
+#include "platform/dos/start_state.h"
 
 namespace setup {
 
@@ -13,6 +14,18 @@ LastUserConfigRecord LastUserConfigRead{};
 std::string SetupDir;
 std::string ConfigPath;
 platform::IoFailure ConfigReadFailure;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    LastUserConfig = {};
+    LastUserConfigRead = {};
+    SetupDir.clear();
+    ConfigPath.clear();
+    ConfigReadFailure = {};
+});
+
+}  // namespace
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
+#include "platform/dos/start_state.h"
 #include "platform/files/file_open.h"
 #include "platform/files/message_quote.h"
 
@@ -20,6 +21,10 @@ struct CreatedFile {
     std::string note;
 };
 std::vector<CreatedFile> createdFiles;
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    createdFiles.clear();
+});
 
 auto CreatedEntry(const std::string& path) {
     return std::find_if(createdFiles.begin(), createdFiles.end(),

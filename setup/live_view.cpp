@@ -6,6 +6,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/door_file_watch.h"
 #include "platform/dos/save_lock.h"
+#include "platform/dos/start_state.h"
 #include "setup/door_file_image.h"
 #include "setup/save_merge.h"
 
@@ -26,6 +27,11 @@ struct LiveView {
 
 LiveView view;
 bool cutShort = false;  // the last look's file held fewer bytes than its image
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    EndLiveView();
+    cutShort = false;
+});
 
 void MarkCutShort(std::span<std::uint8_t>) { cutShort = true; }
 

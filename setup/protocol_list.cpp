@@ -12,6 +12,7 @@
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
+#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
@@ -69,6 +70,12 @@ void DrawListRow(int n, int selected) {
 int openEntry = 0;
 int selectedRow = 1;
 platform::TextScreen screenBehindForm{};
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    openEntry = 0;
+    selectedRow = 1;
+    screenBehindForm = {};
+});
 
 // The byte of the table where a text of entry n begins, which names it for
 // the live view (live_view.h).

@@ -5,6 +5,7 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
+#include "platform/dos/start_state.h"
 #include "setup/config_record.h"
 
 namespace setup {
@@ -13,6 +14,17 @@ ProtocolRecords ProtocolTable{};
 ProtocolRecords ProtocolTableRead{};
 platform::IoFailure ProtocolReadFailure;
 std::optional<platform::FileIdentity> ProtocolFileMade;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    ProtocolTable = {};
+    ProtocolTableRead = {};
+    ProtocolReadFailure = {};
+    ProtocolFileMade.reset();
+});
+
+}  // namespace
 
 TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
 

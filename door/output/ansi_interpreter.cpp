@@ -5,6 +5,7 @@
 
 #include "platform/dos/ansi_colour.h"
 #include "platform/dos/console.h"
+#include "platform/dos/start_state.h"
 
 namespace door {
 
@@ -16,6 +17,19 @@ bool AnsiBlink = false;
 // ignores, so the cursor stays where it is.
 std::uint8_t AnsiSavedColumn = 0;
 std::uint8_t AnsiSavedRow = 0;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    AnsiFg = 0;
+    AnsiBg = 0;
+    AnsiBold = false;
+    AnsiBlink = false;
+    AnsiSavedColumn = 0;
+    AnsiSavedRow = 0;
+});
+
+}  // namespace
 
 namespace {
 

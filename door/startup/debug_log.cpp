@@ -6,12 +6,23 @@
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/start_state.h"
 
 namespace door {
 
 std::string ThisNode;
 bool DebugMode = false;
 std::string ProgramDir;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    ThisNode.clear();
+    DebugMode = false;
+    ProgramDir.clear();
+});
+
+}  // namespace
 
 namespace {
 

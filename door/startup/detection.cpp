@@ -5,6 +5,7 @@
 #include "door/startup/debug_log.h"
 #include "door/startup/text_forms.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/start_state.h"
 
 namespace door {
 
@@ -14,6 +15,19 @@ std::uint16_t VideoOffset = 0;
 std::string DosVersionText;
 bool DesqViewPresent = false;
 std::string NovellText;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    AdapterSegment = 0;
+    VideoSegment = 0;
+    VideoOffset = 0;
+    DosVersionText.clear();
+    DesqViewPresent = false;
+    NovellText.clear();
+});
+
+}  // namespace
 
 namespace {
 

@@ -11,10 +11,19 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/start_state.h"
 
 namespace door {
 
 bool FileSharing = false;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    FileSharing = false;
+});
+
+}  // namespace
 
 namespace {
 

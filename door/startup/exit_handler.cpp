@@ -1,10 +1,19 @@
 #include "door/startup/exit_handler.h"
 
 #include "platform/dos/console.h"
+#include "platform/dos/start_state.h"
 
 namespace door {
 
 platform::ExitProcedure SavedExitProc = nullptr;
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
+    SavedExitProc = nullptr;
+});
+
+}  // namespace
 
 void InstallDoorExitHandler() {
     SavedExitProc = platform::ExitProc;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos/machine.h"
+#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 
 namespace platform {
@@ -104,5 +105,11 @@ void ResetConsole() {
     cursorX = 1;
     cursorY = 1;
 }
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart(ResetConsole);
+
+}  // namespace
 
 }  // namespace platform

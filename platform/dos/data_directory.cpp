@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_services.h"
+#include "platform/dos/start_state.h"
 #include "platform/files/door_directory_open.h"
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
@@ -25,6 +26,8 @@ struct DataDirectoryState {
 };
 
 DataDirectoryState state;
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] { state = DataDirectoryState{}; });
 
 std::string WithSeparator(std::string directory) {
     if (!directory.empty() && directory.back() != '/') directory += '/';

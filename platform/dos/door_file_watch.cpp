@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/save_lock.h"
+#include "platform/dos/start_state.h"
 #include "platform/files/door_file_name.h"
 #include "platform/files/file_open.h"
 
@@ -111,6 +112,12 @@ void EndDoorFileWatch() {
     if (watch.fd >= 0) ::close(watch.fd);
     watch = DoorFileWatch{};
 }
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart(EndDoorFileWatch);
+
+}  // namespace
 
 int DoorFileWatchDescriptor() { return watch.fd; }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos/run_time.h"
+#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/file_open.h"
 #include "platform/files/write_all.h"
@@ -22,6 +23,11 @@ namespace {
 
 // The pending failure; its file is the whole path.
 IoFailure pending;
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
+    FileMode = OpenModeCompatibility;
+    pending = IoFailure{};
+});
 
 bool Fail(const std::string& name, FileResult failed) {
     std::string inDirectory;

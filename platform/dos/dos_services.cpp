@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/dos/start_state.h"
 #include "platform/files/path_walk.h"
 
 namespace platform {
@@ -16,6 +17,12 @@ namespace {
 std::vector<std::string> arguments;
 std::vector<std::string> environment;
 std::string programPath;
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
+    arguments.clear();
+    environment.clear();
+    programPath.clear();
+});
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/machine.h"
+#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/message_quote.h"
 
@@ -17,6 +18,13 @@ namespace {
 std::vector<std::string> endNotes;
 ExitProcedure quitTakeBack = nullptr;
 std::vector<std::string> quitNotes;
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
+    ExitProc = nullptr;
+    endNotes.clear();
+    quitTakeBack = nullptr;
+    quitNotes.clear();
+});
 
 // The notes, then the report; the host ends the last line.
 std::string EndReport(std::string_view report) {

@@ -1,5 +1,7 @@
 #include "platform/dos/text_buffer.h"
 
+#include "platform/dos/start_state.h"
+
 namespace platform {
 
 TextScreen TextBuffer = [] {
@@ -40,5 +42,11 @@ void ResetTextScreen() {
     }
     CursorShape = BiosCursorShape{};
 }
+
+namespace {
+
+[[maybe_unused]] const bool resetAtStart = ResetAtEachStart(ResetTextScreen);
+
+}  // namespace
 
 }  // namespace platform

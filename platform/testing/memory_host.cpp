@@ -1,18 +1,11 @@
 #include "platform/testing/memory_host.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/dos/console.h"
-#include "platform/dos/data_directory.h"
 #include "platform/dos/door_file_watch.h"
-#include "platform/dos/dos_files.h"
-#include "platform/dos/dos_services.h"
-#include "platform/dos/run_time.h"
+#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/end_clean_ups.h"
-#include "platform/files/file_status.h"
 
 namespace platform {
 namespace {
@@ -20,42 +13,12 @@ namespace {
 // The file rules' state as at the start of a run: no door directory.
 void ResetFilesLayer() { CloseDoorDirectory(); }
 
-// The emulated PC's state as at the start of a run: a blank screen, the
-// console's start state, no exit procedure, no end notes, no quit take-back,
-// no status pending, the first open mode, no arguments, environment or
-// program path, no --dir, no door file watched.
-void ResetDosLayer() {
-    ResetTextScreen();
-    ResetConsole();
-    ExitProc = nullptr;
-    TakeEndNotes();
-    SetQuitTakeBack(nullptr);
-    FileMode = OpenModeCompatibility;
-    IOResult();
-    SetProgramArguments({});
-    SetProgramEnvironment({});
-    SetProgramPath({});
-    SetChosenDataDirectory(std::nullopt);
-    EndDoorFileWatch();
-}
-
-std::vector<void (*)()>& LayerResets() {
-    static std::vector<void (*)()> resets;
-    return resets;
-}
-
 }  // namespace
-
-void ResetWithEveryHost(void (*reset)()) {
-    std::vector<void (*)()>& resets = LayerResets();
-    if (std::find(resets.begin(), resets.end(), reset) == resets.end()) resets.push_back(reset);
-}
 
 MemoryHost::MemoryHost() {
     InstallMachine(*this);
     ResetFilesLayer();
-    ResetDosLayer();
-    for (void (*reset)() : LayerResets()) reset();
+    ResetStartState();
 }
 
 std::uint8_t MemoryHost::ReadKeyCode() {

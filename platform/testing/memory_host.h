@@ -27,15 +27,11 @@ struct KeysExhausted : std::runtime_error {
     KeysExhausted() : std::runtime_error("the key script has run out") {}
 };
 
-// A layer above the platform that keeps state of its own has every in-memory
-// host made from now on put it back with `reset`, after the platform's layers
-// (each folder's layer_reset_test.cpp registers its own and those it stands on).
-void ResetWithEveryHost(void (*reset)());
-
 class MemoryHost final : public Machine {
 public:
-    // Installs itself and puts the platform's layers (the file rules and the
-    // emulated PC) back to the start of a run, so no test sees what another left.
+    // Installs itself and puts the program's state back to the start of a run
+    // (the file rules', and every state registered with start_state.h), so no
+    // test sees what another left.
     MemoryHost();
 
     void Present() override { ++presents; }
