@@ -40,7 +40,9 @@ void NoteForTheEnd(std::string_view line) { endNotes.emplace_back(line); }
 
 // The door directory's entries this run passed over come first: they were met at the start.
 std::vector<std::string> TakeEndNotes() {
-    std::vector<std::string> notes = TakeUnusedEntryNotes();
+    std::vector<std::string> notes;
+    for (const std::string& path : TakeUnusedEntries())
+        notes.push_back("also here: " + QuotedIfNeeded(path) + ", which this run does not use");
     notes.insert(notes.end(), endNotes.begin(), endNotes.end());
     endNotes.clear();
     return notes;

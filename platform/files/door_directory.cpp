@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/files/door_file_name.h"
-#include "platform/files/message_quote.h"
 
 namespace platform {
 namespace {
@@ -15,21 +14,14 @@ int doorDirectory = -1;
 struct stat doorStatus {};
 std::string doorPrefix;  // as the data directory spells it: what door file names begin with
 std::string doorPath;    // whole, for reports
-std::vector<std::string> unusedNoted;  // whole paths already named at an end
-std::vector<std::string> unusedNotes;
+std::vector<std::string> unusedNoted;  // whole paths already passed over
+std::vector<std::string> unusedUntold;  // of those, the ones no end has named yet
 
 void NoteUnused(const std::string& entry) {
     std::string path = doorPath + entry;
     if (std::find(unusedNoted.begin(), unusedNoted.end(), path) != unusedNoted.end()) return;
     unusedNoted.push_back(path);
-    unusedNotes.push_back("also here: " + QuotedIfNeeded(path) + ", which this run does not use");
-}
-
-std::string SpellingList(const std::vector<std::string>& names) {
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " and as " : ", as ") + QuotedIfNeeded(names[i]);
-    return list;
+    unusedUntold.push_back(std::move(path));
 }
 
 }  // namespace
@@ -61,16 +53,18 @@ bool DoorFileName(std::string_view name, std::string& inDirectory) {
     return true;
 }
 
-FileResult FindDoorEntry(std::string_view name, std::string& entry) {
+bool FindDoorEntry(std::string_view name, std::string& entry, std::vector<std::string>& several) {
     NameMatch match = FindEntry(doorDirectory, name);
-    if (match.name.empty())
-        return {DosStatus::AccessDenied, "here as " + SpellingList(match.others) + ": name the one to use " + QuotedIfNeeded(name)};
+    if (match.name.empty()) {
+        several = std::move(match.others);
+        return false;
+    }
     for (const std::string& other : match.others) NoteUnused(other);
     entry = std::move(match.name);
-    return DosStatus::Ok;
+    return true;
 }
 
-std::vector<std::string> TakeUnusedEntryNotes() { return std::exchange(unusedNotes, {}); }
+std::vector<std::string> TakeUnusedEntries() { return std::exchange(unusedUntold, {}); }
 
 void CloseDoorDirectory() {
     // Only looked up in and listed through this descriptor: its close loses nothing.
@@ -80,7 +74,7 @@ void CloseDoorDirectory() {
     doorPrefix.clear();
     doorPath.clear();
     unusedNoted.clear();
-    unusedNotes.clear();
+    unusedUntold.clear();
 }
 
 }  // namespace platform

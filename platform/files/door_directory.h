@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/file_status.h"
 
 namespace platform {
 
@@ -37,13 +36,13 @@ bool DoorDirectoryRemoved();
 bool DoorFileName(std::string_view name, std::string& inDirectory);
 
 // The entry door file `name` is in the directory, in any letter case
-// (door_file_name.h): Ok with `entry` set, or AccessDenied with its cause
-// when two or more match and none is spelled as asked. The other matches
-// beside the exact spelling are noted for the end, once a run.
-FileResult FindDoorEntry(std::string_view name, std::string& entry);
-// "also here: /srv/door/LASTUSER.CFG, which this run does not use", once for
-// each such entry of the run; taken for the notes at the end.
-std::vector<std::string> TakeUnusedEntryNotes();
+// (door_file_name.h): true with `entry` set, or false with the entries in
+// `several` when two or more match and none is spelled as asked. The other
+// matches beside the exact spelling are kept for the end, once a run.
+bool FindDoorEntry(std::string_view name, std::string& entry, std::vector<std::string>& several);
+// The whole paths of those entries the ends have not named yet, once for
+// each such entry of the run ("also here: ..." at the end, run_time.h).
+std::vector<std::string> TakeUnusedEntries();
 
 // Closes the directory; the next run of a test opens its own.
 void CloseDoorDirectory();

@@ -117,6 +117,14 @@ FileResult Refusal(int fd, struct stat& info, int flags, bool created, int direc
     return DosStatus::Ok;
 }
 
+// "'a' and as 'b'", "'a', as 'b' and as 'c'".
+std::string SpellingList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and as " : ", as ") + QuotedIfNeeded(names[i]);
+    return list;
+}
+
 int Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Walks the link at `where.name`: the place the file lies in and the owners
@@ -154,7 +162,8 @@ FileResult LocateFile(const std::string& path, FileLocation& where) {
     if (std::string name; DoorFileName(path, name)) {
         // Its entry in any letter case is as long as the name: no listing to know the length.
         if (DoorDirectoryPath().size() + name.size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
-        if (FileResult found = FindDoorEntry(name, where.name); found != DosStatus::Ok) return found;
+        if (std::vector<std::string> several; !FindDoorEntry(name, where.name, several))
+            return Denied("here as " + SpellingList(several) + ": name the one to use " + QuotedIfNeeded(name));
         where.directory = Duplicate(DoorDirectoryDescriptor());
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
         return DosStatus::Ok;
