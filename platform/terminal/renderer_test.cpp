@@ -924,6 +924,23 @@ Frame BlankFrame(std::uint8_t attr) {
     return frame;
 }
 
+// Printed lines stop at their last cell that is not a blank, whatever its
+// colour: what follows on a narrower terminal would wrap onto a line of its own.
+TEST(RenderScreenLines, EachRowEndsAtItsLastFilledCellThenResetsAndEnds) {
+    TerminalProfile profile;
+    profile.colours = ColourLevel::Sixteen;
+    Frame frame = BlankFrame(0x07);
+    Fill(frame, 6, 21, 6, 21, '1', 0x0E);
+    Fill(frame, 8, 21, 9, 21, 'x', 0x01);
+    Fill(frame, 10, 21, 80, 21, ' ', 0x40);  // blanks on red to the end
+    Fill(frame, 80, 22, 80, 22, 'z', 0x07);
+    const std::string grey = AttributeSgr(0x07, profile.colours);
+    EXPECT_EQ(RenderScreenLines(frame, profile, 21, 23),
+              grey + "     " + AttributeSgr(0x0E, profile.colours) + "1" + grey + " " +
+                  AttributeSgr(0x01, profile.colours) + "xx\x1b[0m\r\n" + grey + std::string(79, ' ') +
+                  "z\x1b[0m\r\n\x1b[0m\r\n");
+}
+
 // The closing screen: five lines and an empty one over a light grey clear,
 // the cursor at the start of the row below.
 Frame ClosingLikeFrame() {
