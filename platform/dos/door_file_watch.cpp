@@ -13,6 +13,7 @@
 
 #include "platform/dos/save_lock.h"
 #include "platform/dos/start_state.h"
+#include "platform/files/door_directory.h"
 #include "platform/files/door_file_name.h"
 #include "platform/files/file_open.h"
 
@@ -91,11 +92,25 @@ bool ArmDoorFileWatch() {
     watch.armed = true;
     watch.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch.fd < 0) return false;
+    // A door file lies in the door's directory, under its name in any case,
+    // which the events are matched in: no listing is needed to watch it.
     FileLocation where;
+    std::string name;
+    int directory = DoorDirectoryDescriptor();
+    if (!DoorFileName(watch.path, name) || directory < 0) {
+        if (LocateFile(watch.path, where) == DosStatus::Ok) name = where.name;
+        directory = where.directory;
+    }
     bool link = false;
-    if (LocateFile(watch.path, where) == DosStatus::Ok) {
-        if (int id = WatchDirectory(where.directory); id >= 0) AddName(id, where.name, true);
-        link = IsLink(where.directory, where.name);
+    if (directory >= 0) {
+        if (int id = WatchDirectory(directory); id >= 0) AddName(id, name, true);
+        // Only a name not there as spelled may be an entry in another case.
+        struct stat entry {};
+        std::string found;
+        if (::fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            link = S_ISLNK(entry.st_mode);
+        else if (errno == ENOENT && FindDoorEntry(name, found) == DosStatus::Ok)
+            link = IsLink(directory, found);
     }
     Release(where);
     if (watch.names.empty()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/files/door_directory_open.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
 
@@ -56,14 +57,17 @@ TEST(DoorFileWatch, SeesWhatMayChangeTheFileAndNothingElse) {
     }
 }
 
+// The door's directory as a run opens it, the link in another letter case.
 TEST(DoorFileWatch, AFileReachedThroughALinkIsWatchedInItsOwnDirectory) {
     MemoryHost host;
     TempDirectory dir;
     fs::create_directories(dir.path() / "door");
     fs::create_directories(dir.path() / "shared");
     dir.Write("shared/FLGPROT.CFG", {1});
-    fs::create_symlink("../shared/FLGPROT.CFG", dir.path() / "door" / "FLGPROT.CFG");
-    WatchDoorFile(dir.File("door/FLGPROT.CFG"), NoLook);
+    fs::create_symlink("../shared/FLGPROT.CFG", dir.path() / "door" / "flgprot.CFG");
+    const std::string door = dir.File("door") + "/";
+    ASSERT_EQ(OpenDoorDirectoryAt(door, door), DosStatus::Ok);
+    WatchDoorFile(door + "FLGPROT.CFG", NoLook);
     ASSERT_TRUE(ArmDoorFileWatch());
     dir.Write("shared/other.CFG", {2});
     EXPECT_FALSE(TakeDoorFileEvents());
