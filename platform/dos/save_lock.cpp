@@ -25,6 +25,10 @@
 namespace platform {
 namespace {
 
+// Nothing is ever written through the descriptors here (lock files, the saved
+// file opened to lock it, directories): a close only drops a lock or a
+// reference, and its result is not looked at.
+
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 

@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+// The input file is only read: its close loses nothing, and its result is not looked at.
+
 bool FileOrPipe(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode); }
 
 // Looked at before it is opened, so a device is never opened; the file opened
