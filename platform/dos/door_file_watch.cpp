@@ -107,9 +107,10 @@ bool ArmDoorFileWatch() {
         // Only a name not there as spelled may be an entry in another case.
         struct stat entry {};
         std::string found;
+        std::vector<std::string> several;
         if (::fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
             link = S_ISLNK(entry.st_mode);
-        else if (errno == ENOENT && FindDoorEntry(name, found) == DosStatus::Ok)
+        else if (errno == ENOENT && FindDoorEntry(name, found, several))
             link = IsLink(directory, found);
     }
     Release(where);
