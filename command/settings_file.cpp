@@ -21,7 +21,7 @@ public:
         SkipBlanks();
         Expect('{', "the file must begin with '{'");
         SkipBlanks();
-        if (!Take('}')) {
+        if (!Accept('}')) {
             do {
                 SkipBlanks();
                 Setting setting;
@@ -35,7 +35,7 @@ public:
                 if (failed) break;
                 result.settings.push_back(std::move(setting));
                 SkipBlanks();
-            } while (!failed && Take(','));
+            } while (!failed && Accept(','));
             if (!failed) Expect('}', "',' or '}' expected");
         }
         SkipBlanks();
@@ -56,14 +56,14 @@ private:
         at = text.size();
     }
 
-    bool Take(char wanted) {
+    bool Accept(char wanted) {
         if (AtEnd() || text[at] != wanted) return false;
         ++at;
         return true;
     }
 
     void Expect(char wanted, std::string_view reason) {
-        if (!Take(wanted)) Reject(reason);
+        if (!Accept(wanted)) Reject(reason);
     }
 
     void SkipBlanks() {
@@ -92,14 +92,14 @@ private:
             while (!AtEnd() && text[at] >= '0' && text[at] <= '9') ++at;
             return at > start;
         };
-        Take('-');
-        if (Take('0')) {
+        Accept('-');
+        if (Accept('0')) {
         } else if (!digits()) {
             Reject("a digit expected in the number");
         }
-        if (!failed && Take('.') && !digits()) Reject("a digit expected after the decimal point");
-        if (!failed && (Take('e') || Take('E'))) {
-            if (!Take('+')) Take('-');
+        if (!failed && Accept('.') && !digits()) Reject("a digit expected after the decimal point");
+        if (!failed && (Accept('e') || Accept('E'))) {
+            if (!Accept('+')) Accept('-');
             if (!digits()) Reject("a digit expected in the exponent");
         }
         return std::string(text.substr(begin, at - begin));
@@ -122,7 +122,7 @@ private:
         if (!code) return Reject("four hex digits expected after \\u");
         if (*code >= 0xDC00 && *code <= 0xDFFF) return Reject("a \\u escape of a lone low surrogate");
         if (*code >= 0xD800 && *code <= 0xDBFF) {
-            if (!Take('\\') || !Take('u')) return Reject("a \\u escape of a high surrogate without its low one");
+            if (!Accept('\\') || !Accept('u')) return Reject("a \\u escape of a high surrogate without its low one");
             std::optional<std::uint32_t> low = Hex4();
             if (!low || *low < 0xDC00 || *low > 0xDFFF) return Reject("a \\u escape of a high surrogate without its low one");
             *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
@@ -132,7 +132,7 @@ private:
 
     std::string String() {
         std::string out;
-        Take('"');
+        Accept('"');
         for (;;) {
             if (AtEnd()) {
                 Reject("a string without its closing '\"'");
