@@ -31,7 +31,7 @@ namespace {
 
 // The field's value of a new file in its bytes: a number little-endian, the rest of its bytes 0.
 void PutNewValue(const RecordField& field, std::span<std::uint8_t> record) {
-    const auto bits = static_cast<std::uint16_t>(field.fallback);
+    const auto bits = static_cast<std::uint16_t>(field.newFileValue);
     for (std::size_t i = 0; i < field.width; ++i)
         record[field.offset + i] = i < sizeof bits ? static_cast<std::uint8_t>(bits >> (8 * i)) : std::uint8_t{0};
 }

@@ -76,7 +76,7 @@ struct RecordField {
     ScreenCell labelCell;
     ScreenCell valueCell;
     int lowest, highest;     // the editor's range
-    int fallback;            // the value of a new file
+    int newFileValue;        // what a new file holds
 };
 
 namespace record_layout {
