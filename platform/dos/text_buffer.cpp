@@ -15,19 +15,6 @@ TextScreen TextBuffer = [] {
 
 BiosCursorShape CursorShape;
 
-void StoreCell(std::size_t offset, std::uint8_t ch, std::uint8_t attr) {
-    if (offset + 1 >= TextBufferBytes) return;
-    TextBuffer[offset] = ch;
-    TextBuffer[offset + 1] = attr;
-}
-
-void StoreAttribute(std::size_t offset, std::uint8_t attr) {
-    if (offset + 1 < TextBufferBytes) TextBuffer[offset + 1] = attr;
-}
-
-std::uint8_t CharAt(int x, int y) { return TextBuffer[CellOffset(x, y)]; }
-std::uint8_t AttrAt(int x, int y) { return TextBuffer[CellOffset(x, y) + 1]; }
-
 void SetBiosCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
     CursorShape.startLine = startLine;
     CursorShape.endLine = endLine;

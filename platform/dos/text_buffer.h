@@ -21,13 +21,20 @@ constexpr std::size_t CellOffset(int x, int y) {
     return static_cast<std::size_t>((y - 1) * ScreenColumns * 2 + (x - 1) * 2);
 }
 
+// Inline: drawing a screen stores thousands of cells.
 // Stores a character and attribute at a byte offset; offsets past the buffer are dropped.
-void StoreCell(std::size_t offset, std::uint8_t ch, std::uint8_t attr);
+inline void StoreCell(std::size_t offset, std::uint8_t ch, std::uint8_t attr) {
+    if (offset + 1 >= TextBufferBytes) return;
+    TextBuffer[offset] = ch;
+    TextBuffer[offset + 1] = attr;
+}
 // Stores only the attribute byte of the cell at a byte offset; past the buffer it is dropped.
-void StoreAttribute(std::size_t offset, std::uint8_t attr);
+inline void StoreAttribute(std::size_t offset, std::uint8_t attr) {
+    if (offset + 1 < TextBufferBytes) TextBuffer[offset + 1] = attr;
+}
 
-std::uint8_t CharAt(int x, int y);
-std::uint8_t AttrAt(int x, int y);
+inline std::uint8_t CharAt(int x, int y) { return TextBuffer[CellOffset(x, y)]; }
+inline std::uint8_t AttrAt(int x, int y) { return TextBuffer[CellOffset(x, y) + 1]; }
 
 // BIOS video service 01h: the cursor's start and end scan lines. Bit 5 of the
 // start line hides the cursor.
