@@ -25,51 +25,29 @@ constexpr std::string_view LinuxDefaultCursor = "\x1b[?0c";
 constexpr auto CursorStyleFamilies = std::to_array<std::string_view>(
     {"xterm", "screen", "tmux", "rxvt", "putty", "vte", "alacritty", "foot", "kitty"});
 
-struct TerminfoKey {
-    const char* name;
-    std::uint8_t scanCode;
-};
-
-constexpr auto TerminfoKeys = std::to_array<TerminfoKey>({
-    {"kcuu1", ScanUp}, {"kcud1", ScanDown}, {"kcub1", ScanLeft}, {"kcuf1", ScanRight},
-    {"khome", ScanHome}, {"kend", ScanEnd}, {"kich1", ScanInsert}, {"kdch1", ScanDelete},
-    {"kpp", ScanPageUp}, {"knp", ScanPageDown}, {"kcbt", ScanShiftTab},
-    {"kf1", ScanF1}, {"kf2", ScanF2}, {"kf3", ScanF3}, {"kf4", ScanF4}, {"kf5", ScanF5}, {"kf6", ScanF6},
-    {"kf7", ScanF7}, {"kf8", ScanF8}, {"kf9", ScanF9}, {"kf10", ScanF10}, {"kf11", ScanF11}, {"kf12", ScanF12},
-});
-
+// A string of the entry and where it goes. The entry's standard strings are
+// read through term.h's variables, which setupterm has set: a tigetstr call
+// searches the names for each.
 struct StringField {
-    const char* name;
+    const char* value;
     std::string TerminalCapabilities::*member;
 };
 
-// The plain strings; Ss takes a parameter and is read on its own.
-constexpr auto StringFields = std::to_array<StringField>({
-    {"cup", &TerminalCapabilities::cursorAddress},
-    {"cnorm", &TerminalCapabilities::cursorNormal},
-    {"civis", &TerminalCapabilities::cursorInvisible},
-    {"cvvis", &TerminalCapabilities::cursorVisible},
-    {"Se", &TerminalCapabilities::cursorStyleReset},
-    {"smacs", &TerminalCapabilities::enterLineDrawing},
-    {"rmacs", &TerminalCapabilities::exitLineDrawing},
-    {"acsc", &TerminalCapabilities::lineDrawingChars},
-    {"enacs", &TerminalCapabilities::enableLineDrawing},
-    {"smcup", &TerminalCapabilities::enterFullScreen},
-    {"rmcup", &TerminalCapabilities::exitFullScreen},
-    {"smkx", &TerminalCapabilities::enterKeypad},
-    {"rmkx", &TerminalCapabilities::exitKeypad},
-    {"sgr0", &TerminalCapabilities::resetAttributes},
-    {"clear", &TerminalCapabilities::clearScreen},
-    {"el", &TerminalCapabilities::eraseToLineEnd},
-});
+struct TerminfoKey {
+    const char* value;
+    std::uint8_t scanCode;
+};
 
-// tigetstr gives a null pointer for an absent string and (char*)-1 for a name
-// that is no string capability.
-std::string StringCapability(const char* name) {
-    const char* value = tigetstr(name);
+// The value of a string capability, without its padding: absent (a null
+// pointer) and cancelled ((char*)-1) are empty.
+std::string StringValue(const char* value) {
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
     return WithoutPadding(value);
 }
+
+// An extended string, which only tigetstr finds: it gives a null pointer for
+// an absent string and (char*)-1 for a name that is no string capability.
+std::string ExtendedStringCapability(const char* name) { return StringValue(tigetstr(name)); }
 
 int NumberCapability(const char* name) {
     int value = tigetnum(name);
@@ -138,7 +116,26 @@ void UnloadTerminfo() {
 
 TerminalCapabilities ReadTerminalCapabilities() {
     TerminalCapabilities capabilities;
-    for (const StringField& field : StringFields) capabilities.*field.member = StringCapability(field.name);
+    // The plain strings; Ss takes a parameter and is read on its own.
+    const auto fields = std::to_array<StringField>({
+        {cursor_address, &TerminalCapabilities::cursorAddress},
+        {cursor_normal, &TerminalCapabilities::cursorNormal},
+        {cursor_invisible, &TerminalCapabilities::cursorInvisible},
+        {cursor_visible, &TerminalCapabilities::cursorVisible},
+        {enter_alt_charset_mode, &TerminalCapabilities::enterLineDrawing},
+        {exit_alt_charset_mode, &TerminalCapabilities::exitLineDrawing},
+        {acs_chars, &TerminalCapabilities::lineDrawingChars},
+        {ena_acs, &TerminalCapabilities::enableLineDrawing},
+        {enter_ca_mode, &TerminalCapabilities::enterFullScreen},
+        {exit_ca_mode, &TerminalCapabilities::exitFullScreen},
+        {keypad_xmit, &TerminalCapabilities::enterKeypad},
+        {keypad_local, &TerminalCapabilities::exitKeypad},
+        {exit_attribute_mode, &TerminalCapabilities::resetAttributes},
+        {clear_screen, &TerminalCapabilities::clearScreen},
+        {clr_eol, &TerminalCapabilities::eraseToLineEnd},
+    });
+    for (const StringField& field : fields) capabilities.*field.member = StringValue(field.value);
+    capabilities.cursorStyleReset = ExtendedStringCapability("Se");
     capabilities.colours = NumberCapability("colors");
     capabilities.columnCount = NumberCapability("cols");
     capabilities.lineCount = NumberCapability("lines");
@@ -155,9 +152,16 @@ TerminalCapabilities ReadTerminalCapabilities() {
 }
 
 std::vector<KeySequence> TerminfoKeySequences() {
+    const auto terminfoKeys = std::to_array<TerminfoKey>({
+        {key_up, ScanUp}, {key_down, ScanDown}, {key_left, ScanLeft}, {key_right, ScanRight},
+        {key_home, ScanHome}, {key_end, ScanEnd}, {key_ic, ScanInsert}, {key_dc, ScanDelete},
+        {key_ppage, ScanPageUp}, {key_npage, ScanPageDown}, {key_btab, ScanShiftTab},
+        {key_f1, ScanF1}, {key_f2, ScanF2}, {key_f3, ScanF3}, {key_f4, ScanF4}, {key_f5, ScanF5}, {key_f6, ScanF6},
+        {key_f7, ScanF7}, {key_f8, ScanF8}, {key_f9, ScanF9}, {key_f10, ScanF10}, {key_f11, ScanF11}, {key_f12, ScanF12},
+    });
     std::vector<KeySequence> keys;
-    for (const TerminfoKey& key : TerminfoKeys) {
-        std::string bytes = StringCapability(key.name);
+    for (const TerminfoKey& key : terminfoKeys) {
+        std::string bytes = StringValue(key.value);
         if (!bytes.empty()) keys.push_back({bytes, {0, key.scanCode}});
     }
     return keys;
