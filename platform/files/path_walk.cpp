@@ -73,7 +73,7 @@ int WalkPath(int start, std::string_view path, ReachedName& reached) {
             return Abandon(current, error);
         }
         if (S_ISLNK(info.st_mode)) {
-            std::array<char, PATH_MAX + 1> target{};
+            std::array<char, PATH_MAX + 1> target;  // only the bytes readlinkat gives are read
             ssize_t length = ::readlinkat(fd, "", target.data(), PATH_MAX);
             int error = errno;
             ::close(fd);
@@ -110,10 +110,10 @@ int WalkPath(int start, std::string_view path, ReachedName& reached) {
 }
 
 std::optional<std::string> CurrentDirectory() {
-    std::string buffer(PATH_MAX + 1, '\0');
+    // On the stack and not cleared: a string of PATH_MAX would fill a heap page with zeros.
+    std::array<char, PATH_MAX + 1> buffer;
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
+    return std::string(buffer.data());
 }
 
 }  // namespace platform
