@@ -65,7 +65,7 @@ void WatchWhereTheSaveGoes() {
     OpenResult directory = OpenSaveDirectory(watch.path, shown, name);
     if (directory.fd < 0) return;
     if (int id = WatchDirectory(directory.fd); id >= 0) AddName(id, name, false);
-    ::close(directory.fd);
+    ::close(directory.fd);  // only looked through
 }
 
 bool Names(const inotify_event& event, bool& doorEntry) {
@@ -115,7 +115,7 @@ bool ArmDoorFileWatch() {
     }
     Release(where);
     if (watch.names.empty()) {
-        ::close(watch.fd);
+        ::close(watch.fd);  // an inotify descriptor: its close only drops the watches
         watch.fd = -1;
         return false;
     }

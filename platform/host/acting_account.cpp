@@ -76,7 +76,10 @@ bool ActAsDirectoryOwner(const struct stat& directory, std::string& error) {
     }
     // The kernel makes a process that changed identity undumpable; keep it so,
     // so the account cannot trace what root started.
-    ::prctl(PR_SET_DUMPABLE, 0);
+    if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
+        error = who + Failed("prctl");
+        return false;
+    }
     MarkActingAsDirectoryOwner();
     return true;
 }

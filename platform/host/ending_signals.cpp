@@ -17,6 +17,8 @@ void EndProcess(int exitCode) {
     ::_exit(exitCode);
 }
 
+// sigfillset and sigprocmask fail only on a bad set or way, and these are fixed:
+// their results are not looked at.
 void HoldEverySignal() {
     if (holds++ > 0) return;
     sigset_t all;

@@ -47,6 +47,8 @@ void OnCrashSignal(int signal) {
 
 }  // namespace
 
+// sigaction fails only on a signal that cannot be caught, and these can all be:
+// its results are not looked at.
 void InstallScriptHost() {
     InstallMachine(scriptHost);
     struct sigaction ending {};
