@@ -14,14 +14,10 @@ namespace screen {
 std::uint8_t StoredCursorStart = 0;
 std::uint8_t StoredCursorEnd = 0;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     StoredCursorStart = 0;
     StoredCursorEnd = 0;
 });
-
-}  // namespace
 
 namespace {
 

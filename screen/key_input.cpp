@@ -9,14 +9,10 @@ namespace screen {
 std::uint8_t LastKey = 0;
 std::uint8_t FieldNavKeys = 0;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     LastKey = 0;
     FieldNavKeys = 0;
 });
-
-}  // namespace
 
 namespace {
 

@@ -9,13 +9,9 @@ namespace screen {
 
 std::uint8_t ScreenAttr = 0;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     ScreenAttr = 0;
 });
-
-}  // namespace
 
 namespace {
 

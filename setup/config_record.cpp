@@ -15,8 +15,6 @@ std::string SetupDir;
 std::string ConfigPath;
 platform::IoFailure ConfigReadFailure;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     LastUserConfig = {};
     LastUserConfigRead = {};
@@ -24,8 +22,6 @@ namespace {
     ConfigPath.clear();
     ConfigReadFailure = {};
 });
-
-}  // namespace
 
 namespace {
 

@@ -15,16 +15,12 @@ ProtocolRecords ProtocolTableRead{};
 platform::IoFailure ProtocolReadFailure;
 std::optional<platform::FileIdentity> ProtocolFileMade;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     ProtocolTable = {};
     ProtocolTableRead = {};
     ProtocolReadFailure = {};
     ProtocolFileMade.reset();
 });
-
-}  // namespace
 
 TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
 

@@ -18,8 +18,6 @@ bool AnsiBlink = false;
 std::uint8_t AnsiSavedColumn = 0;
 std::uint8_t AnsiSavedRow = 0;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     AnsiFg = 0;
     AnsiBg = 0;
@@ -28,8 +26,6 @@ namespace {
     AnsiSavedColumn = 0;
     AnsiSavedRow = 0;
 });
-
-}  // namespace
 
 namespace {
 

@@ -14,15 +14,11 @@ std::string ThisNode;
 bool DebugMode = false;
 std::string ProgramDir;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     ThisNode.clear();
     DebugMode = false;
     ProgramDir.clear();
 });
-
-}  // namespace
 
 namespace {
 

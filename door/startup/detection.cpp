@@ -16,8 +16,6 @@ std::string DosVersionText;
 bool DesqViewPresent = false;
 std::string NovellText;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     AdapterSegment = 0;
     VideoSegment = 0;
@@ -26,8 +24,6 @@ namespace {
     DesqViewPresent = false;
     NovellText.clear();
 });
-
-}  // namespace
 
 namespace {
 

@@ -17,13 +17,9 @@ namespace door {
 
 bool FileSharing = false;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     FileSharing = false;
 });
-
-}  // namespace
 
 namespace {
 

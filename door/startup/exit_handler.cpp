@@ -7,13 +7,9 @@ namespace door {
 
 platform::ExitProcedure SavedExitProc = nullptr;
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     SavedExitProc = nullptr;
 });
-
-}  // namespace
 
 void InstallDoorExitHandler() {
     SavedExitProc = platform::ExitProc;

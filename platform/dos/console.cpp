@@ -106,10 +106,6 @@ void ResetConsole() {
     cursorY = 1;
 }
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = ResetAtEachStart(ResetConsole);
-
-}  // namespace
 
 }  // namespace platform

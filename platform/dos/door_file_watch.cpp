@@ -129,11 +129,7 @@ void EndDoorFileWatch() {
     watch = DoorFileWatch{};
 }
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = ResetAtEachStart(EndDoorFileWatch);
-
-}  // namespace
 
 int DoorFileWatchDescriptor() { return watch.fd; }
 

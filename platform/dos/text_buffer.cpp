@@ -30,10 +30,6 @@ void ResetTextScreen() {
     CursorShape = BiosCursorShape{};
 }
 
-namespace {
-
 [[maybe_unused]] const bool resetAtStart = ResetAtEachStart(ResetTextScreen);
-
-}  // namespace
 
 }  // namespace platform
