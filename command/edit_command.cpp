@@ -7,6 +7,7 @@
 #include "command/edit_text.h"
 #include "command/program_options.h"
 #include "command/settings_file.h"
+#include "platform/dos/dos_files.h"
 #include "platform/files/input_file.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
@@ -42,6 +43,9 @@ CommandResult Ended(const EditorServices& services, int exitCode, std::string li
 CommandResult EditConfiguration(const ProgramOptions& options, const EditorServices& services) {
     if (std::optional<CommandResult> refused = RefusedDoorArguments(options)) return *refused;
     ReadBothFiles();
+    // Both files' lines are offered: the editor opens only where both saves could be made.
+    platform::RequireSavable(setup::ConfigPath);
+    platform::RequireSavable(setup::ProtocolPath());
     const std::string written = EditText(setup::ConfigPath, setup::ProtocolPath());
     const SettingsFile writtenSettings = ReadSettingsFile(written);
     std::string error;

@@ -13,7 +13,8 @@ namespace command {
 // (`services`), runs the editor on it and, when it ends well,
 // saves the changed lines as --set would; lines it cannot take are named and
 // the sysop chooses between editing again and quitting. Nothing is saved when
-// the editor fails, nothing changed or the sysop quits.
+// the editor fails, nothing changed or the sysop quits. Stops before the
+// editor runs where either file could not be saved (RequireSavable).
 CommandResult EditConfiguration(const ProgramOptions& options, const EditorServices& services);
 
 }  // namespace command

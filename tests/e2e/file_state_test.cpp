@@ -2,7 +2,7 @@
 // program may meet — unreadable, read-only, not the acting account's, not a
 // file, missing where no save could make it, or failing to read at the start
 // or at the save — under each action
-// (the setup screen, the protocol list, --show, --set). Only a missing file
+// (the setup screen, the protocol list, --show, --set, --edit). Only a missing file
 // the save can make reads as the defaults; every other failure stops the
 // action with its status, before a screen shows anything where it is known at
 // the start, and leaves
@@ -30,7 +30,13 @@ enum class Action {
     Protocols,  // the protocol list (qzt), then Esc
     Show,       // --show
     Set,        // --set of one field of the file
+    Edit,       // --edit, the editor changing a field of lastuser.CFG
 };
+
+// --edit's editor: says on the terminal that it ran, and changes colour.name.
+const std::string Editor =
+    "VISUAL=sh -c 'echo the editor ran; sed -i \"s/^colour.name=.*/colour.name=12/\" \"$1\"' sh";
+constexpr const char* EditorRan = "the editor ran";
 
 // The file holds values of its own everywhere, none of them the defaults.
 const Bytes StoredConfig = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
@@ -101,6 +107,8 @@ std::vector<std::string> OnAReadOnlyMount(const ProgramDirectory& home) {
 const std::string CannotMakeIt =
     "not there, and uid 12345, the account this run acts as, cannot make a file in the door directory: "
     "chmod u+w {directory} to make the file";
+const std::string OwnRunCannotMakeIt =
+    "not there, and uid 12345 cannot make a file in the door directory: chmod u+w {directory} to make the file";
 const std::string DanglingLink =
     "a symbolic link to a missing file, which no save makes: make the file it leads to, or remove the link";
 
@@ -161,6 +169,26 @@ const std::vector<Row> Rows = {
     {.name = "FLGPROT.CFG a symbolic link to a missing file, the protocol list", .file = ProtocolName,
      .prepare = LinkToAMissingFile(ProtocolName), .action = Action::Protocols, .stopsAtStart = true, .code = 5,
      .cause = DanglingLink},
+    // --edit opens the editor only where both files' saves could be made.
+    {.name = "lastuser.CFG read-only, --edit", .file = ConfigName,
+     .prepare = [](const ProgramDirectory& home) { ::chmod(home.File(ConfigName).c_str(), 0444); },
+     .action = Action::Edit, .stopsAtStart = true, .code = 5,
+     .cause = "read-only: chmod u+w {file} to edit it, or --show to read it"},
+    {.name = "FLGPROT.CFG read-only, --edit", .file = ProtocolName,
+     .prepare = [](const ProgramDirectory& home) { ::chmod(home.File(ProtocolName).c_str(), 0444); },
+     .action = Action::Edit, .stopsAtStart = true, .code = 5,
+     .cause = "read-only: chmod u+w {file} to edit it, or --show to read it"},
+    {.name = "lastuser.CFG missing where bbs cannot make it, bbs's --edit", .file = ConfigName,
+     .prepare = MissingInAClosedBbsDirectory(ConfigName),
+     .wrapper = [](const ProgramDirectory& home) { return AsUser(home, BbsUser, BbsGroup); },
+     .action = Action::Edit, .stopsAtStart = true, .code = 5, .cause = OwnRunCannotMakeIt},
+    {.name = "lastuser.CFG missing on a read-only mount, --edit", .file = ConfigName,
+     .prepare = MissingFromTheDirectory, .wrapper = OnAReadOnlyMount, .action = Action::Edit, .stopsAtStart = true,
+     .code = 5,
+     .cause = "not there, and the door directory is on a read-only filesystem: mount it read-write to make the file"},
+    {.name = "lastuser.CFG a symbolic link to a missing file, --edit", .file = ConfigName,
+     .prepare = LinkToAMissingFile(ConfigName), .action = Action::Edit, .stopsAtStart = true, .code = 5,
+     .cause = DanglingLink},
 };
 
 std::vector<std::string> ArgumentsOf(const Row& row) {
@@ -171,6 +199,7 @@ std::vector<std::string> ArgumentsOf(const Row& row) {
     case Action::Set:
         return row.file == ConfigName ? std::vector<std::string>{"--set", "colour.name=12"}
                                       : std::vector<std::string>{"--set", "protocol.1.name=Z"};
+    case Action::Edit: return {"--edit"};
     }
     return {};
 }
@@ -225,6 +254,7 @@ TEST(FileStates, OnlyAMissingFileReadsAsTheDefaultsAndNothingElseIsWrittenOver) 
         options.captureStderr = true;
         // A sanitizer build's leak check at the end cannot work under strace's ptrace.
         options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        if (row.action == Action::Edit) options.environment.push_back(Editor);
         attempt.pty = std::make_unique<PtySession>(options);
     }
     for (Attempt& attempt : attempts) {
@@ -257,6 +287,7 @@ TEST(FileStates, OnlyAMissingFileReadsAsTheDefaultsAndNothingElseIsWrittenOver) 
         if (row.stopsAtStart) {
             EXPECT_FALSE(attempt.pty->ShowsText("Press ESC to save")) << attempt.pty->ScreenText();
             EXPECT_FALSE(attempt.pty->ShowsText("Protocol-listing")) << attempt.pty->ScreenText();
+            EXPECT_FALSE(attempt.pty->ShowsText(EditorRan)) << attempt.pty->ScreenText();
         }
     }
 }
