@@ -18,6 +18,7 @@
 #include "setup/file_notes.h"
 #include "command/preview_print.h"
 #include "setup/protocol_table.h"
+#include "setup/screen_save_wait.h"
 
 namespace command {
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
+constexpr std::string_view UnsavedChanges = "this run's changes, not saved; this command makes them:";
 
 void FindFiles() {
     setup::SetConfigDefaults();
@@ -223,12 +225,25 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
     std::vector<std::string> saved;
     if (record) saved.push_back(setup::ConfigPath);
     if (protocols) saved.push_back(setup::ProtocolPath());
+    const auto store = [&checked] {
+        for (const setup::ConfigField* field : checked.reset) StoreDefault(*field);
+        for (const auto& [field, value] : checked.values) StoreFieldValue(*field, value);
+    };
+    // Changes made on files read before (--edit's) are printed as a command
+    // when the save stops, so that nothing the sysop typed is lost.
+    if (!readUnderLock) {
+        store();
+        platform::NoteForAStop(setup::ChangesAsSetLines({setup::ConfigFileId::Record, setup::ConfigFileId::Protocols},
+                                                        UnsavedChanges));
+    }
     platform::SaveLock lock(saved);
-    if (readUnderLock) ReadFiles(record, protocols);
-    for (const setup::ConfigField* field : checked.reset) StoreDefault(*field);
-    for (const auto& [field, value] : checked.values) StoreFieldValue(*field, value);
+    if (readUnderLock) {
+        ReadFiles(record, protocols);
+        store();
+    }
     if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
     if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
+    platform::NoteForAStop({});
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }
 

@@ -47,7 +47,9 @@ CheckedChanges CheckChanges(std::span<const std::string> assignments, const Assi
 // save lock; a field another program saved meanwhile (since the files were
 // read) is kept or overridden with a note. Pre: the files were found and read
 // (ReadFiles of the files the changes touch), unless `readUnderLock`: then
-// they are found and read here, under the lock.
+// they are found and read here, under the lock. Where they were read before,
+// a save that stops prints the changes after its report as a command that
+// makes them.
 CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock);
 // Finds both files and reads them, for a command that shows and then saves.
 void ReadBothFiles();

@@ -14,7 +14,8 @@ namespace command {
 // saves the changed lines as --set would; lines it cannot take are named and
 // the sysop chooses between editing again and quitting. Nothing is saved when
 // the editor fails, nothing changed or the sysop quits. Stops before the
-// editor runs where either file could not be saved (RequireSavable).
+// editor runs where either file could not be saved (RequireSavable); a save
+// that stops after it prints the changes as a --set command.
 CommandResult EditConfiguration(const ProgramOptions& options, const EditorServices& services);
 
 }  // namespace command

@@ -37,11 +37,11 @@ std::span<const std::uint8_t> Image(ConfigFileId file) {
 
 }  // namespace
 
-std::vector<std::string> ChangesAsSetLines(ConfigFileId file) {
-    const std::span<const std::uint8_t> read = ReadCopy(file), now = Image(file);
+std::vector<std::string> ChangesAsSetLines(std::initializer_list<ConfigFileId> files, std::string_view lead) {
     std::vector<std::string> sets;
     for (const ConfigField& field : ConfigFields()) {
-        if (field.file != file || ReadOnlyField(field)) continue;
+        if (std::find(files.begin(), files.end(), field.file) == files.end() || ReadOnlyField(field)) continue;
+        const std::span<const std::uint8_t> read = ReadCopy(field.file), now = Image(field.file);
         FieldBytes bytes = StoredBytes(field);
         if (std::equal(read.begin() + static_cast<std::ptrdiff_t>(bytes.offset),
                        read.begin() + static_cast<std::ptrdiff_t>(bytes.offset + bytes.size),
@@ -54,7 +54,7 @@ std::vector<std::string> ChangesAsSetLines(ConfigFileId file) {
     std::string directory = platform::DoorDirectoryPath();
     if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     sets.insert(sets.begin(), "lastuser-setup -C " + ShellWord(directory) + " \\");
-    sets.insert(sets.begin(), "lastuser-setup: this run's changes, to be made once the other run's save is done:");
+    sets.insert(sets.begin(), "lastuser-setup: " + std::string(lead));
     return sets;
 }
 
@@ -62,7 +62,7 @@ platform::LockPatience ScreenSavePatience(ConfigFileId file, int row) {
     platform::LockPatience patience;
     patience.limit = std::nullopt;
     patience.held = [file, row] {
-        platform::NoteForAQuit(ChangesAsSetLines(file));
+        platform::NoteForAQuit(ChangesAsSetLines({file}));
         platform::TextColor(NoticeColour);
         platform::TextBackground(NoticeBackground);
         platform::GotoXY(1, row);

@@ -17,17 +17,17 @@ TEST_F(ProtocolFile, TheChangesOfARunLeftWhileWaitingAreACommandThatMakesThem) {
     const std::string directory = dir.path().string();
     ASSERT_EQ(platform::OpenDoorDirectoryAt(directory + "/", directory + "/").status, platform::DosStatus::Ok);
     ReadProtocols();
-    EXPECT_TRUE(ChangesAsSetLines(ConfigFileId::Protocols).empty()) << "nothing changed, nothing to say";
+    EXPECT_TRUE(ChangesAsSetLines({ConfigFileId::Protocols}).empty()) << "nothing changed, nothing to say";
     ProtocolEntryAt(2).Name = "Don't stop";
     ProtocolEntryAt(3).UploadCmd = "rz";
-    EXPECT_EQ(ChangesAsSetLines(ConfigFileId::Protocols),
+    EXPECT_EQ(ChangesAsSetLines({ConfigFileId::Protocols}),
               (std::vector<std::string>{
                   "lastuser-setup: this run's changes, to be made once the other run's save is done:",
                   "lastuser-setup -C " + directory + " \\",
                   "  --set 'protocol.2.name=Don'\\''t stop' \\",
                   "  --set protocol.3.upload=rz",
               }));
-    EXPECT_TRUE(ChangesAsSetLines(ConfigFileId::Record).empty()) << "the other file's fields are not this one's";
+    EXPECT_TRUE(ChangesAsSetLines({ConfigFileId::Record}).empty()) << "the other file's fields are not this one's";
 }
 
 }  // namespace

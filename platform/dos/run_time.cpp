@@ -18,12 +18,14 @@ namespace {
 std::vector<std::string> endNotes;
 ExitProcedure quitTakeBack = nullptr;
 std::vector<std::string> quitNotes;
+std::vector<std::string> stopNotes;
 
 [[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
     ExitProc = nullptr;
     endNotes.clear();
     quitTakeBack = nullptr;
     quitNotes.clear();
+    stopNotes.clear();
 });
 
 // The notes, then the report; the host ends the last line.
@@ -32,6 +34,13 @@ std::string EndReport(std::string_view report) {
     for (const std::string& note : TakeEndNotes()) text += "lastuser-setup: " + note + "\n";
     if (report.empty() && !text.empty()) text.pop_back();
     return text + std::string(report);
+}
+
+// A stop's report, then what the run was saving.
+std::string StopReport(std::string_view report) {
+    std::string text = EndReport(report);
+    for (const std::string& line : std::exchange(stopNotes, {})) text += "\n" + line;
+    return text;
 }
 
 }  // namespace
@@ -59,6 +68,8 @@ void StopByQuitKey(int exitCode, std::string_view report) {
 
 void NoteForAQuit(std::vector<std::string> lines) { quitNotes = std::move(lines); }
 
+void NoteForAStop(std::vector<std::string> lines) { stopNotes = std::move(lines); }
+
 std::string QuitReport() {
     std::string report = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
     for (const std::string& line : quitNotes) report += "\n" + line;
@@ -82,7 +93,7 @@ void Halt(int exitCode) {
 
 void StopWithReport(int exitCode, std::string_view report) {
     RunExitChain();
-    CurrentMachine().End(exitCode, EndReport(report));
+    CurrentMachine().End(exitCode, StopReport(report));
     __builtin_unreachable();
 }
 
@@ -93,7 +104,7 @@ void RunError(DosStatus status, std::string_view fileName, std::string_view caus
                          std::string(StatusMeaning(status)) + ")";
     if (!fileName.empty()) report += ": " + QuotedIfNeeded(fileName);
     if (!cause.empty()) report += " (" + std::string(cause) + ")";
-    CurrentMachine().End(number, EndReport(report));
+    CurrentMachine().End(number, StopReport(report));
     __builtin_unreachable();
 }
 

@@ -54,6 +54,11 @@ void NoteForAQuit(std::vector<std::string> lines);
 // Ctrl-\): nothing was saved", then those lines.
 std::string QuitReport();
 
+// Lines that a stop (RunError, StopWithReport) prints after its report: what
+// the run was saving when it stopped, so that nothing typed is lost. Each call
+// replaces the lines before; none clears them.
+void NoteForAStop(std::vector<std::string> lines);
+
 // Runs the chain without ending; for the host's own ends (signals) and tests.
 void RunExitChain();
 

@@ -67,7 +67,8 @@ protected:
 
     std::uint8_t Place() const { return home.Read(ConfigName).value_or(Bytes(ConfigSize, 0xEE))[PlaceByte]; }
 
-    ProgramDirectory home;
+    // The program that waits 1 second for another run's lock, as a script's 5.
+    ProgramDirectory home{SHORT_LOCK_WAIT_PATH};
 };
 
 TEST_F(Edit, TheChangedLinesAreSavedAndNothingElse) {
@@ -170,6 +171,55 @@ TEST_F(Edit, WhatAnotherProgramSavedMeanwhileIsKeptAndSaid) {
     Bytes record = DefaultConfig();
     record[1] = 4, record[2] = 14, record[3] = 5;
     EXPECT_EQ(home.Read(ConfigName), record);
+}
+
+// A save that cannot be made once the editor ran keeps its status and prints
+// the edit's changes as a command, which a shell then takes whole. --edit
+// gives up on another run's lock as a script does.
+TEST_F(Edit, ASaveThatFailsPrintsTheChangesAsACommandThatMakesThem) {
+    struct Case {
+        const char* name;
+        std::string meanwhile;  // done by the editor after its edit
+        int exitCode;
+        std::string report;
+        std::string mend;  // what makes the save possible again
+    };
+    const std::string lock = home.File(".lastuser-setup.lock");
+    const std::string config = home.File(ConfigName);
+    const std::vector<Case> cases = {
+        {"another run holds the lock", "flock " + lock + " -c 'touch " + lock + ".held; sleep 3' </dev/null >/dev/null 2>&1 & "
+                                       "while [ ! -e " + lock + ".held ]; do sleep 0.01; done",
+         75, home.File("").substr(0, home.File("").size() - 1) + " is locked by another run; gave up after 1 second, nothing written",
+         "while ! flock -n " + lock + " true; do sleep 0.05; done"},
+        {"lastuser.CFG made read-only", "chmod 444 " + config, 5,
+         "runtime error 5 (access denied): " + config + " (read-only)",
+         "chmod 644 " + config},
+    };
+    const Bytes before = *home.Read(ConfigName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.Write(ConfigName, before);
+        std::filesystem::remove(home.File(ProtocolName));
+        std::filesystem::remove(lock + ".held");
+        PtySession pty = Start("sed -i -e 's/^colour.place=.*/colour.place=yellow/' "
+                               "-e \"s/^protocol.2.name=.*/protocol.2.name=Don't stop/\" \"$1\"; " + c.meanwhile);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), c.exitCode));
+        const std::string command = "lastuser-setup -C " + home.File("").substr(0, home.File("").size() - 1) +
+                                    " \\\n  --set 'colour.place=14 yellow' \\\n  --set 'protocol.2.name=Don'\\''t stop'";
+        EXPECT_EQ(pty.Stderr(), "lastuser-setup: " + c.report +
+                                    "\nlastuser-setup: this run's changes, not saved; this command makes them:\n" +
+                                    command + "\n");
+        EXPECT_EQ(home.Read(ConfigName), before) << "nothing saved";
+        ExpectPrivateAndGone(1);
+        std::filesystem::remove(Note());
+
+        ASSERT_EQ(std::system(c.mend.c_str()), 0);
+        e2e::DetachedResult pasted = e2e::RunWithoutTerminal(
+            "/bin/sh", {"-c", command}, {"PATH=" + std::filesystem::path(home.Program()).parent_path().string() + ":/usr/bin:/bin"});
+        EXPECT_EQ(pasted.status.code, 0) << pasted.err;
+        EXPECT_EQ(Place(), 14);
+        EXPECT_EQ(home.Read(ProtocolName).value_or(Bytes()).size(), ProtocolFileSize);
+    }
 }
 
 TEST_F(Edit, WithoutATerminalOrAsRootForAnotherAccountItIsRefused) {
