@@ -121,8 +121,8 @@ constexpr std::string_view Version = "lastuser-setup " LASTUSER_VERSION "\n";
 std::string DirectoryOfThisRun() {
     std::string line = "Installed program: " + platform::InstalledProgramDirectory() + "/lastuser-setup\n";
     line += "This run's files: ";
-    if (std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory())
-        return line + "none, " + problem->message + "\n";
+    if (const platform::DirectoryResult checked = platform::CheckDataDirectory(); !checked.Usable())
+        return line + "none, " + checked.cause + "\n";
     const platform::DataDirectoryChoice& choice = platform::FindDataDirectory();
     switch (choice.rule) {
         case platform::DataDirectoryRule::Chosen:
@@ -230,11 +230,11 @@ int main(int argc, char** argv) {
 
     // The check screen touches no file: the door's directory does not matter to it.
     if (options->action != command::ProgramAction::CheckTerminal) {
-        std::optional<platform::DataDirectoryProblem> problem = platform::CheckDataDirectory();
-        if (!problem) problem = platform::OpenDoorDirectory();
-        if (problem) {
-            platform::ReportOnStandardError(problem->message);
-            return problem->exitCode;
+        platform::DirectoryResult directory = platform::CheckDataDirectory();
+        if (directory.Usable()) directory = platform::OpenDoorDirectory();
+        if (!directory.Usable()) {
+            platform::ReportOnStandardError(directory.cause);
+            return directory.exitCode;
         }
     }
     if (options->action != command::ProgramAction::RunScreen && options->action != command::ProgramAction::CheckTerminal) {

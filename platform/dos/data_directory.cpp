@@ -100,25 +100,25 @@ std::string DataDirectoryShown() {
     return directory.empty() ? "." : directory;
 }
 
-std::optional<DataDirectoryProblem> CheckDataDirectory() {
+DirectoryResult CheckDataDirectory() {
     if (state.chosen) {
         int error = DirectoryError(*state.chosenPath);
-        if (error == 0) return std::nullopt;
-        return DataDirectoryProblem{NoInputExitCode,
-                                    "cannot use directory " + Quoted(*state.chosen) + ": " + std::strerror(error)};
+        if (error == 0) return {};
+        return DirectoryResult{NoInputExitCode,
+                               "cannot use directory " + Quoted(*state.chosen) + ": " + std::strerror(error)};
     }
     if (ProgramPath().empty())
-        return DataDirectoryProblem{UnknownDirectoryExitCode,
-                                    "cannot find the program's own directory; name the door's directory with --dir"};
-    return std::nullopt;
+        return DirectoryResult{UnknownDirectoryExitCode,
+                               "cannot find the program's own directory; name the door's directory with --dir"};
+    return {};
 }
 
-std::optional<DataDirectoryProblem> OpenDoorDirectory() {
+DirectoryResult OpenDoorDirectory() {
     const DataDirectoryChoice& choice = FindDataDirectory();
     FileResult opened = OpenDoorDirectoryAt(choice.directory, WholeDirectoryPath(choice.directory));
-    if (opened == DosStatus::Ok) return std::nullopt;
-    return DataDirectoryProblem{NoInputExitCode,
-                                "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + opened.cause};
+    if (opened == DosStatus::Ok) return {};
+    return DirectoryResult{NoInputExitCode,
+                           "cannot use directory " + Quoted(DataDirectoryShown()) + ": " + opened.cause};
 }
 
 }  // namespace platform

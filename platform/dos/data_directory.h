@@ -37,17 +37,21 @@ std::string DataDirectory();
 // The directory as messages name it: --dir's as the user wrote it, else as found.
 std::string DataDirectoryShown();
 
-struct DataDirectoryProblem {
-    int exitCode;
-    std::string message;  // one line for standard error
+// FileResult's sibling for the run's directory: its failures end the run with
+// an exit code that is not a DOS status (66, or 3 for an unknown directory).
+struct DirectoryResult {
+    int exitCode = 0;   // 0: the directory can be used
+    std::string cause;  // one line for standard error
+
+    bool Usable() const { return exitCode == 0; }
 };
 // Checked before anything is shown or created: a chosen directory exists and
 // can be entered, and without one the program's own path is known.
-std::optional<DataDirectoryProblem> CheckDataDirectory();
+DirectoryResult CheckDataDirectory();
 
 // Opens the directory of FindDataDirectory as the door's directory
-// (door_directory_open.h). Called once, before any file is opened; nullopt,
-// or the problem (exit 66).
-std::optional<DataDirectoryProblem> OpenDoorDirectory();
+// (door_directory_open.h). Called once, before any file is opened; usable, or
+// the problem (exit 66).
+DirectoryResult OpenDoorDirectory();
 
 }  // namespace platform

@@ -81,27 +81,27 @@ TEST_F(DataDirectoryTest, AChosenDirectoryMustExistAndBeEnterable) {
     SetProgramPath(door + "/lastuser-setup");
     for (const Row& row : rows) {
         SetChosenDataDirectory(row.chosen);
-        std::optional<DataDirectoryProblem> problem = CheckDataDirectory();
+        const DirectoryResult checked = CheckDataDirectory();
         if (row.reason.empty()) {
-            EXPECT_FALSE(problem) << row.chosen << ": " << problem->message;
+            EXPECT_TRUE(checked.Usable()) << row.chosen << ": " << checked.cause;
             continue;
         }
-        ASSERT_TRUE(problem) << row.chosen;
-        EXPECT_EQ(problem->exitCode, NoInputExitCode);
-        EXPECT_EQ(problem->message, "cannot use directory '" + row.chosen + "': " + row.reason);
+        ASSERT_FALSE(checked.Usable()) << row.chosen;
+        EXPECT_EQ(checked.exitCode, NoInputExitCode);
+        EXPECT_EQ(checked.cause, "cannot use directory '" + row.chosen + "': " + row.reason);
     }
 }
 
 TEST_F(DataDirectoryTest, WithoutAChoiceTheProgramPathMustBeKnown) {
     SetProgramPath(door + "/lastuser-setup");
-    EXPECT_FALSE(CheckDataDirectory());
+    EXPECT_TRUE(CheckDataDirectory().Usable());
     EXPECT_EQ(DataDirectory(), door + "/");
     SetProgramPath("");
-    std::optional<DataDirectoryProblem> problem = CheckDataDirectory();
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->exitCode, UnknownDirectoryExitCode);
+    const DirectoryResult unknown = CheckDataDirectory();
+    ASSERT_FALSE(unknown.Usable());
+    EXPECT_EQ(unknown.exitCode, UnknownDirectoryExitCode);
     SetChosenDataDirectory(door);
-    EXPECT_FALSE(CheckDataDirectory());
+    EXPECT_TRUE(CheckDataDirectory().Usable());
     EXPECT_EQ(DataDirectory(), door + "/");
 }
 
