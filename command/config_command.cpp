@@ -292,13 +292,14 @@ std::string FieldNameList() {
 }
 
 CommandResult SetConfigurationFrom(const std::string& path) {
-    std::string text, error;
-    switch (platform::ReadInputFile(path, text, error)) {
+    std::string text;
+    const platform::InputFileResult read = platform::ReadInputFile(path, text);
+    switch (read.status) {
     case platform::InputRead::Whole: break;
-    case platform::InputRead::Unreadable: return CommandResult{platform::NoInputExitCode, {}, {error}};
+    case platform::InputRead::Unreadable: return CommandResult{platform::NoInputExitCode, {}, {read.cause}};
     // Refused as a door file in its place would be.
     case platform::InputRead::NotAFile:
-        return CommandResult{platform::StatusNumber(platform::DosStatus::AccessDenied), {}, {error}};
+        return CommandResult{platform::StatusNumber(platform::DosStatus::AccessDenied), {}, {read.cause}};
     }
     const std::string where = path == "-" ? std::string("standard input") : platform::Quoted(path);
     SettingsFile file = ReadSettingsFile(text);

@@ -56,8 +56,9 @@ CommandResult EditConfiguration(const ProgramOptions& options, const EditorServi
         if (services.runEditor(*path, failure) != 0) return Ended(services, EditorFailedExitCode, failure + "; nothing saved");
         // Read again by its name: an editor may save a new file in its place.
         std::string edited;
-        if (platform::ReadInputFile(*path, edited, error) != platform::InputRead::Whole)
-            return Ended(services, EditorFailedExitCode, error + "; nothing saved");
+        const platform::InputFileResult read = platform::ReadInputFile(*path, edited);
+        if (read.status != platform::InputRead::Whole)
+            return Ended(services, EditorFailedExitCode, read.cause + "; nothing saved");
         const CheckedChanges checked = CheckEdited(writtenSettings, edited);
         if (checked.complaints.empty()) {
             if (checked.values.empty()) return Ended(services, 0, "nothing changed; nothing saved");

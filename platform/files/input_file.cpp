@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <utility>
 
 #include "platform/files/account_text.h"
 #include "platform/files/message_quote.h"
@@ -50,23 +51,20 @@ ssize_t ReadSome(int fd, char* into, std::size_t size) {
 
 }  // namespace
 
-InputRead ReadInputFile(const std::string& path, std::string& text, std::string& error) {
+InputFileResult ReadInputFile(const std::string& path, std::string& text) {
     const bool standardInput = path == "-";
     const std::string name = standardInput ? std::string("standard input") : Quoted(path);
     bool refused = false;
     const int fd = standardInput ? STDIN_FILENO : OpenInput(path, refused);
-    if (refused) {
-        error = "cannot read " + name + ": not a regular file or a pipe";
-        return InputRead::NotAFile;
-    }
+    if (refused) return {InputRead::NotAFile, "cannot read " + name + ": not a regular file or a pipe"};
     if (fd < 0) {
         const int failure = errno;
-        error = "cannot read " + name + ": " + ::strerror(failure);
+        std::string error = "cannot read " + name + ": " + ::strerror(failure);
         // Root's run acts as the directory's owner: a file only root may read
         // can still come through the shell's redirection, opened by root.
         if ((failure == EACCES || failure == EPERM) && ActsAsDirectoryOwner())
             error += " for " + ActingAccountText() + "; give it on standard input instead: --set-from - < " + name;
-        return InputRead::Unreadable;
+        return {InputRead::Unreadable, std::move(error)};
     }
     text.clear();
     std::array<char, 1 << 16> buffer;
@@ -78,17 +76,14 @@ InputRead ReadInputFile(const std::string& path, std::string& text, std::string&
         text.append(buffer.data(), static_cast<std::size_t>(count));
         if (text.size() > LargestInputFile) {
             if (!standardInput) ::close(fd);
-            error = "cannot read " + name + ": larger than " + std::to_string(LargestInputFile / 1024) +
-                    " KiB, too large for a settings file";
-            return InputRead::Unreadable;
+            return {InputRead::Unreadable, "cannot read " + name + ": larger than " +
+                                               std::to_string(LargestInputFile / 1024) +
+                                               " KiB, too large for a settings file"};
         }
     }
     if (!standardInput) ::close(fd);
-    if (failure != 0) {
-        error = "cannot read " + name + ": " + ::strerror(failure);
-        return InputRead::Unreadable;
-    }
-    return InputRead::Whole;
+    if (failure != 0) return {InputRead::Unreadable, "cannot read " + name + ": " + ::strerror(failure)};
+    return {};
 }
 
 }  // namespace platform

@@ -19,8 +19,14 @@ enum class InputRead : std::uint8_t {
     NotAFile,    // a device, socket or directory: refused before anything is read
 };
 
-// The whole file into `text`; otherwise the reason (e.g. "cannot read
-// 'x.json': No such file or directory"), the path quoted.
-InputRead ReadInputFile(const std::string& path, std::string& text, std::string& error);
+// FileResult's sibling for a file the user gave: what the caller tells apart
+// is whether it was read, unreadable or refused, not a DOS status.
+struct InputFileResult {
+    InputRead status = InputRead::Whole;
+    std::string cause;  // e.g. "cannot read 'x.json': No such file or directory", the path quoted
+};
+
+// The whole file into `text`; otherwise why not.
+InputFileResult ReadInputFile(const std::string& path, std::string& text);
 
 }  // namespace platform
