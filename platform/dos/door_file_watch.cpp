@@ -95,10 +95,13 @@ bool ArmDoorFileWatch() {
     // A door file lies in the door's directory, under its name in any case,
     // which the events are matched in: no listing is needed to watch it.
     FileLocation where;
+    const FileName file(watch.path);
     std::string name;
     int directory = DoorDirectoryDescriptor();
-    if (!DoorFileName(watch.path, name) || directory < 0) {
-        if (LocateFile(watch.path, where) == DosStatus::Ok) name = where.name;
+    if (file.IsDoorFile() && directory >= 0) {
+        name = file.Text();
+    } else {
+        if (LocateFile(file, where) == DosStatus::Ok) name = where.name;
         directory = where.directory;
     }
     bool link = false;

@@ -29,10 +29,9 @@ IoFailure pending;
     pending = IoFailure{};
 });
 
-bool Fail(const std::string& name, FileResult failed) {
-    std::string inDirectory;
+bool Fail(const FileName& name, FileResult failed) {
     // Whatever failed in a door directory that was removed, the missing directory is why.
-    if (DoorFileName(name, inDirectory) && DoorDirectoryRemoved())
+    if (name.IsDoorFile() && DoorDirectoryRemoved())
         failed = {DosStatus::PathNotFound, "the door directory was removed"};
     pending = {std::move(failed), WholePathOf(name)};
     return false;
@@ -106,9 +105,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 
 DosFile::~DosFile() { AbandonUnfinished(*this); }
 
-void Assign(DosFile& file, std::string_view name) {
+void Assign(DosFile& file, FileName name) {
     file = DosFile{};
-    file.name = std::string(name);
+    file.name = std::move(name);
 }
 
 void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(FileMode), OpenWay::Existing, FileState::Block); }
@@ -197,9 +196,8 @@ void Close(DosFile& file) {
     if (int error = file.handle.Close(); error != 0 && !Blocked()) Fail(file, StatusFromErrno(error, FileStep::Write));
 }
 
-void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) {
+void WriteFileImage(const FileName& path, std::span<const std::uint8_t> bytes) {
     IoCheck();
-    const std::string path(name);
     if (FileHolds(path, bytes)) return;
     FileSave save;
     if (FileResult begun = BeginSave(path, save); begun != DosStatus::Ok) Fail(path, std::move(begun));
@@ -208,9 +206,8 @@ void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes) 
     IoCheck();
 }
 
-void RequireSavable(std::string_view name) {
+void RequireSavable(const FileName& path) {
     IoCheck();
-    const std::string path(name);
     if (FileResult savable = CheckSavable(path); savable != DosStatus::Ok) Fail(path, std::move(savable));
     IoCheck();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/descriptor.h"
+#include "platform/files/file_name.h"
 #include "platform/files/file_save.h"
 #include "platform/files/file_status.h"
 
@@ -38,7 +39,7 @@ struct DosFile {
     DosFile& operator=(const DosFile&) = delete;
     ~DosFile();
 
-    std::string name;
+    FileName name;
     Descriptor handle;
     FileState state = FileState::Closed;
     // Rewrite collects the new image and Close saves it whole (file_save.h),
@@ -48,7 +49,7 @@ struct DosFile {
     bool atEnd = false;  // the last BlockRead met the end of the file, not a failing read
 };
 
-void Assign(DosFile& file, std::string_view name);
+void Assign(DosFile& file, FileName name);
 // Opens an existing file as a block file in FileMode. The rules of what may be
 // opened are file_open.h's, for every open here.
 void Reset(DosFile& file);
@@ -72,12 +73,12 @@ void Close(DosFile& file);
 // replaced; a file that holds them already is left as it is. A failure stops
 // the program as the I/O status test does. A status pending before stops it
 // too.
-void WriteFileImage(std::string_view name, std::span<const std::uint8_t> bytes);
+void WriteFileImage(const FileName& name, std::span<const std::uint8_t> bytes);
 
 // Stops the program, as the I/O status test does, when the file is there but
 // this run could not save it (CheckSavable of file_open.h): before a screen
 // that would save it shows anything. Nothing is opened for writing.
-void RequireSavable(std::string_view name);
+void RequireSavable(const FileName& name);
 
 // Reads and clears the status of the last failing operation. A DOS program
 // reads it as a number (StatusNumber); here it is compared with the named ones.

@@ -45,7 +45,7 @@ bool DoorDirectoryRemoved() {
     return doorDirectory >= 0 && ::fstat(doorDirectory, &now) == 0 && now.st_nlink == 0;
 }
 
-bool DoorFileName(std::string_view name, std::string& inDirectory) {
+bool NameInDoorDirectory(std::string_view name, std::string& inDirectory) {
     if (doorDirectory < 0 || !name.starts_with(doorPrefix)) return false;
     std::string_view rest = name.substr(doorPrefix.size());
     if (rest.empty() || rest.find('/') != std::string_view::npos) return false;

@@ -33,7 +33,7 @@ bool DoorDirectoryRemoved();
 
 // Whether `name` names one of the door's files (the directory as
 // the data directory spells it, then a name without "/"), and its name there.
-bool DoorFileName(std::string_view name, std::string& inDirectory);
+bool NameInDoorDirectory(std::string_view name, std::string& inDirectory);
 
 // The entry door file `name` is in the directory, in any letter case
 // (door_file_name.h): true with `entry` set, or false with the entries in

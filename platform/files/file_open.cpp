@@ -142,24 +142,27 @@ FileResult Follow(const FileLocation& where, FileLocation& place, std::vector<ui
     return DosStatus::Ok;
 }
 
-}  // namespace
-
-std::string WholePathOf(const std::string& path) {
-    std::string name;
-    if (DoorFileName(path, name)) {
-        // The entry found in another letter case, where one is.
-        NameMatch match = FindEntry(DoorDirectoryDescriptor(), name);
-        return DoorDirectoryPath() + (match.name.empty() ? name : match.name);
-    }
+// A path that names no door file, the current directory before a relative one.
+std::string AbsolutePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
     std::string current = CurrentDirectory().value_or(".");
     if (current.back() != '/') current += '/';
     return current + path;
 }
 
-FileResult LocateFile(const std::string& path, FileLocation& where) {
+}  // namespace
+
+std::string WholePathOf(const FileName& file) {
+    if (!file.IsDoorFile()) return AbsolutePath(file.Text());
+    // The entry found in another letter case, where one is.
+    NameMatch match = FindEntry(DoorDirectoryDescriptor(), file.Text());
+    return DoorDirectoryPath() + (match.name.empty() ? file.Text() : match.name);
+}
+
+FileResult LocateFile(const FileName& file, FileLocation& where) {
     Release(where);
-    if (std::string name; DoorFileName(path, name)) {
+    if (file.IsDoorFile()) {
+        const std::string& name = file.Text();
         // Its entry in any letter case is as long as the name: no listing to know the length.
         if (DoorDirectoryPath().size() + name.size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
         if (std::vector<std::string> several; !FindDoorEntry(name, where.name, several))
@@ -168,7 +171,8 @@ FileResult LocateFile(const std::string& path, FileLocation& where) {
         if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
         return DosStatus::Ok;
     }
-    if (WholePathOf(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
+    const std::string& path = file.Text();
+    if (AbsolutePath(path).size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
     std::string directory = DirectoryOf(path);
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -282,7 +286,7 @@ std::string ChownName(uid_t user) {
 }
 
 // Why this run could not save the opened file, with the way on; empty when it could.
-std::string SaveHindrance(const OpenedFile& opened, const std::string& path) {
+std::string SaveHindrance(const OpenedFile& opened, const FileName& path) {
     const std::string file = QuotedIfNeeded(WholePathOf(path));
     if ((opened.info.st_mode & 0222) == 0) return "read-only: chmod u+w " + file + " to edit it, or --show to read it";
     struct statvfs volume {};
@@ -301,7 +305,7 @@ std::string SaveHindrance(const OpenedFile& opened, const std::string& path) {
 
 // A file not there: the save makes it in the directory its name is looked up
 // in, and never through a symbolic link.
-FileResult CheckMakable(const std::string& path) {
+FileResult CheckMakable(const FileName& path) {
     FileLocation where;
     if (FileResult found = LocateFile(path, where); found != DosStatus::Ok) {
         Release(where);
@@ -318,9 +322,8 @@ FileResult CheckMakable(const std::string& path) {
 
 }  // namespace
 
-std::string NewFileHindrance(int directory, const std::string& path) {
-    std::string name;
-    const std::string place = DoorFileName(path, name) ? "the door directory" : "its directory";
+std::string NewFileHindrance(int directory, const FileName& file) {
+    const std::string place = file.IsDoorFile() ? "the door directory" : "its directory";
     const std::string readOnly =
         "not there, and " + place + " is on a read-only filesystem: mount it read-write to make the file";
     struct statvfs volume {};
@@ -341,10 +344,10 @@ std::string NewFileHindrance(int directory, const std::string& path) {
     if ((info.st_mode & S_IXUSR) == 0) bits += 'x';
     // The owner's bits allow it, and something else (an immutable directory, a security module) does not.
     if (bits.empty()) return head + ": " + std::strerror(error);
-    return head + ": chmod u+" + bits + " " + QuotedIfNeeded(DirectoryOf(WholePathOf(path))) + " to make the file";
+    return head + ": chmod u+" + bits + " " + QuotedIfNeeded(DirectoryOf(WholePathOf(file))) + " to make the file";
 }
 
-FileResult CheckSavable(const std::string& path) {
+FileResult CheckSavable(const FileName& path) {
     OpenedFile opened;
     FileResult open = OpenFile(path, O_RDONLY, OpenWay::Existing, opened);
     if (open == DosStatus::FileNotFound) return CheckMakable(path);
@@ -354,7 +357,7 @@ FileResult CheckSavable(const std::string& path) {
     return hindrance.empty() ? DosStatus::Ok : Denied(std::move(hindrance));
 }
 
-FileResult OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened) {
+FileResult OpenFile(const FileName& path, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
     FileLocation where;
     FileResult result = LocateFile(path, where);

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_name.h"
 #include "platform/files/file_status.h"
 
 namespace platform {
@@ -36,12 +37,12 @@ struct FileLocation {
     std::string name;
 };
 
-// Where `path` is looked up: the door's directory for a door file, under the
+// Where `file` is looked up: the door's directory for a door file, under the
 // name of its entry in any letter case (FindDoorEntry), else the directory
 // part of the path, opened now. Ok or the status (PathNotFound for a missing
 // directory or a whole path longer than the system takes; AccessDenied for a
 // door file with several entries and none spelled as asked).
-FileResult LocateFile(const std::string& path, FileLocation& where);
+FileResult LocateFile(const FileName& file, FileLocation& where);
 void Release(FileLocation& where);
 
 enum class OpenWay : std::uint8_t {
@@ -62,28 +63,28 @@ struct OpenedFile {
 // The file comes back blocking.
 FileResult OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened);
 // LocateFile, then OpenFileAt.
-FileResult OpenFile(const std::string& path, int flags, OpenWay way, OpenedFile& opened);
+FileResult OpenFile(const FileName& file, int flags, OpenWay way, OpenedFile& opened);
 void CloseOpened(OpenedFile& opened);
 
-// Whether this run could save the file `path` reaches, told without opening it
+// Whether this run could save the file `file` reaches, told without opening it
 // for writing: Ok or the status, with the cause and the way on: "read-only:
 // chmod u+w FILE to edit it, or --show to read it", "not writable by bbs, the
 // account this run acts as: chown bbs FILE or run as its owner", a read-only
 // filesystem, a hard link it may not write. A missing file is Ok where the
 // save could make it (NewFileHindrance); a symbolic link to a missing file
 // never is.
-FileResult CheckSavable(const std::string& path);
+FileResult CheckSavable(const FileName& file);
 
-// Why this run could not make the missing file `path` in `directory`, with
+// Why this run could not make the missing file `file` in `directory`, with
 // the way on; empty when it could. Looks only (fstatvfs, faccessat): "not
 // there, and bbs cannot make a file in the door directory: chmod u+wx DIR to
 // make the file", a directory of another account's, a read-only filesystem.
-std::string NewFileHindrance(int directory, const std::string& path);
+std::string NewFileHindrance(int directory, const FileName& file);
 
 // The whole path a report names the file by: the door's directory and the
 // entry's name for a door file (as asked when there is none, or several), the
 // current directory before a relative path.
-std::string WholePathOf(const std::string& path);
+std::string WholePathOf(const FileName& file);
 
 // The directory part of a path ("." without a slash) and the last component.
 std::string DirectoryOf(std::string_view path);

@@ -252,7 +252,7 @@ void EndSave(FileSave& save) {
 }
 
 // A missing file: the new one is made in the directory and named at the end.
-FileResult BeginCreate(FileLocation& where, const std::string& name, FileSave& save) {
+FileResult BeginCreate(FileLocation& where, const FileName& name, FileSave& save) {
     save.place = where;
     where = FileLocation{};
     save.way = SaveWay::Create;
@@ -280,7 +280,7 @@ bool IsLeftoverName(std::string_view entry, std::string_view fileName) {
     return entry.substr(head, RandomLength).find_first_not_of(RandomLetters) == std::string_view::npos;
 }
 
-bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {
+bool FileHolds(const FileName& name, std::span<const std::uint8_t> image) {
     OpenedFile file;
     if (OpenFile(name, O_RDONLY, OpenWay::Existing, file) != DosStatus::Ok) return false;
     // One byte more than the image shows a longer file.
@@ -296,7 +296,7 @@ bool FileHolds(const std::string& name, std::span<const std::uint8_t> image) {
     return total == image.size() && std::equal(image.begin(), image.end(), held.begin());
 }
 
-FileResult BeginSave(const std::string& name, FileSave& save) {
+FileResult BeginSave(const FileName& name, FileSave& save) {
     save = FileSave{};
     FileLocation where;
     FileResult found = LocateFile(name, where);

@@ -50,11 +50,11 @@ struct FileSave {
 // The file is there and holds exactly `image`, no byte more or less: a save
 // of it would change nothing, and is not made, so its inode and times stay.
 // Looks only, with a read-only open.
-bool FileHolds(const std::string& name, std::span<const std::uint8_t> image);
+bool FileHolds(const FileName& name, std::span<const std::uint8_t> image);
 
 // Checks and opens what the save needs; Ok or the status with its cause
 // (the old file untouched).
-FileResult BeginSave(const std::string& name, FileSave& save);
+FileResult BeginSave(const FileName& name, FileSave& save);
 // Writes the image and puts it in place; Ok or the status. Ends the save.
 FileResult FinishSave(FileSave& save, std::span<const std::uint8_t> image);
 // Ends a save without writing anything; nothing is left behind.
