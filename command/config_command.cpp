@@ -26,7 +26,6 @@ namespace {
 
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
-constexpr std::string_view UnsavedChanges = "this run's changes, not saved; this command makes them:";
 
 void FindFiles() {
     setup::SetConfigDefaults();
@@ -234,7 +233,7 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
     if (!readUnderLock) {
         store();
         platform::NoteForAStop(setup::ChangesAsSetLines({setup::ConfigFileId::Record, setup::ConfigFileId::Protocols},
-                                                        UnsavedChanges));
+                                                        setup::UnsavedChanges));
     }
     platform::SaveLock lock(saved);
     if (readUnderLock) {

@@ -206,9 +206,12 @@ void RunProtocolList() {
     platform::ShowKeyLine({});
     screen::CursorOn();
     {
-        // No other run's save between "missing" and the save; said below the list.
+        // No other run's save between "missing" and the save; said below the
+        // list. A save that stops prints the changes.
+        platform::NoteForAStop(ChangesAsSetLines({ConfigFileId::Protocols}, UnsavedChanges));
         platform::SaveLock lock({ProtocolPath()}, ScreenSavePatience(ConfigFileId::Protocols, WaitNoticeRow));
         NotingCreation(SaveProtocols, ProtocolPath());
+        platform::NoteForAStop({});
     }
     platform::GotoXY(1, 1);
     platform::Halt(0);

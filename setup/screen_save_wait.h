@@ -1,7 +1,7 @@
 // How a screen's save waits for another run's save: as long as it takes, said
 // below the closing screen's text, the quit keys still leaving. A run left
-// there prints its changes as --set lines, so nothing typed is lost (as
-// --edit does when its save fails).
+// there prints its changes as --set lines, so nothing typed is lost (as a
+// screen's save or --edit's does when it stops).
 #pragma once
 
 #include <initializer_list>
@@ -15,6 +15,8 @@
 namespace setup {
 
 inline constexpr std::string_view ChangesAfterTheWait = "this run's changes, to be made once the other run's save is done:";
+// The lead of the changes a save that stops prints (platform::NoteForAStop).
+inline constexpr std::string_view UnsavedChanges = "this run's changes, not saved; this command makes them:";
 
 // The fields of `files` this run changed (each image against its read copy),
 // as one command that sets them: "lastuser-setup: " and `lead`, saying what

@@ -44,9 +44,12 @@ void RunSetupProgram() {
     EndLiveView();
     ShowExitScreen();
     {
-        // No other run's save between "missing" and the save; said below the closing screen's text.
+        // No other run's save between "missing" and the save; said below the
+        // closing screen's text. A save that stops prints the changes.
+        platform::NoteForAStop(ChangesAsSetLines({ConfigFileId::Record}, UnsavedChanges));
         platform::SaveLock lock({ConfigPath}, ScreenSavePatience(ConfigFileId::Record, ClosingTextRows + 1));
         NotingCreation(WriteConfig, ConfigPath);
+        platform::NoteForAStop({});
     }
     platform::Halt(0);
 }

@@ -63,6 +63,8 @@ void SetQuitTakeBack(ExitProcedure takeBack) { quitTakeBack = takeBack; }
 
 void StopByQuitKey(int exitCode, std::string_view report) {
     if (ExitProcedure takeBack = std::exchange(quitTakeBack, nullptr)) takeBack();
+    // A quit's report carries its own lines (NoteForAQuit), not a stop's.
+    stopNotes.clear();
     StopWithReport(exitCode, report);
 }
 

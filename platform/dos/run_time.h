@@ -44,7 +44,8 @@ inline constexpr int QuitExitCode = 80;
 // What the end by the quit keys undoes first, such as a file the run made at
 // its start: set by the program, run once. Nothing by default.
 void SetQuitTakeBack(ExitProcedure takeBack);
-// The end by the quit keys: the take-back, then StopWithReport.
+// The end by the quit keys: the take-back, then StopWithReport without the
+// stop's lines (NoteForAStop): the quit's own (NoteForAQuit) say what is lost.
 [[noreturn]] void StopByQuitKey(int exitCode, std::string_view report);
 
 // Lines that only the end by the quit keys prints, after its report: what

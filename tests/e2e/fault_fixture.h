@@ -163,6 +163,13 @@ inline std::string StderrOfEnd(const std::optional<DetachedResult>& detached, Pt
     return pty->Stderr();
 }
 
+// What a stop prints after its report of a run's changes in `directory`:
+// the lead, then the command with `sets` ("  --set NAME=VALUE" lines).
+inline std::string ChangesPrinted(const std::string& directory, const std::string& sets) {
+    return "lastuser-setup: this run's changes, not saved; this command makes them:\nlastuser-setup -C " + directory +
+           " \\\n" + sets + "\n";
+}
+
 // The terminal is as the program found it: cursor shown, colours and
 // attributes at the terminal's defaults, the normal screen, line mode.
 inline ::testing::AssertionResult TerminalRestored(const PtySession& pty) {

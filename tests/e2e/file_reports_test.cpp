@@ -55,6 +55,7 @@ TEST(FileReports, NameWhatIsWrongWithTheFileOrItsDirectory) {
         std::string file;
         int code;
         std::string reason;  // status meaning and cause, after the code
+        std::string changes = {};  // the --set lines the stop prints of the screen's change
     };
     const std::string shortFile = "100 (disk read error): {file} (holds 1000 bytes, 1793 expected)";
     const std::string removed = "3 (path not found): {file} (the door directory was removed)";
@@ -77,7 +78,7 @@ TEST(FileReports, NameWhatIsWrongWithTheFileOrItsDirectory) {
          ProtocolName, 100, shortFile},
         {"the door directory removed while the setup screen stands",
          [](const ProgramDirectory& home) { return OnScreen(home, {}, RemoveTheDoorDirectory); }, ConfigName, 3,
-         removed},
+         removed, "  --set header.length=2"},
         {"the door directory removed while the protocol list stands",
          [](const ProgramDirectory& home) {
              WriteProtocols(home, ProtocolFileSize);
@@ -92,7 +93,8 @@ TEST(FileReports, NameWhatIsWrongWithTheFileOrItsDirectory) {
         std::string reason = row.reason;
         reason.replace(reason.find("{file}"), 6, home.Door() + "/" + row.file);
         EXPECT_EQ(ending.code, row.code);
-        EXPECT_EQ(ending.err, "lastuser-setup: runtime error " + reason + "\n");
+        EXPECT_EQ(ending.err, "lastuser-setup: runtime error " + reason + "\n" +
+                                  (row.changes.empty() ? "" : ChangesPrinted(home.Door(), row.changes)));
     }
 }
 

@@ -64,6 +64,7 @@ struct Row {
     int code;
     std::string cause;  // after the whole path in the report; {file} is the whole path
     std::string meaning = "access denied";
+    std::string changes = {};  // the --set lines the stop prints of the screen's change
 };
 
 // The directory the account owns, with a file root made there: root's run acts as bbs.
@@ -125,7 +126,8 @@ const std::vector<Row> Rows = {
      .cause = "not readable by root"},
     {.name = "lastuser.CFG's read failing at the save, the screen", .file = ConfigName,
      .wrapper = Failing("read", "EIO", 2, ConfigName), .action = Action::Screen, .stopsAtStart = false, .code = 100,
-     .cause = "a read failed: Input/output error", .meaning = "disk read error"},
+     .cause = "a read failed: Input/output error", .meaning = "disk read error",
+     .changes = "  --set header.length=3"},
     {.name = "FLGPROT.CFG's read failing at the save, the protocol list", .file = ProtocolName,
      .wrapper = Failing("read", "EIO", 2, ProtocolName), .action = Action::Protocols, .stopsAtStart = false,
      .code = 100, .cause = "a read failed: Input/output error", .meaning = "disk read error"},
@@ -282,7 +284,10 @@ TEST(FileStates, OnlyAMissingFileReadsAsTheDefaultsAndNothingElseIsWrittenOver) 
             cause.replace(at, 11, std::filesystem::path(path).parent_path().string());
         EXPECT_EQ(ProgramsLines(attempt.pty->Stderr()), "lastuser-setup: runtime error " + std::to_string(row.code) +
                                                              " (" + row.meaning + "): " + path +
-                                                             (cause.empty() ? "" : " (" + cause + ")") + "\n");
+                                                             (cause.empty() ? "" : " (" + cause + ")") + "\n" +
+                                                             (row.changes.empty() ? "" : ChangesPrinted(
+                                                                  std::filesystem::path(path).parent_path().string(),
+                                                                  row.changes)));
         EXPECT_EQ(KeptOf(*attempt.home, row.file), attempt.before) << "the file's bytes or inode changed";
         if (row.stopsAtStart) {
             EXPECT_FALSE(attempt.pty->ShowsText("Press ESC to save")) << attempt.pty->ScreenText();

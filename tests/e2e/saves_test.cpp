@@ -42,6 +42,7 @@ struct SaveFault {
     int code;
     const char* meaning;
     std::string cause = {};  // after the path, where the program knows it; {file} is the whole path
+    std::string changes = {};  // the --set lines the stop prints of this run's changes
 };
 
 std::vector<std::string> FileSizeLimit(int bytes) {
@@ -50,6 +51,12 @@ std::vector<std::string> FileSizeLimit(int bytes) {
 }
 
 const Bytes StoredConfig = RandomBytes(ConfigSize, 7);
+// A record whose values the screens show as they are.
+const Bytes ShownConfig = [] {
+    Bytes record = DefaultConfig();
+    record[0] = 3, record[1] = 12, record[10] = 4, record[20] = 1;
+    return record;
+}();
 const Bytes StoredProtocols = RandomBytes(ProtocolFileSize, 8);
 const std::string LogName = "DEBUG001.QXD";
 
@@ -73,9 +80,10 @@ const std::string ReadOnlyWayOn = "read-only: chmod u+w {file} to edit it, or --
 // A file-size limit also raises SIGXFSZ, which must not end the program: the
 // write is to fail with EFBIG and stop with status 101.
 const std::vector<SaveFault> SaveFaults = {
+    // The stored header length (137) is out of range: the screen shows and saves 1.
     {"lastuser.CFG over a file-size limit",
      [](const ProgramDirectory& home) { home.Write(ConfigName, StoredConfig); }, FileSizeLimit(10), Reach::SetupEsc,
-     ConfigName, 101, "disk write error"},
+     ConfigName, 101, "disk write error", {}, "  --set header.length=1"},
     {"a new lastuser.CFG over a file-size limit", [](const ProgramDirectory&) {}, FileSizeLimit(10), Reach::SetupEsc,
      ConfigName, 101, "disk write error"},
     {"FLGPROT.CFG over a file-size limit",
@@ -181,6 +189,9 @@ void ExpectEachFaultStops(const std::vector<SaveFault>& faults) {
             cause.replace(at, 6, attempt.home->File(fault.file));
         std::string report = "lastuser-setup: runtime error " + std::to_string(fault.code) + " (" + fault.meaning +
                              "): " + attempt.home->File(fault.file) + (cause.empty() ? "" : " (" + cause + ")") + "\n";
+        if (!fault.changes.empty())
+            report += ChangesPrinted(std::filesystem::path(attempt.home->File(fault.file)).parent_path().string(),
+                                     fault.changes);
         EXPECT_EQ(attempt.pty->Stderr(), report);
         EXPECT_TRUE(TerminalRestored(*attempt.pty));
         EXPECT_EQ(Entries(*attempt.home), attempt.before) << "the directory changed";
@@ -188,6 +199,60 @@ void ExpectEachFaultStops(const std::vector<SaveFault>& faults) {
 }
 
 TEST(SetupSaves, AFailedSaveStopsWithItsStatusAndLeavesTheOldFileWhole) { ExpectEachFaultStops(SaveFaults); }
+
+// A screen's save that stops (the file made read-only while the screen stood)
+// prints this run's changes after the report, as a command that makes them.
+TEST(SetupSaves, AFailedScreenSavePrintsTheChangesAsACommandThatMakesThem) {
+    struct Row {
+        const char* name;
+        bool protocols;
+        Bytes stored;
+        std::string keys;  // after the screen stands: one change...
+        std::function<bool(PtySession&)> changed;  // ...which the screen then shows
+        std::string set;  // the --set printed
+        Bytes after;      // the file once the printed command ran
+    };
+    Bytes raised = ShownConfig;
+    raised[10] = 5;
+    Bytes named(ProtocolFileSize, 0);
+    const Bytes counted = e2e::BytesOf("\x06Zmodem");  // entry 1's name, a counted text
+    std::copy(counted.begin(), counted.end(), named.begin());
+    const std::vector<Row> rows = {
+        {"the setup screen", false, ShownConfig, std::string(Up),
+         [](PtySession& pty) { return static_cast<bool>(pty.WaitForText(4, "Length Headeransi       :5 ")); },
+         "header.length=5", raised},
+        {"the protocol list", true, Bytes(ProtocolFileSize, 0), std::string(Enter) + "Zmodem" + std::string(Esc),
+         [](PtySession& pty) { return static_cast<bool>(pty.WaitForText(4, " 1  Zmodem ")); },
+         "protocol.1.name=Zmodem", named},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramDirectory home;
+        const std::string& name = row.protocols ? ProtocolName : ConfigName;
+        home.Write(name, row.stored);
+        PtyOptions options = home.Options(row.protocols ? std::vector<std::string>{"qzt"} : std::vector<std::string>{});
+        options.captureStderr = true;
+        PtySession pty(options);
+        ASSERT_TRUE(row.protocols ? ProtocolListStands(pty) : SetupScreenShown(pty));
+        pty.Send(row.keys);
+        ASSERT_TRUE(row.changed(pty)) << pty.ScreenText();
+        const std::string file = home.File(name);
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        pty.Send(Esc);
+        EXPECT_TRUE(ExitedWith(pty.WaitForExit(), 5));
+        const std::string directory = std::filesystem::path(file).parent_path().string();
+        EXPECT_EQ(pty.Stderr(), "lastuser-setup: runtime error 5 (access denied): " + file + " (read-only)\n" +
+                                    ChangesPrinted(directory, "  --set " + row.set));
+        const std::string command = "lastuser-setup -C " + directory + " \\\n  --set " + row.set;
+        EXPECT_EQ(home.Read(name), row.stored) << "nothing saved";
+
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        e2e::DetachedResult pasted = e2e::RunWithoutTerminal(
+            "/bin/sh", {"-c", command}, {"PATH=" + std::filesystem::path(home.Program()).parent_path().string() + ":/usr/bin:/bin"});
+        EXPECT_EQ(pasted.status.code, 0) << pasted.err;
+        EXPECT_EQ(home.Read(name), row.after);
+    }
+}
 
 TEST(SetupSaves, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "a link owned by another user can only be made by root";
@@ -237,9 +302,7 @@ TEST(SetupSaves, TwoSetupsSavingAtOnceLeaveOneWholeRecord) {
 // file keeps its inode and times, the end is as ever. The file's time is set
 // back first, so a save in the same second shows too.
 TEST(SetupSaves, ASaveThatWouldChangeNoByteWritesNothing) {
-    // Values the screens show as they are.
-    Bytes stored = DefaultConfig();
-    stored[0] = 3, stored[1] = 12, stored[10] = 4, stored[20] = 1;
+    const Bytes& stored = ShownConfig;
     struct Row {
         const char* name;
         bool protocols;
