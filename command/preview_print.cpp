@@ -57,9 +57,9 @@ std::string InDoorColours(const platform::TextScreen& cells, platform::Charset c
 std::string PreviewText(const std::optional<platform::TerminalProfile>& terminal, platform::Charset charset) {
     platform::ResetTextScreen();
     setup::DrawSample();
-    if (!terminal) return InDoorColours(platform::TextBuffer, charset);
+    if (!terminal) return InDoorColours(platform::Dos.TextBuffer, charset);
     platform::Frame frame;
-    frame.cells = platform::TextBuffer;
+    frame.cells = platform::Dos.TextBuffer;
     return platform::RenderScreenLines(frame, *terminal, setup::SampleFirstRow, setup::SampleLastRow);
 }
 

@@ -109,20 +109,20 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 void WriteRow(int y, std::uint8_t attr, const std::string& text) {
-    platform::ConsoleAttr = attr;
+    platform::Dos.ConsoleAttr = attr;
     screen::WriteAt(1, y, Padded(text, platform::ScreenColumns));
 }
 
 // The 256 bytes with their row's first byte in hex on the left and the low
 // digit above each column.
 void DrawGlyphTable() {
-    platform::ConsoleAttr = 0x08;
+    platform::Dos.ConsoleAttr = 0x08;
     for (int column = 0; column < 16; ++column)
         screen::PutCell(GlyphTableLeft + 2 * column, GlyphTableTop - 1, static_cast<std::uint8_t>(platform::HexDigit(static_cast<unsigned>(column))));
     for (int row = 0; row < 16; ++row) {
-        platform::ConsoleAttr = 0x08;
+        platform::Dos.ConsoleAttr = 0x08;
         screen::WriteAt(2, GlyphTableTop + row, Hex(static_cast<std::uint8_t>(row * 16)));
-        platform::ConsoleAttr = TextAttr;
+        platform::Dos.ConsoleAttr = TextAttr;
         for (int column = 0; column < 16; ++column)
             screen::PutCell(GlyphTableLeft + 2 * column, GlyphTableTop + row,
                             static_cast<std::uint8_t>(row * 16 + column));
@@ -130,28 +130,28 @@ void DrawGlyphTable() {
 }
 
 void DrawColourTable() {
-    platform::ConsoleAttr = TextAttr;
+    platform::Dos.ConsoleAttr = TextAttr;
     screen::WriteAt(ColourTableLeft - 4, ColourTableTop - 2, "Text colours 0-F on backgrounds 0-7");
     for (int foreground = 0; foreground < 16; ++foreground)
         screen::PutCell(ColourTableLeft + 2 * foreground, ColourTableTop - 1,
                         static_cast<std::uint8_t>(platform::HexDigit(static_cast<unsigned>(foreground))));
     for (int background = 0; background < 8; ++background) {
-        platform::ConsoleAttr = TextAttr;
+        platform::Dos.ConsoleAttr = TextAttr;
         screen::PutCell(ColourTableLeft - 3, ColourTableTop + background,
                         static_cast<std::uint8_t>(platform::HexDigit(static_cast<unsigned>(background))));
         for (int foreground = 0; foreground < 16; ++foreground) {
-            platform::ConsoleAttr = static_cast<std::uint8_t>(foreground | background << 4);
+            platform::Dos.ConsoleAttr = static_cast<std::uint8_t>(foreground | background << 4);
             screen::PutCell(ColourTableLeft + 2 * foreground, ColourTableTop + background, 254);  // ■
             screen::PutCell(ColourTableLeft + 2 * foreground + 1, ColourTableTop + background, ' ');
         }
     }
-    platform::ConsoleAttr = TextAttr;
+    platform::Dos.ConsoleAttr = TextAttr;
     screen::WriteAt(ColourTableLeft - 4, BlinkRow, "Blink:");
-    platform::ConsoleAttr = 0x8F;
+    platform::Dos.ConsoleAttr = 0x8F;
     screen::WriteAt(ColourTableLeft + 4, BlinkRow, " blinking ");
-    platform::ConsoleAttr = 0xCE;
+    platform::Dos.ConsoleAttr = 0xCE;
     screen::WriteAt(ColourTableLeft + 16, BlinkRow, " blinking ");
-    platform::ConsoleAttr = TextAttr;
+    platform::Dos.ConsoleAttr = TextAttr;
     for (std::size_t i = 0; i < ColourAdvice.size(); ++i)
         screen::WriteAt(ColourTableLeft - 4, BlinkRow + 1 + static_cast<int>(i), ColourAdvice[i]);
 }

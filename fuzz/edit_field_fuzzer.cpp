@@ -35,7 +35,7 @@ std::vector<bool> FieldCells(int x, int y, int length) {
 // A screen of varied cells, so a stray write of a blank in 07h shows too.
 void FillScreen() {
     for (std::size_t i = 0; i < platform::TextBufferBytes; ++i)
-        platform::TextBuffer[i] = static_cast<std::uint8_t>(i % 251);
+        platform::Dos.TextBuffer[i] = static_cast<std::uint8_t>(i % 251);
 }
 
 bool TrailingFiller(char c) { return c == ' ' || c == '\0' || c == '\xff'; }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.Empty()) host.keys.push_back(input.Byte());
 
     FillScreen();
-    const platform::TextScreen before = platform::TextBuffer;
+    const platform::TextScreen before = platform::Dos.TextBuffer;
     const int fieldLength = std::max(std::min<int>(static_cast<int>(initial.size()), MaxText), std::min(width, MaxText));
     const std::vector<bool> field = FieldCells(x, y, fieldLength);
 
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t cell = 0; cell < field.size(); ++cell) {
         if (field[cell]) continue;
-        Require(platform::TextBuffer[2 * cell] == before[2 * cell] &&
-                    platform::TextBuffer[2 * cell + 1] == before[2 * cell + 1],
+        Require(platform::Dos.TextBuffer[2 * cell] == before[2 * cell] &&
+                    platform::Dos.TextBuffer[2 * cell + 1] == before[2 * cell + 1],
                 "no cell outside the field changes");
     }
     return 0;

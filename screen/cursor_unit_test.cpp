@@ -17,8 +17,8 @@ TEST(CursorUnit, StoredCursorIsVisibleAfterCursorOff) {
     CursorOff();
     ApplyStoredCursor();
     EXPECT_TRUE(platform::CursorVisible());
-    EXPECT_EQ(platform::CursorShape.startLine, 0);
-    EXPECT_EQ(platform::CursorShape.endLine, 0);
+    EXPECT_EQ(platform::Dos.CursorShape.startLine, 0);
+    EXPECT_EQ(platform::Dos.CursorShape.endLine, 0);
 }
 
 TEST(CursorUnit, CreditsOnlyForTheExactFirstArgument) {

@@ -47,7 +47,7 @@ TEST_P(EditFieldCases, EditsAndTrims) {
     EXPECT_EQ(LastKey, c.lastKey);
     EXPECT_EQ(platform::MemoryHost::RowText(5).substr(9, c.drawn.size()), c.drawn);
     EXPECT_EQ(platform::AttrAt(10, 5), 0x70);
-    EXPECT_EQ(platform::ConsoleAttr, 0x70);
+    EXPECT_EQ(platform::Dos.ConsoleAttr, 0x70);
     EXPECT_EQ(host.PendingKeys(), 0u);
 }
 

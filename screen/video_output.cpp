@@ -41,7 +41,7 @@ void InitScreenToolkit() { ScreenAttr = 0; }
 
 void PutCell(int x, int y, std::uint8_t ch) {
     long offset = CellAddress(x, y);
-    if (offset >= 0) platform::StoreCell(static_cast<std::size_t>(offset), ch, platform::ConsoleAttr);
+    if (offset >= 0) platform::StoreCell(static_cast<std::size_t>(offset), ch, platform::Dos.ConsoleAttr);
 }
 
 void WriteAt(int x, int y, std::string_view s) {

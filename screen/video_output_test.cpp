@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(VideoOutput, WriteAtContinuesInTheNextRowWithoutClipping) {
-    platform::ConsoleAttr = 0x71;
+    platform::Dos.ConsoleAttr = 0x71;
     WriteAt(75, 3, "0123456789");
     EXPECT_EQ(MemoryHost::RowText(3).substr(74), "012345");
     EXPECT_EQ(MemoryHost::RowText(4).substr(0, 4), "6789");
@@ -34,7 +34,7 @@ TEST_F(VideoOutput, WriteAtContinuesInTheNextRowWithoutClipping) {
 TEST_F(VideoOutput, WriteAtDropsCellsBeyondTheLastRow) {
     std::string help = std::string(34, ' ') + "Press ESC to save" + std::string(47, '*');
     ASSERT_EQ(help.size(), 98u);
-    platform::TextBuffer.fill(0xEE);
+    platform::Dos.TextBuffer.fill(0xEE);
     WriteAt(1, 25, help);
     EXPECT_EQ(MemoryHost::RowText(25), help.substr(0, 80));
     // Nothing of the 18 characters beyond column 80 lands anywhere else.
@@ -65,7 +65,7 @@ platform::AttributeLegend BoxLegend(std::uint8_t box) { return {{'.', 0x07}, {'b
 TEST_F(VideoOutput, ShadowBoxDrawsFrameInteriorAndShadow) {
     SetColors(7, 0);
     ClearScreen(176);
-    platform::ConsoleAttr = 0x71;
+    platform::Dos.ConsoleAttr = 0x71;
     ShadowBox(5, 3, 75, 18);
     // The shadow darkens what lies beneath it and keeps its characters.
     EXPECT_PRED_FORMAT2(platform::ScreenShows, R"(
@@ -125,7 +125,7 @@ TEST_F(VideoOutput, ShadowBoxDrawsFrameInteriorAndShadow) {
 }
 
 TEST_F(VideoOutput, NarrowShadowBoxHasOnlyCorners) {
-    platform::ConsoleAttr = 0x70;
+    platform::Dos.ConsoleAttr = 0x70;
     ShadowBox(10, 5, 11, 6);
     // The bottom shadow starts two columns in.
     EXPECT_PRED_FORMAT2(platform::ScreenShows, R"(
@@ -197,11 +197,11 @@ TEST(TextBuilders, FillTextAndNumText) {
 TEST_F(VideoOutput, CursorSwitchSetsTheBiosShape) {
     CursorOff();
     EXPECT_FALSE(platform::CursorVisible());
-    EXPECT_EQ(platform::CursorShape.startLine, 0x20);
+    EXPECT_EQ(platform::Dos.CursorShape.startLine, 0x20);
     CursorOn();
     EXPECT_TRUE(platform::CursorVisible());
-    EXPECT_EQ(platform::CursorShape.startLine, 0x1F);
-    EXPECT_EQ(platform::CursorShape.endLine, 0x0D);
+    EXPECT_EQ(platform::Dos.CursorShape.startLine, 0x1F);
+    EXPECT_EQ(platform::Dos.CursorShape.endLine, 0x0D);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ protected:
 
     void SetUp() override {
         platform::SetProgramPath(dir.File("lastuser-setup"));
-        platform::FileMode = platform::OpenModeDenyNone;
+        platform::Dos.FileMode = platform::OpenModeDenyNone;
         SetConfigDefaults();
         GetSetupDir();
         SetConfigPath();

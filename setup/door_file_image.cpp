@@ -7,9 +7,9 @@ namespace setup {
 platform::IoFailure ReadDoorFile(const std::string& path, std::span<std::uint8_t> image, ShortFileRead shortened) {
     platform::DosFile file;
     platform::Assign(file, path);
-    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
+    const std::uint8_t mode = std::exchange(platform::Dos.FileMode, platform::OpenModeReadOnly);
     platform::Reset(file);
-    platform::FileMode = mode;
+    platform::Dos.FileMode = mode;
     if (platform::IoFailure failure = platform::TakeIoFailure(); failure.status != platform::DosStatus::Ok)
         return failure;
     platform::BlockRead(file, image);

@@ -185,7 +185,7 @@ TEST_P(PromptColumnCases, DigitsAndBackspace) {
     EXPECT_EQ(PromptColumn(), c.stored);
     EXPECT_EQ(MemoryHost::RowText(9).substr(62, 4), c.cells);
     EXPECT_TRUE(platform::CursorVisible());
-    EXPECT_EQ(platform::CursorShape.startLine, 0);
+    EXPECT_EQ(platform::Dos.CursorShape.startLine, 0);
     EXPECT_EQ(host.PendingKeys(), 0u);
 }
 

@@ -36,11 +36,11 @@ auto CreatedEntry(const std::string& path) {
 // Only looks: opened for reading, whatever the open mode, so no open for
 // writing takes a bit off the file.
 bool FileMissing(const std::string& path) {
-    const std::uint8_t mode = std::exchange(platform::FileMode, platform::OpenModeReadOnly);
+    const std::uint8_t mode = std::exchange(platform::Dos.FileMode, platform::OpenModeReadOnly);
     platform::DosFile file;
     platform::Assign(file, path);
     platform::Reset(file);
-    platform::FileMode = mode;
+    platform::Dos.FileMode = mode;
     const platform::DosStatus status = platform::IOResult();
     if (status == platform::DosStatus::Ok) {
         platform::Close(file);

@@ -38,10 +38,10 @@ void MarkCutShort(std::span<std::uint8_t>) { cutShort = true; }
 // The redraw leaves the cursor and the colour where the editor had them.
 void Redraw() {
     if (view.redraw == nullptr) return;
-    const std::uint8_t attr = platform::ConsoleAttr;
+    const std::uint8_t attr = platform::Dos.ConsoleAttr;
     const int x = platform::WhereX(), y = platform::WhereY();
     view.redraw();
-    platform::ConsoleAttr = attr;
+    platform::Dos.ConsoleAttr = attr;
     platform::GotoXY(x, y);
 }
 

@@ -56,7 +56,7 @@ protected:
 
     void SetUp() override {
         platform::SetProgramPath(dir.File("lastuser-setup"));
-        platform::FileMode = platform::OpenModeDenyNone;
+        platform::Dos.FileMode = platform::OpenModeDenyNone;
         screen::InitScreenToolkit();
         screen::FieldNavKeys = 1;
         SetConfigDefaults();

@@ -108,9 +108,9 @@ void DrawList() {
 // After another program's save: the list, behind the form when one is open.
 void DrawProtocolsAgain() {
     if (openEntry == 0) return DrawList();
-    std::swap(platform::TextBuffer, screenBehindForm);
+    std::swap(platform::Dos.TextBuffer, screenBehindForm);
     DrawList();
-    std::swap(platform::TextBuffer, screenBehindForm);
+    std::swap(platform::Dos.TextBuffer, screenBehindForm);
     DrawStoredTexts(openEntry);
 }
 
@@ -146,7 +146,7 @@ void ShowInstallInfo() {
 }
 
 void EditProtocol(std::uint8_t n) {
-    screenBehindForm = platform::TextBuffer;
+    screenBehindForm = platform::Dos.TextBuffer;
     ShowInstallInfo();
     screen::ConsoleColours(BoxFrameColour, ListBackground);
     screen::ShadowBox(4, 8, 77, 12);
@@ -169,7 +169,7 @@ void EditProtocol(std::uint8_t n) {
     // Esc here only closes the form, not the list as well.
     screen::LastKey = 0;
     openEntry = 0;
-    platform::TextBuffer = screenBehindForm;
+    platform::Dos.TextBuffer = screenBehindForm;
     platform::ShowKeyLine(ListKeyLine);
 }
 

@@ -264,10 +264,10 @@ TEST_F(ProtocolForm, ScreenComesBackAsItWas) {
     screen::ClearScreen('#');
     platform::GotoXY(1, 1);
     platform::WriteText("list");
-    const platform::TextScreen before = platform::TextBuffer;
+    const platform::TextScreen before = platform::Dos.TextBuffer;
     Push(host, {{'z'}, {Enter}, {'y'}, {Esc}});
     EditProtocol(4);
-    EXPECT_EQ(platform::TextBuffer, before);
+    EXPECT_EQ(platform::Dos.TextBuffer, before);
     EXPECT_EQ(ProtocolEntryAt(4).DownloadCmd.str(), "yD");
 }
 

@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override {
         platform::SetProgramPath(dir.File("lastuser-setup"));
-        platform::FileMode = platform::OpenModeDenyNone;
+        platform::Dos.FileMode = platform::OpenModeDenyNone;
         GetSetupDir();
     }
 

@@ -27,10 +27,10 @@ constexpr std::uint8_t Enter = 13;
 
 platform::Frame ScreenNow() {
     platform::Frame frame;
-    frame.cells = platform::TextBuffer;
+    frame.cells = platform::Dos.TextBuffer;
     frame.cursorX = platform::WhereX();
     frame.cursorY = platform::WhereY();
-    const bool hidden = (platform::CursorShape.startLine & 0x20) != 0;
+    const bool hidden = (platform::Dos.CursorShape.startLine & 0x20) != 0;
     frame.cursor = hidden ? platform::CursorLook::Hidden : platform::CursorLook::Normal;
     return frame;
 }

@@ -98,7 +98,7 @@ TEST_F(InterpretAnsiTest, ColoursAndCursorMoves) {
         }
         EXPECT_EQ(platform::WhereX(), c.wantX) << shown << "from (" << c.x << "," << c.y << ")";
         EXPECT_EQ(platform::WhereY(), c.wantY) << shown << "from (" << c.x << "," << c.y << ")";
-        EXPECT_EQ(platform::ConsoleAttr, c.wantAttr) << shown;
+        EXPECT_EQ(platform::Dos.ConsoleAttr, c.wantAttr) << shown;
     }
 }
 
@@ -115,7 +115,7 @@ void FillScreen(char ch) {
 
 TEST_F(InterpretAnsiTest, ClearToEndOfLineInTheCurrentAttribute) {
     FillScreen('x');
-    platform::ConsoleAttr = 0x1E;
+    platform::Dos.ConsoleAttr = 0x1E;
     platform::GotoXY(5, 3);
     InterpretAnsi("[2K");
     EXPECT_EQ(Cells(1, 3, 80), std::string(4, 'x') + std::string(76, ' '));
@@ -130,7 +130,7 @@ TEST_F(InterpretAnsiTest, ClearToEndOfLineInTheCurrentAttribute) {
 TEST_F(InterpretAnsiTest, EveryClearScreenParameterClearsTheWholeWindow) {
     for (std::string_view seq : {"[J", "[0J", "[1J", "[2J"}) {
         FillScreen('x');
-        platform::ConsoleAttr = 0x1E;
+        platform::Dos.ConsoleAttr = 0x1E;
         platform::GotoXY(40, 12);
         InterpretAnsi(seq);
         for (int y = 1; y <= platform::ScreenRows; ++y) {

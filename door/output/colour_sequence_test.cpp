@@ -33,7 +33,7 @@ TEST_F(SendColourTest, BuildsAndAppliesTheSequence) {
         ResetScreenAndState();
         EXPECT_EQ(ColourSequence(c.bg, c.fg, c.blink), "\x1b" + c.sequence) << +c.bg << "," << +c.fg << "," << +c.blink;
         SendColour(c.bg, c.fg, c.blink);
-        EXPECT_EQ(platform::ConsoleAttr, c.attr) << c.sequence;
+        EXPECT_EQ(platform::Dos.ConsoleAttr, c.attr) << c.sequence;
     }
 }
 
@@ -45,7 +45,7 @@ TEST_F(SendColourTest, EveryTripleLeavesItsOwnColours) {
                 auto b = static_cast<std::uint8_t>(bg), f = static_cast<std::uint8_t>(fg), k = static_cast<std::uint8_t>(blink);
                 ASSERT_EQ(ColourSequence(b, f, k).size(), 12u);
                 SendColour(b, f, k);
-                ASSERT_EQ(platform::ConsoleAttr, (blink == 1 ? 0x80 : 0) | (bg % 8) << 4 | fg) << bg << "," << fg << "," << blink;
+                ASSERT_EQ(platform::Dos.ConsoleAttr, (blink == 1 ? 0x80 : 0) | (bg % 8) << 4 | fg) << bg << "," << fg << "," << blink;
             }
 }
 

@@ -9,6 +9,7 @@
 
 #include "door/output/ansi_interpreter.h"
 #include "platform/dos/console.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
 
@@ -30,8 +31,7 @@ protected:
     // For a table of cases within one test: a blank screen, the console's start
     // state and the interpreter's start state.
     static void ResetScreenAndState() {
-        platform::ResetTextScreen();
-        platform::ResetConsole();
+        platform::ResetDosState();
         ResetAnsiState();
     }
 

@@ -18,7 +18,7 @@ TEST_F(OutputPipelineTest, DoorWriteLnShowsTheTextAndKeepsItsColours) {
     for (int x = 1; x <= 5; ++x) EXPECT_EQ(platform::AttrAt(x, 1), 0x0F) << x;
     EXPECT_EQ(platform::WhereX(), 1);
     EXPECT_EQ(platform::WhereY(), 2);
-    EXPECT_EQ(platform::ConsoleAttr, 0x0F);
+    EXPECT_EQ(platform::Dos.ConsoleAttr, 0x0F);
 }
 
 // On the last row the line end scrolls, and the new row is blanked in the
@@ -31,13 +31,13 @@ TEST_F(OutputPipelineTest, LineEndIsWrittenBlackOnBlack) {
     EXPECT_EQ(platform::AttrAt(1, 25), 0x00);
     EXPECT_EQ(platform::AttrAt(80, 25), 0x00);
     EXPECT_EQ(platform::WhereY(), 25);
-    EXPECT_EQ(platform::ConsoleAttr, 0x1E);
+    EXPECT_EQ(platform::Dos.ConsoleAttr, 0x1E);
 }
 
 TEST_F(OutputPipelineTest, DoorWriteWithAnEmptyTextChangesOnlyTheColours) {
     platform::GotoXY(7, 3);
     DoorWrite(4, 2, 1, "");
-    EXPECT_EQ(platform::ConsoleAttr, 0xC2);
+    EXPECT_EQ(platform::Dos.ConsoleAttr, 0xC2);
     EXPECT_EQ(platform::WhereX(), 7);
     EXPECT_EQ(platform::WhereY(), 3);
     EXPECT_EQ(Cells(1, 3, 80), std::string(80, ' '));
@@ -64,7 +64,7 @@ TEST_F(OutputPipelineTest, DoorWriteRemovesInTextColourCodes) {
         EXPECT_EQ(Cells(1, 1, static_cast<int>(c.shown.size()) + 1), c.shown + " ") << c.text;
         EXPECT_EQ(platform::AttrAt(1, 1), 0x0A) << c.text;
         EXPECT_EQ(platform::WhereX(), static_cast<int>(c.shown.size()) + 1) << c.text;
-        EXPECT_EQ(platform::ConsoleAttr, 0x0A) << c.text;
+        EXPECT_EQ(platform::Dos.ConsoleAttr, 0x0A) << c.text;
     }
 }
 

@@ -43,7 +43,7 @@ void DoorSupportInit() {
 void QXDoorUnitInit() {
     DosVersionText.clear();
     NovellText.clear();
-    platform::FileMode = platform::OpenModeDenyNone;
+    platform::Dos.FileMode = platform::OpenModeDenyNone;
     ThisNode = "001";
     ParseCommandLine();
     GetEnvironment();
@@ -71,7 +71,7 @@ bool SharingAvailable() { return ShareInstalled() || !NovellText.empty(); }
 
 void SetSharingRetry(std::uint16_t pauseCount, std::uint16_t retries) {
     if (!FileSharing) return;
-    platform::FileMode = platform::OpenModeDenyNone;
+    platform::Dos.FileMode = platform::OpenModeDenyNone;
     SetDosSharingRetryCount(pauseCount, retries);
 }
 

@@ -18,11 +18,11 @@ using DoorStartTest = StartupTest;
 void PlatformExitProcedure() {}
 
 TEST_F(DoorStartTest, PlainRunShowsNothingAndInstallsTheHandler) {
-    platform::ExitProc = PlatformExitProcedure;
-    const platform::TextScreen before = platform::TextBuffer;
+    platform::Dos.ExitProc = PlatformExitProcedure;
+    const platform::TextScreen before = platform::Dos.TextBuffer;
     RunStartUp();
 
-    EXPECT_EQ(platform::TextBuffer, before);
+    EXPECT_EQ(platform::Dos.TextBuffer, before);
     EXPECT_EQ(platform::WhereX(), 1);
     EXPECT_EQ(platform::WhereY(), 1);
     EXPECT_EQ(host.totalDelay.count(), 0);
@@ -30,9 +30,9 @@ TEST_F(DoorStartTest, PlainRunShowsNothingAndInstallsTheHandler) {
     EXPECT_EQ(ThisNode, "001");
     EXPECT_FALSE(DebugMode);
     EXPECT_EQ(ProgramDir, dir.string() + "/");
-    EXPECT_EQ(platform::FileMode, platform::OpenModeDenyNone);
+    EXPECT_EQ(platform::Dos.FileMode, platform::OpenModeDenyNone);
     EXPECT_FALSE(FileSharing);
-    EXPECT_EQ(platform::ExitProc, DoorExitHandler);
+    EXPECT_EQ(platform::Dos.ExitProc, DoorExitHandler);
     EXPECT_EQ(SavedExitProc, PlatformExitProcedure);
     EXPECT_EQ(AdapterSegment, 0xB800);
     EXPECT_EQ(VideoSegment, 0xB800);
@@ -71,7 +71,7 @@ TEST_F(DoorStartTest, QxDebugTracesEveryStepWithTheNoticeAndItsPause) {
     EXPECT_EQ(platform::WhereX(), 1);
     EXPECT_EQ(platform::WhereY(), 2);
     EXPECT_EQ(host.totalDelay.count(), 2000);
-    EXPECT_EQ(platform::ExitProc, DoorExitHandler);
+    EXPECT_EQ(platform::Dos.ExitProc, DoorExitHandler);
 }
 
 TEST_F(DoorStartTest, NoticeNamesTheNodesLog) {
@@ -106,7 +106,7 @@ TEST_F(DoorStartTest, EndAfterTheStartUpRestoresTheColours) {
     } catch (const platform::ProgramEnded& ended) {
         EXPECT_EQ(ended.exitCode, 0);
     }
-    EXPECT_EQ(platform::ConsoleAttr, 0x07);
+    EXPECT_EQ(platform::Dos.ConsoleAttr, 0x07);
 }
 
 }  // namespace

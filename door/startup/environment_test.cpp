@@ -114,7 +114,7 @@ TEST_F(EnvironmentTest, MissingSemaphoreDirectoryEndsWithSix) {
         EXPECT_EQ(platform::AttrAt(1, 2), 0x0A) << c.rasem;
         EXPECT_EQ(host.totalDelay.count(), c.delayMs) << c.rasem;
         // The door layer's exit handler is not installed yet, so light green stays in force.
-        EXPECT_EQ(platform::ConsoleAttr, 0x0A) << c.rasem;
+        EXPECT_EQ(platform::Dos.ConsoleAttr, 0x0A) << c.rasem;
         const LogMap logs =
             c.qxDebug ? LogMap{{"DEBUG001.QXD", {"GetEnvironment Begin", "Error Locating : " + c.shown}}} : LogMap{};
         EXPECT_EQ(Logs(), logs) << c.rasem;

@@ -12,12 +12,12 @@ platform::ExitProcedure SavedExitProc = nullptr;
 });
 
 void InstallDoorExitHandler() {
-    SavedExitProc = platform::ExitProc;
-    platform::ExitProc = DoorExitHandler;
+    SavedExitProc = platform::Dos.ExitProc;
+    platform::Dos.ExitProc = DoorExitHandler;
 }
 
 void DoorExitHandler() {
-    platform::ExitProc = SavedExitProc;
+    platform::Dos.ExitProc = SavedExitProc;
     platform::TextColor(7);
     platform::TextBackground(0);
 }

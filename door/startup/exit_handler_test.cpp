@@ -16,7 +16,7 @@ int earlierRuns = 0;
 std::uint8_t attrSeenByEarlier = 0;
 void EarlierExitProcedure() {
     ++earlierRuns;
-    attrSeenByEarlier = platform::ConsoleAttr;
+    attrSeenByEarlier = platform::Dos.ConsoleAttr;
 }
 
 TEST(DoorExitHandler, RunsFirstRestoresColoursAndHandsOn) {
@@ -32,7 +32,7 @@ TEST(DoorExitHandler, RunsFirstRestoresColoursAndHandsOn) {
     for (const auto& c : cases) {
         platform::MemoryHost host;
         earlierRuns = 0;
-        platform::ExitProc = EarlierExitProcedure;
+        platform::Dos.ExitProc = EarlierExitProcedure;
         InstallDoorExitHandler();
         platform::TextColor(14);
         platform::TextBackground(1);
@@ -45,8 +45,8 @@ TEST(DoorExitHandler, RunsFirstRestoresColoursAndHandsOn) {
         EXPECT_EQ(exitCode, c.exitCode) << c.name;
         EXPECT_EQ(earlierRuns, 1) << c.name;
         EXPECT_EQ(attrSeenByEarlier, 0x07) << c.name << ": the door layer's handler ran after the earlier one";
-        EXPECT_EQ(platform::ConsoleAttr, 0x07) << c.name;
-        EXPECT_EQ(platform::ExitProc, nullptr) << c.name;
+        EXPECT_EQ(platform::Dos.ConsoleAttr, 0x07) << c.name;
+        EXPECT_EQ(platform::Dos.ExitProc, nullptr) << c.name;
     }
 }
 
@@ -56,8 +56,8 @@ TEST(DoorExitHandler, KeepsBlinkOffAndEndsAnEmptyChain) {
     platform::TextColor(31);
     platform::TextBackground(7);
     platform::RunExitChain();
-    EXPECT_EQ(platform::ConsoleAttr, 0x07);
-    EXPECT_EQ(platform::ExitProc, nullptr);
+    EXPECT_EQ(platform::Dos.ConsoleAttr, 0x07);
+    EXPECT_EQ(platform::Dos.ExitProc, nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "door/startup/door_start.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
@@ -26,21 +27,25 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startDir = std::filesystem::current_path();
-        platform::SetProgramPath((dir / "lastuser-setup").string());
-        platform::SetProgramArguments({"lastuser-setup"});
-        platform::SetProgramEnvironment({});
+        StartInItsDirectory();
     }
 
     void TearDown() override {
         std::filesystem::current_path(startDir);
     }
 
-    // For the next row of a table: the screen, console, exit chain and clock as at start.
+    // For the next row of a table: the platform and the clock as at start.
     void StartAgain() {
-        platform::ResetTextScreen();
-        platform::ResetConsole();
-        platform::ExitProc = nullptr;
+        platform::ResetDosState();
+        StartInItsDirectory();
         host.totalDelay = {};
+    }
+
+    // The program in its directory, without arguments or environment.
+    void StartInItsDirectory() {
+        platform::SetProgramPath((dir / "lastuser-setup").string());
+        platform::SetProgramArguments({"lastuser-setup"});
+        platform::SetProgramEnvironment({});
     }
 
     // The door layer's start-ups in the program's order.

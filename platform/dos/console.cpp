@@ -3,27 +3,21 @@
 #include <string>
 
 #include "platform/dos/machine.h"
-#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 
 namespace platform {
 
-std::uint8_t ConsoleAttr = 0x07;
-
 namespace {
-
-int cursorX = 1;
-int cursorY = 1;
 
 void ScrollWindowUp() {
     constexpr std::size_t rowBytes = ScreenColumns * 2;
-    for (std::size_t i = 0; i + rowBytes < TextBufferBytes; ++i) TextBuffer[i] = TextBuffer[i + rowBytes];
-    for (int x = 1; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, ScreenRows), ' ', ConsoleAttr);
+    for (std::size_t i = 0; i + rowBytes < TextBufferBytes; ++i) Dos.TextBuffer[i] = Dos.TextBuffer[i + rowBytes];
+    for (int x = 1; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, ScreenRows), ' ', Dos.ConsoleAttr);
 }
 
 void LineFeed() {
-    if (cursorY < ScreenRows) {
-        ++cursorY;
+    if (Dos.cursorY < ScreenRows) {
+        ++Dos.cursorY;
     } else {
         ScrollWindowUp();
     }
@@ -32,31 +26,31 @@ void LineFeed() {
 }  // namespace
 
 void TextColor(std::uint8_t colour) {
-    ConsoleAttr = static_cast<std::uint8_t>((ConsoleAttr & 0x70) | (colour & 0x0F) | (colour >= 16 ? 0x80 : 0));
+    Dos.ConsoleAttr = static_cast<std::uint8_t>((Dos.ConsoleAttr & 0x70) | (colour & 0x0F) | (colour >= 16 ? 0x80 : 0));
 }
 
 void TextBackground(std::uint8_t colour) {
-    ConsoleAttr = static_cast<std::uint8_t>((ConsoleAttr & 0x8F) | ((colour & 0x07) << 4));
+    Dos.ConsoleAttr = static_cast<std::uint8_t>((Dos.ConsoleAttr & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void GotoXY(int x, int y) {
     if (x < 1 || x > ScreenColumns || y < 1 || y > ScreenRows) return;
-    cursorX = x;
-    cursorY = y;
+    Dos.cursorX = x;
+    Dos.cursorY = y;
 }
 
-int WhereX() { return cursorX; }
-int WhereY() { return cursorY; }
+int WhereX() { return Dos.cursorX; }
+int WhereY() { return Dos.cursorY; }
 
 void ClrScr() {
     for (int y = 1; y <= ScreenRows; ++y)
-        for (int x = 1; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, y), ' ', ConsoleAttr);
-    cursorX = 1;
-    cursorY = 1;
+        for (int x = 1; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, y), ' ', Dos.ConsoleAttr);
+    Dos.cursorX = 1;
+    Dos.cursorY = 1;
 }
 
 void ClrEol() {
-    for (int x = cursorX; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, cursorY), ' ', ConsoleAttr);
+    for (int x = Dos.cursorX; x <= ScreenColumns; ++x) StoreCell(CellOffset(x, Dos.cursorY), ' ', Dos.ConsoleAttr);
 }
 
 void WriteChar(std::uint8_t ch) {
@@ -65,18 +59,18 @@ void WriteChar(std::uint8_t ch) {
         CurrentMachine().Bell();
         return;
     case 8:
-        if (cursorX > 1) --cursorX;
+        if (Dos.cursorX > 1) --Dos.cursorX;
         return;
     case 10:
         LineFeed();
         return;
     case 13:
-        cursorX = 1;
+        Dos.cursorX = 1;
         return;
     default:
-        StoreCell(CellOffset(cursorX, cursorY), ch, ConsoleAttr);
-        if (++cursorX > ScreenColumns) {
-            cursorX = 1;
+        StoreCell(CellOffset(Dos.cursorX, Dos.cursorY), ch, Dos.ConsoleAttr);
+        if (++Dos.cursorX > ScreenColumns) {
+            Dos.cursorX = 1;
             LineFeed();
         }
     }
@@ -99,13 +93,5 @@ void ShowKeyLine(std::span<const std::string_view> keys) { CurrentMachine().Show
 void Delay(std::chrono::milliseconds duration) { CurrentMachine().Delay(duration); }
 
 void WaitQuitable(std::chrono::milliseconds duration) { CurrentMachine().WaitQuitable(duration); }
-
-void ResetConsole() {
-    ConsoleAttr = 0x07;
-    cursorX = 1;
-    cursorY = 1;
-}
-
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart(ResetConsole);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The console: text output at a cursor in ConsoleAttr within an 80x25 window,
-// and key input. Writes land in TextBuffer; the host shows them.
+// The console: text output at a cursor in Dos.ConsoleAttr within an 80x25
+// window, and key input. Writes land in Dos.TextBuffer; the host shows them.
 #pragma once
 
 #include <chrono>
@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_state.h"
 #include "platform/dos/key_press.h"
 
 namespace platform {
 
-// Current text attribute: bits 0-3 foreground, 4-6 background, 7 blink.
-extern std::uint8_t ConsoleAttr;
+// The current text attribute, Dos.ConsoleAttr: bits 0-3 foreground, 4-6
+// background, 7 blink.
 
 // Foreground c mod 16; blink on when c >= 16; background kept.
 void TextColor(std::uint8_t colour);
@@ -25,9 +26,9 @@ void GotoXY(int x, int y);
 int WhereX();
 int WhereY();
 
-// Blanks the window in ConsoleAttr and homes the cursor.
+// Blanks the window in Dos.ConsoleAttr and homes the cursor.
 void ClrScr();
-// Blanks from the cursor to the end of its line in ConsoleAttr; the cursor stays.
+// Blanks from the cursor to the end of its line in Dos.ConsoleAttr; the cursor stays.
 void ClrEol();
 
 // BS moves left (not past column 1), CR to column 1, LF one row down, BEL rings;
@@ -49,8 +50,5 @@ void ShowKeyLine(std::span<const std::string_view> keys);
 void Delay(std::chrono::milliseconds duration);
 // A delay in which only the quit keys count (Machine::WaitQuitable).
 void WaitQuitable(std::chrono::milliseconds duration);
-
-// Back to the start state: 07h, cursor at (1, 1).
-void ResetConsole();
 
 }  // namespace platform

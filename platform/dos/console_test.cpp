@@ -10,7 +10,7 @@ namespace {
 
 TEST(Console, StartsBlankInLightGreyWithTheCursorHome) {
     MemoryHost host;
-    EXPECT_EQ(ConsoleAttr, 0x07);
+    EXPECT_EQ(Dos.ConsoleAttr, 0x07);
     EXPECT_EQ(WhereX(), 1);
     EXPECT_EQ(WhereY(), 1);
     EXPECT_EQ(CharAt(80, 25), ' ');
@@ -25,10 +25,10 @@ TEST(Console, ColourOperationsKeepTheOtherParts) {
         {0x8E, false, 9, 0x9E}, {0x0E, false, 7, 0x7E},
     };
     for (const Row& row : rows) {
-        ConsoleAttr = row.start;
+        Dos.ConsoleAttr = row.start;
         if (row.foreground) TextColor(row.colour);
         else TextBackground(row.colour);
-        EXPECT_EQ(ConsoleAttr, row.attr) << std::hex << int(row.start) << " " << int(row.colour);
+        EXPECT_EQ(Dos.ConsoleAttr, row.attr) << std::hex << int(row.start) << " " << int(row.colour);
     }
 }
 
@@ -52,7 +52,7 @@ TEST(Console, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
     GotoXY(1, 1);
     WriteText("top");
     GotoXY(79, 25);
-    ConsoleAttr = 0x1F;
+    Dos.ConsoleAttr = 0x1F;
     WriteText("xyz");
     EXPECT_EQ(WhereX(), 2);
     EXPECT_EQ(WhereY(), 25);
@@ -72,8 +72,8 @@ TEST(Console, PositionsOutsideTheWindowAreIgnored) {
 
 TEST(Console, ClearOperations) {
     MemoryHost host;
-    TextBuffer.fill('#');
-    ConsoleAttr = 0x70;
+    Dos.TextBuffer.fill('#');
+    Dos.ConsoleAttr = 0x70;
     GotoXY(78, 3);
     ClrEol();
     EXPECT_EQ(MemoryHost::RowText(3).substr(76), "#   ");

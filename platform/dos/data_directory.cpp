@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/dos/dos_services.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/door_directory_open.h"
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
@@ -16,18 +15,6 @@
 namespace platform {
 
 namespace {
-
-// The directory of this run, worked out once from --dir and the program's path.
-struct DataDirectoryState {
-    std::optional<std::string> chosen;      // --dir as the user wrote it, for messages
-    std::optional<std::string> chosenPath;  // made absolute, for the files
-    std::optional<std::string> foundFor;    // the program path `found` was worked out for
-    DataDirectoryChoice found;
-};
-
-DataDirectoryState state;
-
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] { state = DataDirectoryState{}; });
 
 std::string WithSeparator(std::string directory) {
     if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -73,39 +60,39 @@ DataDirectoryChoice ChooseDataDirectory(const std::optional<std::string>& chosen
 // A relative --dir is taken from the directory the program started in, so
 // reports name the file by its whole path whatever the program does later.
 void SetChosenDataDirectory(std::optional<std::string> directory) {
-    state = DataDirectoryState{};
-    state.chosen = std::move(directory);
-    state.chosenPath = state.chosen;
-    if (!state.chosenPath || state.chosenPath->empty() || state.chosenPath->front() == '/') return;
+    Dos.dataDirectory = DataDirectoryState{};
+    Dos.dataDirectory.chosen = std::move(directory);
+    Dos.dataDirectory.chosenPath = Dos.dataDirectory.chosen;
+    if (!Dos.dataDirectory.chosenPath || Dos.dataDirectory.chosenPath->empty() || Dos.dataDirectory.chosenPath->front() == '/') return;
     if (std::optional<std::string> current = GetCurrentDirectory())
-        state.chosenPath = WithSeparator(*current) + *state.chosenPath;
+        Dos.dataDirectory.chosenPath = WithSeparator(*current) + *Dos.dataDirectory.chosenPath;
 }
 
 // The program's path is set once in a run (a test may set another); the rule,
 // which looks at the file system, is applied once for it.
 const DataDirectoryChoice& FindDataDirectory() {
     std::string programPath = ProgramPath();
-    if (state.foundFor != programPath) {
-        state.found = ChooseDataDirectory(state.chosenPath, programPath, InstalledProgramDirectory());
-        state.foundFor = std::move(programPath);
+    if (Dos.dataDirectory.foundFor != programPath) {
+        Dos.dataDirectory.found = ChooseDataDirectory(Dos.dataDirectory.chosenPath, programPath, InstalledProgramDirectory());
+        Dos.dataDirectory.foundFor = std::move(programPath);
     }
-    return state.found;
+    return Dos.dataDirectory.found;
 }
 
 std::string DataDirectory() { return FindDataDirectory().directory; }
 
 std::string DataDirectoryShown() {
-    if (state.chosen) return *state.chosen;
+    if (Dos.dataDirectory.chosen) return *Dos.dataDirectory.chosen;
     std::string directory = DataDirectory();
     return directory.empty() ? "." : directory;
 }
 
 DirectoryResult CheckDataDirectory() {
-    if (state.chosen) {
-        int error = DirectoryError(*state.chosenPath);
+    if (Dos.dataDirectory.chosen) {
+        int error = DirectoryError(*Dos.dataDirectory.chosenPath);
         if (error == 0) return {};
         return DirectoryResult{NoInputExitCode,
-                               "cannot use directory " + Quoted(*state.chosen) + ": " + std::strerror(error)};
+                               "cannot use directory " + Quoted(*Dos.dataDirectory.chosen) + ": " + std::strerror(error)};
     }
     if (ProgramPath().empty())
         return DirectoryResult{UnknownDirectoryExitCode,

@@ -7,14 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/dos_state.h"
+
 namespace platform {
 
-enum class DataDirectoryRule { Chosen, InstalledProgram, BesideProgram };
-
-struct DataDirectoryChoice {
-    std::string directory;  // ending with "/"; empty for the current directory
-    DataDirectoryRule rule = DataDirectoryRule::BesideProgram;
-};
+// The rule's choice is a DataDirectoryChoice (dos_state.h).
 
 // No directory can be told: the program's own path cannot be read (no /proc,
 // or a path longer than the system takes). DOS's "path not found".

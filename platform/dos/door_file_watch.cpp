@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/dos/save_lock.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/door_file_name.h"
 #include "platform/files/file_open.h"
@@ -24,33 +23,17 @@ namespace {
 // bring new bytes. What only removes the file changes nothing shown.
 constexpr std::uint32_t SaveEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
 
-struct WatchedName {
-    int watch;  // the inotify watch of its directory
-    std::string name;
-    bool doorDirectory;  // the name there may be a link to follow again
-};
-
-struct DoorFileWatch {
-    int fd = -1;
-    bool armed = false;  // the set-up was tried
-    std::string path;
-    std::vector<WatchedName> names;
-    FileChangeHandler handler = nullptr;
-};
-
-DoorFileWatch watch;
-
 // The directory's inode through the descriptor, not its path, which may have
 // been renamed or replaced by a link since the run opened it.
 int WatchDirectory(int directory) {
     std::string self = "/proc/self/fd/" + std::to_string(directory);
-    return ::inotify_add_watch(watch.fd, self.c_str(), SaveEvents | IN_ONLYDIR);
+    return ::inotify_add_watch(Dos.watch.inotify.Get(), self.c_str(), SaveEvents | IN_ONLYDIR);
 }
 
 void AddName(int watchId, std::string name, bool doorDirectory) {
-    for (const WatchedName& known : watch.names)
+    for (const WatchedName& known : Dos.watch.names)
         if (known.watch == watchId && SameInAnyCase(known.name, name)) return;
-    watch.names.push_back({watchId, std::move(name), doorDirectory});
+    Dos.watch.names.push_back({watchId, std::move(name), doorDirectory});
 }
 
 bool IsLink(int directory, const std::string& name) {
@@ -62,7 +45,7 @@ bool IsLink(int directory, const std::string& name) {
 // directory is watched too, for the target's name; again after the link changed.
 void WatchWhereTheSaveGoes() {
     std::string shown, name;
-    OpenResult directory = OpenSaveDirectory(watch.path, shown, name);
+    OpenResult directory = OpenSaveDirectory(Dos.watch.path, shown, name);
     if (directory.fd < 0) return;
     if (int id = WatchDirectory(directory.fd); id >= 0) AddName(id, name, false);
     ::close(directory.fd);  // only looked through
@@ -71,7 +54,7 @@ void WatchWhereTheSaveGoes() {
 bool Names(const inotify_event& event, bool& doorEntry) {
     if (event.len == 0) return false;
     std::string_view name(event.name, ::strnlen(event.name, event.len));
-    for (const WatchedName& known : watch.names)
+    for (const WatchedName& known : Dos.watch.names)
         if (known.watch == event.wd && SameInAnyCase(known.name, name)) {
             doorEntry = doorEntry || known.doorDirectory;
             return true;
@@ -83,19 +66,19 @@ bool Names(const inotify_event& event, bool& doorEntry) {
 
 void WatchDoorFile(const std::string& path, FileChangeHandler handler) {
     EndDoorFileWatch();
-    watch.handler = handler;
-    watch.path = path;
+    Dos.watch.handler = handler;
+    Dos.watch.path = path;
 }
 
 bool ArmDoorFileWatch() {
-    if (watch.armed || watch.path.empty()) return watch.fd >= 0;
-    watch.armed = true;
-    watch.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch.fd < 0) return false;
+    if (Dos.watch.armed || Dos.watch.path.empty()) return Dos.watch.inotify.IsOpen();
+    Dos.watch.armed = true;
+    Dos.watch.inotify = Descriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!Dos.watch.inotify.IsOpen()) return false;
     // A door file lies in the door's directory, under its name in any case,
     // which the events are matched in: no listing is needed to watch it.
     FileLocation where;
-    const FileName file(watch.path);
+    const FileName file(Dos.watch.path);
     std::string name;
     int directory = DoorDirectoryDescriptor();
     if (file.IsDoorFile() && directory >= 0) {
@@ -117,9 +100,8 @@ bool ArmDoorFileWatch() {
             link = IsLink(directory, found);
     }
     Release(where);
-    if (watch.names.empty()) {
-        ::close(watch.fd);  // an inotify descriptor: its close only drops the watches
-        watch.fd = -1;
+    if (Dos.watch.names.empty()) {
+        Dos.watch.inotify.Close();  // an inotify descriptor: its close only drops the watches
         return false;
     }
     if (link) WatchWhereTheSaveGoes();
@@ -127,21 +109,18 @@ bool ArmDoorFileWatch() {
 }
 
 void EndDoorFileWatch() {
-    // Closing the inotify descriptor drops its watches.
-    if (watch.fd >= 0) ::close(watch.fd);
-    watch = DoorFileWatch{};
+    // The inotify descriptor closes with the watch it replaces, and its watches go.
+    Dos.watch = DoorFileWatch{};
 }
 
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart(EndDoorFileWatch);
-
-int DoorFileWatchDescriptor() { return watch.fd; }
+int DoorFileWatchDescriptor() { return Dos.watch.inotify.Get(); }
 
 bool TakeDoorFileEvents() {
-    if (watch.fd < 0) return false;
+    if (!Dos.watch.inotify.IsOpen()) return false;
     bool named = false, doorEntry = false;
     alignas(inotify_event) std::array<char, 4096> buffer;
     for (;;) {
-        ssize_t count = ::read(watch.fd, buffer.data(), buffer.size());
+        ssize_t count = ::read(Dos.watch.inotify.Get(), buffer.data(), buffer.size());
         if (count <= 0) break;  // EAGAIN: all taken
         for (ssize_t at = 0; at < count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
@@ -153,6 +132,6 @@ bool TakeDoorFileEvents() {
     return named;
 }
 
-FileLook LookAtDoorFile() { return watch.handler != nullptr ? watch.handler() : FileLook::Done; }
+FileLook LookAtDoorFile() { return Dos.watch.handler != nullptr ? Dos.watch.handler() : FileLook::Done; }
 
 }  // namespace platform

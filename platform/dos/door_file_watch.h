@@ -9,14 +9,11 @@
 #include <chrono>
 #include <string>
 
+#include "platform/dos/dos_state.h"
+
 namespace platform {
 
-// What a look at the file did.
-enum class FileLook : unsigned char {
-    Done,   // looked, changed or not
-    Later,  // could not look now (another run holds its lock): look again shortly
-};
-using FileChangeHandler = FileLook (*)();
+// What a look at the file did is a FileLook (dos_state.h).
 
 // How long the key wait lets pass before a look that came back Later is tried again.
 inline constexpr std::chrono::milliseconds FileLookRetry{200};

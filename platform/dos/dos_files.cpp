@@ -10,30 +10,19 @@
 #include <utility>
 
 #include "platform/dos/run_time.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/file_open.h"
 #include "platform/files/write_all.h"
 
 namespace platform {
 
-std::uint8_t FileMode = OpenModeCompatibility;
-
 namespace {
-
-// The pending failure; its file is the whole path.
-IoFailure pending;
-
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
-    FileMode = OpenModeCompatibility;
-    pending = IoFailure{};
-});
 
 bool Fail(const FileName& name, FileResult failed) {
     // Whatever failed in a door directory that was removed, the missing directory is why.
     if (name.IsDoorFile() && DoorDirectoryRemoved())
         failed = {DosStatus::PathNotFound, "the door directory was removed"};
-    pending = {std::move(failed), WholePathOf(name)};
+    Dos.pendingFailure = {std::move(failed), WholePathOf(name)};
     return false;
 }
 
@@ -50,7 +39,7 @@ std::string ShortFileCause(const Descriptor& handle, std::size_t got, std::size_
     return "holds " + std::to_string(info.st_size) + " bytes, " + std::to_string(expected) + " expected";
 }
 
-bool Blocked() { return pending.status != DosStatus::Ok; }
+bool Blocked() { return Dos.pendingFailure.status != DosStatus::Ok; }
 
 bool Saving(const DosFile& file) { return file.save.way != SaveWay::None; }
 
@@ -110,7 +99,7 @@ void Assign(DosFile& file, FileName name) {
     file.name = std::move(name);
 }
 
-void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(FileMode), OpenWay::Existing, FileState::Block); }
+void Reset(DosFile& file) { OpenInto(file, OpenFlagsFor(Dos.FileMode), OpenWay::Existing, FileState::Block); }
 
 void Rewrite(DosFile& file) {
     if (Blocked()) return;
@@ -212,11 +201,11 @@ void RequireSavable(const FileName& path) {
     IoCheck();
 }
 
-IoFailure TakeIoFailure() { return std::exchange(pending, IoFailure{}); }
+IoFailure TakeIoFailure() { return std::exchange(Dos.pendingFailure, IoFailure{}); }
 
 DosStatus IOResult() { return TakeIoFailure().status; }
 
-DosStatus PendingStatus() { return pending.status; }
+DosStatus PendingStatus() { return Dos.pendingFailure.status; }
 
 void StopOn(const IoFailure& failure) {
     if (failure.status == DosStatus::Ok) return;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_state.h"
 #include "platform/files/descriptor.h"
 #include "platform/files/file_name.h"
 #include "platform/files/file_save.h"
@@ -17,15 +18,7 @@
 
 namespace platform {
 
-// Open mode of record and block files: 02h read/write compatibility at start,
-// 42h read/write deny-none once the door layer has started. Both open for
-// reading and writing; Linux has no sharing modes to map the rest onto.
-inline constexpr std::uint8_t OpenModeCompatibility = 0x02;
-// 00h read-only, for reading files that are not to be changed: a file without
-// write permission reads as it is.
-inline constexpr std::uint8_t OpenModeReadOnly = 0x00;
-inline constexpr std::uint8_t OpenModeDenyNone = 0x42;
-extern std::uint8_t FileMode;
+// Record and block files open in Dos.FileMode (dos_state.h).
 
 enum class FileState : std::uint8_t { Closed, Block, TextAppend, TextWrite };
 
@@ -50,7 +43,7 @@ struct DosFile {
 };
 
 void Assign(DosFile& file, FileName name);
-// Opens an existing file as a block file in FileMode. The rules of what may be
+// Opens an existing file as a block file in Dos.FileMode. The rules of what may be
 // opened are file_open.h's, for every open here.
 void Reset(DosFile& file);
 // Creates the file anew as a block file; an existing one is replaced whole on
@@ -88,11 +81,6 @@ void IoCheck();
 // While a status is pending, further operations do nothing, as on DOS.
 DosStatus PendingStatus();
 
-// A failure as the status test would report it: the file step's result and
-// the file's whole path.
-struct IoFailure : FileResult {
-    std::string file;
-};
 // IOResult that keeps the whole failure, for a stop on it later (StopOn).
 IoFailure TakeIoFailure();
 // The run-time error stop on a failure taken before; an Ok one does nothing.

@@ -164,10 +164,10 @@ TEST_F(DosFileTest, ALinkToAMissingFileIsRefusedAndNothingMadeThrough) {
     Assign(file, dir.File("link"));
     Reset(file);
     EXPECT_EQ(IOResult(), DosStatus::AccessDenied);  // opened for writing too
-    FileMode = OpenModeReadOnly;
+    Dos.FileMode = OpenModeReadOnly;
     Reset(file);
     EXPECT_EQ(IOResult(), DosStatus::FileNotFound);  // only read, it is a missing file
-    FileMode = OpenModeCompatibility;
+    Dos.FileMode = OpenModeCompatibility;
     Append(file);
     EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
     CreateText(file);
@@ -182,7 +182,7 @@ TEST_F(DosFileTest, OnlyRegularFilesOpenAndReadOnlyHoldsForEveryOpen) {
     using Open = void (*)(DosFile&);
     const std::pair<const char*, Open> opens[] = {
         {"Reset", Reset}, {"Rewrite", Rewrite}, {"Append", Append}, {"CreateText", CreateText}};
-    FileMode = OpenModeDenyNone;
+    Dos.FileMode = OpenModeDenyNone;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
     int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -253,9 +253,9 @@ TEST_F(DosFileTest, AFileWithMoreLinksIsWrittenOnlyInADirectoryNoOtherAccountCan
         EXPECT_EQ(place.Read("b"), kept) << row.directory;
         // Reading the account's own file stays possible.
         Assign(file, place.File("b"));
-        FileMode = OpenModeReadOnly;
+        Dos.FileMode = OpenModeReadOnly;
         Reset(file);
-        FileMode = OpenModeCompatibility;
+        Dos.FileMode = OpenModeCompatibility;
         EXPECT_EQ(IOResult(), DosStatus::Ok) << row.directory;
         Close(file);
         ::chmod(place.path().c_str(), 0700);

@@ -7,22 +7,12 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/dos/start_state.h"
+#include "platform/dos/dos_state.h"
 #include "platform/files/path_walk.h"
 
 namespace platform {
 
 namespace {
-
-std::vector<std::string> arguments;
-std::vector<std::string> environment;
-std::string programPath;
-
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
-    arguments.clear();
-    environment.clear();
-    programPath.clear();
-});
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info {};
@@ -77,45 +67,45 @@ bool IsFile(const std::string& path, const struct stat& file) {
 
 }  // namespace
 
-void SetProgramArguments(std::vector<std::string> values) { arguments = std::move(values); }
+void SetProgramArguments(std::vector<std::string> values) { Dos.arguments = std::move(values); }
 
-void SetProgramEnvironment(std::vector<std::string> entries) { environment = std::move(entries); }
+void SetProgramEnvironment(std::vector<std::string> entries) { Dos.environment = std::move(entries); }
 
 void SetProgramEnvironmentFromSystem() {
     std::vector<std::string> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
-    environment = std::move(entries);
+    Dos.environment = std::move(entries);
 }
 
-void SetProgramPath(std::string path) { programPath = std::move(path); }
+void SetProgramPath(std::string path) { Dos.programPath = std::move(path); }
 
 // argv[0] counts only when it names the running executable: another name given
 // through exec (exec -a) must not move the files.
 void SetProgramPathFromSystem() {
-    programPath.clear();
+    Dos.programPath.clear();
     struct stat running {};
     if (::stat("/proc/self/exe", &running) != 0) return;
-    std::string name = arguments.empty() ? std::string() : arguments[0];
+    std::string name = Dos.arguments.empty() ? std::string() : Dos.arguments[0];
     std::string found;
     if (name.find('/') != std::string::npos)
         found = Absolute(name);
     else if (!name.empty())
         found = SearchPath(name);
-    programPath = !found.empty() && IsFile(found, running) ? found : SelfExe();
+    Dos.programPath = !found.empty() && IsFile(found, running) ? found : SelfExe();
 }
 
-int ParamCount() { return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1; }
+int ParamCount() { return Dos.arguments.empty() ? 0 : static_cast<int>(Dos.arguments.size()) - 1; }
 
 std::string ParamStr(int index) {
-    if (index == 0) return programPath;
-    if (index < 0 || index >= static_cast<int>(arguments.size())) return std::string();
-    return arguments[static_cast<std::size_t>(index)];
+    if (index == 0) return Dos.programPath;
+    if (index < 0 || index >= static_cast<int>(Dos.arguments.size())) return std::string();
+    return Dos.arguments[static_cast<std::size_t>(index)];
 }
 
-std::string ProgramPath() { return programPath; }
+std::string ProgramPath() { return Dos.programPath; }
 
 std::string GetEnv(std::string_view name) {
-    for (const std::string& entry : environment) {
+    for (const std::string& entry : Dos.environment) {
         if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
             return entry.substr(name.size() + 1);
     }

@@ -8,6 +8,7 @@
 namespace platform {
 
 namespace {
+// Outside the layer's record (dos_state.h): a host installs itself, then resets the layers.
 Machine* installedMachine = nullptr;
 }
 

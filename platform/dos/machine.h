@@ -23,7 +23,7 @@ struct LocalDateTime {
 class Machine {
 public:
     virtual ~Machine() = default;
-    // Shows TextBuffer and the cursor (position from the console, shape from the BIOS).
+    // Shows Dos.TextBuffer and the cursor (position from the console, shape from the BIOS).
     virtual void Present() = 0;
     // Presents, then waits for one DOS key code (0 announces an extended key's
     // scan code, which the next call returns).

@@ -5,28 +5,12 @@
 #include <vector>
 
 #include "platform/dos/machine.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 #include "platform/files/message_quote.h"
 
 namespace platform {
 
-ExitProcedure ExitProc = nullptr;
-
 namespace {
-
-std::vector<std::string> endNotes;
-ExitProcedure quitTakeBack = nullptr;
-std::vector<std::string> quitNotes;
-std::vector<std::string> stopNotes;
-
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] {
-    ExitProc = nullptr;
-    endNotes.clear();
-    quitTakeBack = nullptr;
-    quitNotes.clear();
-    stopNotes.clear();
-});
 
 // The notes, then the report; the host ends the last line.
 std::string EndReport(std::string_view report) {
@@ -39,49 +23,49 @@ std::string EndReport(std::string_view report) {
 // A stop's report, then what the run was saving.
 std::string StopReport(std::string_view report) {
     std::string text = EndReport(report);
-    for (const std::string& line : std::exchange(stopNotes, {})) text += "\n" + line;
+    for (const std::string& line : std::exchange(Dos.stopNotes, {})) text += "\n" + line;
     return text;
 }
 
 }  // namespace
 
-void NoteForTheEnd(std::string_view line) { endNotes.emplace_back(line); }
+void NoteForTheEnd(std::string_view line) { Dos.endNotes.emplace_back(line); }
 
 // The door directory's entries this run passed over come first: they were met at the start.
 std::vector<std::string> TakeEndNotes() {
     std::vector<std::string> notes;
     for (const std::string& path : TakeUnusedEntries())
         notes.push_back("also here: " + QuotedIfNeeded(path) + ", which this run does not use");
-    notes.insert(notes.end(), endNotes.begin(), endNotes.end());
-    endNotes.clear();
+    notes.insert(notes.end(), Dos.endNotes.begin(), Dos.endNotes.end());
+    Dos.endNotes.clear();
     return notes;
 }
 
-void WithdrawNote(std::string_view line) { std::erase(endNotes, line); }
+void WithdrawNote(std::string_view line) { std::erase(Dos.endNotes, line); }
 
-void SetQuitTakeBack(ExitProcedure takeBack) { quitTakeBack = takeBack; }
+void SetQuitTakeBack(ExitProcedure takeBack) { Dos.quitTakeBack = takeBack; }
 
 void StopByQuitKey(int exitCode, std::string_view report) {
-    if (ExitProcedure takeBack = std::exchange(quitTakeBack, nullptr)) takeBack();
+    if (ExitProcedure takeBack = std::exchange(Dos.quitTakeBack, nullptr)) takeBack();
     // A quit's report carries its own lines (NoteForAQuit), not a stop's.
-    stopNotes.clear();
+    Dos.stopNotes.clear();
     StopWithReport(exitCode, report);
 }
 
-void NoteForAQuit(std::vector<std::string> lines) { quitNotes = std::move(lines); }
+void NoteForAQuit(std::vector<std::string> lines) { Dos.quitNotes = std::move(lines); }
 
-void NoteForAStop(std::vector<std::string> lines) { stopNotes = std::move(lines); }
+void NoteForAStop(std::vector<std::string> lines) { Dos.stopNotes = std::move(lines); }
 
 std::string QuitReport() {
     std::string report = "lastuser-setup: left with the quit key (F10 or Ctrl-\\): nothing was saved";
-    for (const std::string& line : quitNotes) report += "\n" + line;
+    for (const std::string& line : Dos.quitNotes) report += "\n" + line;
     return report;
 }
 
 void RunExitChain() {
-    while (ExitProc != nullptr) {
-        ExitProcedure procedure = ExitProc;
-        ExitProc = nullptr;
+    while (Dos.ExitProc != nullptr) {
+        ExitProcedure procedure = Dos.ExitProc;
+        Dos.ExitProc = nullptr;
         procedure();
     }
 }

@@ -6,15 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_state.h"
 #include "platform/files/file_status.h"
 
 namespace platform {
 
-using ExitProcedure = void (*)();
-
-// The installed exit procedure. At the end the run time takes it, clears the
-// reference and calls it, as long as a procedure has been put back.
-extern ExitProcedure ExitProc;
+// The installed exit procedure is Dos.ExitProc. At the end the run time takes
+// it, clears the reference and calls it, as long as a procedure has been put back.
 
 // Runs the exit chain, then the host ends the program with the code.
 [[noreturn]] void Halt(int exitCode);

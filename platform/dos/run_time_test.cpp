@@ -15,15 +15,15 @@ ExitProcedure savedByFirst = nullptr;
 void Earlier() { calls.push_back(1); }
 void Later() {
     calls.push_back(2);
-    ExitProc = savedByFirst;  // hands the chain on
+    Dos.ExitProc = savedByFirst;  // hands the chain on
 }
 
 TEST(RunTime, ExitChainRunsTheLastInstalledFirstAndHandsOn) {
     MemoryHost host;
     calls.clear();
-    ExitProc = Earlier;
-    savedByFirst = ExitProc;
-    ExitProc = Later;
+    Dos.ExitProc = Earlier;
+    savedByFirst = Dos.ExitProc;
+    Dos.ExitProc = Later;
     try {
         Halt(6);
         FAIL();
@@ -32,13 +32,13 @@ TEST(RunTime, ExitChainRunsTheLastInstalledFirstAndHandsOn) {
         EXPECT_EQ(end.report, "");
     }
     EXPECT_EQ(calls, (std::vector<int>{2, 1}));
-    EXPECT_EQ(ExitProc, nullptr);
+    EXPECT_EQ(Dos.ExitProc, nullptr);
 }
 
 TEST(RunTime, RunErrorReportsStatusMeaningAndFile) {
     MemoryHost host;
     calls.clear();
-    ExitProc = Earlier;
+    Dos.ExitProc = Earlier;
     try {
         RunError(DosStatus::DiskWriteError, "/srv/bbs/FLGPROT.CFG");
         FAIL();

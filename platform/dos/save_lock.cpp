@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "platform/dos/run_time.h"
-#include "platform/dos/start_state.h"
+#include "platform/dos/dos_state.h"
 #include "platform/files/account_text.h"
 #include "platform/files/file_open.h"
 #include "platform/files/link_trust.h"
@@ -40,15 +40,9 @@ bool NoLockAllowed() {
     return value != nullptr && std::string_view(value) == "1";
 }
 
-// The directories a save went on in without the lock, said once a run for
-// each however many saves go there.
-std::vector<std::string> noted;
-
-[[maybe_unused]] const bool resetAtStart = ResetAtEachStart([] { noted.clear(); });
-
 void NoteUnlocked(const std::string& directory, const std::string& cause) {
-    if (std::find(noted.begin(), noted.end(), directory) != noted.end()) return;
-    noted.push_back(directory);
+    if (std::find(Dos.unlockedNoted.begin(), Dos.unlockedNoted.end(), directory) != Dos.unlockedNoted.end()) return;
+    Dos.unlockedNoted.push_back(directory);
     NoteForTheEnd("cannot lock " + QuotedIfNeeded(directory) + " (" + cause + "): saved without the lock between runs (" +
                   NoLockVariable + "=1)");
 }

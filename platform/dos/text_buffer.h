@@ -1,20 +1,14 @@
-// The colour text screen at B800h: 80x25 cells of character and attribute.
+// The colour text screen at B800h (Dos.TextBuffer), 80x25 cells of character
+// and attribute: written directly by the screen toolkit and by the console,
+// shown by the host.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos/dos_state.h"
+
 namespace platform {
-
-inline constexpr int ScreenColumns = 80;
-inline constexpr int ScreenRows = 25;
-inline constexpr std::size_t TextBufferBytes = ScreenColumns * ScreenRows * 2;
-
-using TextScreen = std::array<std::uint8_t, TextBufferBytes>;
-
-// Written directly by the screen toolkit and by the console; shown by the host.
-extern TextScreen TextBuffer;
 
 // Byte offset of cell (x, y), both counted from 1.
 constexpr std::size_t CellOffset(int x, int y) {
@@ -25,25 +19,18 @@ constexpr std::size_t CellOffset(int x, int y) {
 // Stores a character and attribute at a byte offset; offsets past the buffer are dropped.
 inline void StoreCell(std::size_t offset, std::uint8_t ch, std::uint8_t attr) {
     if (offset + 1 >= TextBufferBytes) return;
-    TextBuffer[offset] = ch;
-    TextBuffer[offset + 1] = attr;
+    Dos.TextBuffer[offset] = ch;
+    Dos.TextBuffer[offset + 1] = attr;
 }
 // Stores only the attribute byte of the cell at a byte offset; past the buffer it is dropped.
 inline void StoreAttribute(std::size_t offset, std::uint8_t attr) {
-    if (offset + 1 < TextBufferBytes) TextBuffer[offset + 1] = attr;
+    if (offset + 1 < TextBufferBytes) Dos.TextBuffer[offset + 1] = attr;
 }
 
-inline std::uint8_t CharAt(int x, int y) { return TextBuffer[CellOffset(x, y)]; }
-inline std::uint8_t AttrAt(int x, int y) { return TextBuffer[CellOffset(x, y) + 1]; }
+inline std::uint8_t CharAt(int x, int y) { return Dos.TextBuffer[CellOffset(x, y)]; }
+inline std::uint8_t AttrAt(int x, int y) { return Dos.TextBuffer[CellOffset(x, y) + 1]; }
 
-// BIOS video service 01h: the cursor's start and end scan lines. Bit 5 of the
-// start line hides the cursor.
-struct BiosCursorShape {
-    std::uint8_t startLine = 0x06;
-    std::uint8_t endLine = 0x07;
-};
-extern BiosCursorShape CursorShape;
-
+// BIOS video service 01h sets Dos.CursorShape.
 void SetBiosCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 bool CursorVisible();
 

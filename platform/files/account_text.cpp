@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/files_state.h"
+
 namespace platform {
 namespace {
 
-bool switched = false;
 constexpr std::size_t FirstBuffer = 16384;
 constexpr std::size_t LargestBuffer = std::size_t{1} << 24;
 
@@ -49,12 +50,12 @@ std::string AccountText(uid_t user) {
 
 std::string ActingAccountText() {
     std::string text = AccountText(::geteuid());
-    if (switched) text += " (the directory's owner, whom this run acts as)";
+    if (Files.actsAsDirectoryOwner) text += " (the directory's owner, whom this run acts as)";
     return text;
 }
 
-bool ActsAsDirectoryOwner() { return switched; }
+bool ActsAsDirectoryOwner() { return Files.actsAsDirectoryOwner; }
 
-void MarkActingAsDirectoryOwner() { switched = true; }
+void MarkActingAsDirectoryOwner() { Files.actsAsDirectoryOwner = true; }
 
 }  // namespace platform

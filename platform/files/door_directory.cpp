@@ -6,55 +6,47 @@
 #include <utility>
 
 #include "platform/files/door_file_name.h"
+#include "platform/files/files_state.h"
 
 namespace platform {
 namespace {
 
-int doorDirectory = -1;
-struct stat doorStatus {};
-std::string doorPrefix;  // as the data directory spells it: what door file names begin with
-std::string doorPath;    // whole, for reports
-std::vector<std::string> unusedNoted;  // whole paths already passed over
-std::vector<std::string> unusedUntold;  // of those, the ones no end has named yet
-
 void NoteUnused(const std::string& entry) {
-    std::string path = doorPath + entry;
-    if (std::find(unusedNoted.begin(), unusedNoted.end(), path) != unusedNoted.end()) return;
-    unusedNoted.push_back(path);
-    unusedUntold.push_back(std::move(path));
+    DoorDirectoryState& door = Files.door;
+    std::string path = door.path + entry;
+    if (std::find(door.unusedNoted.begin(), door.unusedNoted.end(), path) != door.unusedNoted.end()) return;
+    door.unusedNoted.push_back(path);
+    door.unusedUntold.push_back(std::move(path));
 }
 
 }  // namespace
 
 void KeepDoorDirectory(int descriptor, const struct stat& status, std::string prefix, std::string wholePath) {
     CloseDoorDirectory();
-    doorDirectory = descriptor;
-    doorStatus = status;
-    doorPrefix = std::move(prefix);
-    doorPath = std::move(wholePath);
+    Files.door = {descriptor, status, std::move(prefix), std::move(wholePath), {}, {}};
 }
 
-int DoorDirectoryDescriptor() { return doorDirectory; }
+int DoorDirectoryDescriptor() { return Files.door.descriptor; }
 
-const struct stat& DoorDirectoryStatus() { return doorStatus; }
+const struct stat& DoorDirectoryStatus() { return Files.door.status; }
 
-const std::string& DoorDirectoryPath() { return doorPath; }
+const std::string& DoorDirectoryPath() { return Files.door.path; }
 
 bool DoorDirectoryRemoved() {
     struct stat now {};
-    return doorDirectory >= 0 && ::fstat(doorDirectory, &now) == 0 && now.st_nlink == 0;
+    return Files.door.descriptor >= 0 && ::fstat(Files.door.descriptor, &now) == 0 && now.st_nlink == 0;
 }
 
 bool NameInDoorDirectory(std::string_view name, std::string& inDirectory) {
-    if (doorDirectory < 0 || !name.starts_with(doorPrefix)) return false;
-    std::string_view rest = name.substr(doorPrefix.size());
+    if (Files.door.descriptor < 0 || !name.starts_with(Files.door.prefix)) return false;
+    std::string_view rest = name.substr(Files.door.prefix.size());
     if (rest.empty() || rest.find('/') != std::string_view::npos) return false;
     inDirectory = std::string(rest);
     return true;
 }
 
 bool FindDoorEntry(std::string_view name, std::string& entry, std::vector<std::string>& several) {
-    NameMatch match = FindEntry(doorDirectory, name);
+    NameMatch match = FindEntry(Files.door.descriptor, name);
     if (match.name.empty()) {
         several = std::move(match.others);
         return false;
@@ -64,17 +56,12 @@ bool FindDoorEntry(std::string_view name, std::string& entry, std::vector<std::s
     return true;
 }
 
-std::vector<std::string> TakeUnusedEntries() { return std::exchange(unusedUntold, {}); }
+std::vector<std::string> TakeUnusedEntries() { return std::exchange(Files.door.unusedUntold, {}); }
 
 void CloseDoorDirectory() {
     // Only looked up in and listed through this descriptor: its close loses nothing.
-    if (doorDirectory >= 0) ::close(doorDirectory);
-    doorDirectory = -1;
-    doorStatus = {};
-    doorPrefix.clear();
-    doorPath.clear();
-    unusedNoted.clear();
-    unusedUntold.clear();
+    if (Files.door.descriptor >= 0) ::close(Files.door.descriptor);
+    Files.door = {};
 }
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 namespace platform {
 namespace {
 
-// Constant-initialized, so a registration during static initialization finds it ready.
+// Constant-initialized, so a registration during static initialization finds it ready;
+// outside the layer's record (files_state.h), as a registration is once a process.
 using CleanUp = void (*)();
 constinit CleanUp cleanUps[EndCleanUpRoom] = {};
 constinit int registered = 0;

@@ -32,7 +32,8 @@ constexpr std::string_view RandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij
 constexpr int NameTries = 100;
 
 // The named temporary file of the save under way, for DiscardUnfinishedSaves:
-// its directory's descriptor and its name there.
+// its directory's descriptor and its name there. Outside the layer's record
+// (files_state.h): a signal handler reads it, and each save clears it.
 int pendingDirectory = -1;
 char pendingName[NAME_MAX + 1] = {};
 

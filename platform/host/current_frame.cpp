@@ -7,16 +7,16 @@ namespace platform {
 
 Frame CurrentFrame() {
     Frame frame;
-    frame.cells = TextBuffer;
+    frame.cells = Dos.TextBuffer;
     frame.cursorX = WhereX();
     frame.cursorY = WhereY();
-    frame.cursor = LookOfShape(CursorShape);
+    frame.cursor = LookOfShape(Dos.CursorShape);
     return frame;
 }
 
 bool IsCurrentFrame(const Frame& frame) {
-    return frame.cursorX == WhereX() && frame.cursorY == WhereY() && frame.cursor == LookOfShape(CursorShape) &&
-           frame.cells == TextBuffer;
+    return frame.cursorX == WhereX() && frame.cursorY == WhereY() && frame.cursor == LookOfShape(Dos.CursorShape) &&
+           frame.cells == Dos.TextBuffer;
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// TextBuffer, the console's cursor and the BIOS shape.
+// Dos.TextBuffer, the console's cursor and the BIOS shape.
 Frame CurrentFrame();
 // CurrentFrame() == frame, without the copy.
 bool IsCurrentFrame(const Frame& frame);

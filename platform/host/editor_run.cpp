@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 // The edit file's path for the clean-up of every end, which may run in a
-// signal handler: a fixed room, no allocation.
+// signal handler: a fixed room, no allocation, which no layer's reset touches.
 char editPath[PATH_MAX] = {};
 
 void RemoveEditFileAtTheEnd() {

@@ -5,6 +5,7 @@
 namespace platform {
 namespace {
 
+// The process's signal mask, held in nested steps: no layer's reset touches it.
 sigset_t beforeHold;
 int holds = 0;
 

@@ -55,6 +55,7 @@ struct TerminalSessionState {
 };
 
 // Set up at compile time: nothing of it is written before the session begins.
+// No layer's reset touches it: the terminal is the process's, its handlers read it.
 constinit TerminalSessionState session;
 
 // Room for a crash handler when the stack itself has overflowed. Not in the

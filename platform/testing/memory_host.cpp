@@ -2,22 +2,16 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/door_file_watch.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
-#include "platform/files/door_directory.h"
 #include "platform/files/end_clean_ups.h"
 
 namespace platform {
-namespace {
-
-// The file rules' state as at the start of a run: no door directory.
-void ResetFilesLayer() { CloseDoorDirectory(); }
-
-}  // namespace
 
 MemoryHost::MemoryHost() {
     InstallMachine(*this);
-    ResetFilesLayer();
+    ResetDosState();
     ResetStartState();
 }
 

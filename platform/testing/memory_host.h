@@ -29,8 +29,8 @@ struct KeysExhausted : std::runtime_error {
 
 class MemoryHost final : public Machine {
 public:
-    // Installs itself and puts the program's state back to the start of a run
-    // (the file rules', and every state registered with start_state.h), so no
+    // Installs itself and puts the platform's state back to the start of a run
+    // (ResetDosState; and every state registered with start_state.h), so no
     // test sees what another left.
     MemoryHost();
 
@@ -51,7 +51,7 @@ public:
     // before each key that follows, until it is done.
     void PushFileChange(std::function<void()> change = {});
 
-    // Row y (1-25) of TextBuffer as its characters.
+    // Row y (1-25) of Dos.TextBuffer as its characters.
     static std::string RowText(int y);
 
     std::deque<std::uint8_t> keys;
