@@ -7,11 +7,15 @@ namespace platform {
 
 Frame CurrentFrame() {
     Frame frame;
+    CopyCurrentFrame(frame);
+    return frame;
+}
+
+void CopyCurrentFrame(Frame& frame) {
     frame.cells = Dos.TextBuffer;
     frame.cursorX = WhereX();
     frame.cursorY = WhereY();
     frame.cursor = LookOfShape(Dos.CursorShape);
-    return frame;
 }
 
 bool IsCurrentFrame(const Frame& frame) {

@@ -82,16 +82,18 @@ public:
         HandleTerminalEvents();
         // Nothing drawn since the last frame (a key's second code, a wait
         // again): the renderer would send nothing and the last screen stands.
-        if (fits && state.known && IsCurrentFrame(state.shown) && state.lineBelow == lineBelow) return;
-        const Frame frame = CurrentFrame();
-        StageLastScreen(frame);
+        if (fits && state.known && IsCurrentFrame(StagedEndingFrame()) && state.lineBelow == lineBelow) return;
+        // The frame staged before is the one the terminal shows, while the
+        // state is known: every frame rendered was staged first.
+        const Frame& shown = StagedEndingFrame();
+        const Frame& frame = StageLastScreen();
         if (!fits) {
             ShowSizeNotice();
             return;
         }
         // With state.known false (start, resize, continue) the renderer clears
         // the whole terminal first, notice and shell output included.
-        Send(RenderFrame(frame, setup.profile, state, ChooseRowWindow(frame, size.rows), lineBelow));
+        Send(RenderFrame(frame, shown, setup.profile, state, ChooseRowWindow(frame, size.rows), lineBelow));
     }
 
     std::uint8_t ReadKeyCode() override {
@@ -196,11 +198,13 @@ private:
         if (!WriteToTerminal(bytes) && !ending) EndForLostTerminal();
     }
 
-    // What an end shows on the normal screen, ready for an ending signal too.
-    // Without an alternate screen the last frame is still there: it is printed
-    // again from the top rather than below itself.
-    void StageLastScreen(const Frame& frame) {
-        StageEndingScreen(endingLead, frame, finalProfiles[finalRowsRunOn ? 1 : 0]);
+    // What an end shows on the normal screen, ready for an ending signal too:
+    // the screen as it stands, which is also the frame rendered. Without an
+    // alternate screen the last frame is still there: it is printed again from
+    // the top rather than below itself.
+    const Frame& StageLastScreen() {
+        CopyCurrentFrame(NextEndingFrame());
+        return StageEndingScreen(endingLead, finalProfiles[finalRowsRunOn ? 1 : 0]);
     }
 
     void Measure() {
@@ -210,7 +214,7 @@ private:
         // is 80 columns wide; a wider one needs the line breaks.
         finalRowsRunOn = setup.profile.lastCellScrolls && size.columns == ScreenColumns;
         noticeShown = false;
-        state = TerminalState{};
+        state = TerminalLook{};
         FitLineBelow();
     }
 
@@ -242,7 +246,7 @@ private:
         if (size.rows >= 2) notice += "\x1b[2H" + keys;
         Send(notice);
         noticeShown = true;
-        state = TerminalState{};
+        state = TerminalLook{};
     }
 
     // The wait between keys also watches the door file a screen shows
@@ -311,7 +315,7 @@ private:
 
     TerminalSetup setup;
     std::string endingLead;  // what goes before the last screen's rows
-    TerminalState state;
+    TerminalLook state;
     // The last screen's profiles, rows broken by CR LF and run on, never
     // changed once made: a signal handler renders with them.
     const std::array<TerminalProfile, 2> finalProfiles = FinalProfiles(setup.profile);

@@ -296,14 +296,23 @@ void ReleaseTerminal() {
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void StageEndingScreen(std::string_view lead, const Frame& frame, const TerminalProfile& profile) {
-    const int next = session.endingScreen.load() == 0 ? 1 : 0;
-    // Field by field: a whole record would be built on the stack first and copied.
-    EndingScreen& screen = session.endingScreens[static_cast<std::size_t>(next)];
+namespace {
+
+std::size_t NextEndingScreen() { return session.endingScreen.load() == 0 ? 1 : 0; }
+
+}  // namespace
+
+Frame& NextEndingFrame() { return session.endingScreens[NextEndingScreen()].frame; }
+
+const Frame& StagedEndingFrame() { return session.endingScreens[1 - NextEndingScreen()].frame; }
+
+const Frame& StageEndingScreen(std::string_view lead, const TerminalProfile& profile) {
+    const std::size_t next = NextEndingScreen();
+    EndingScreen& screen = session.endingScreens[next];
     screen.lead = lead;
-    screen.frame = frame;
     screen.profile = &profile;
-    session.endingScreen.store(next);
+    session.endingScreen.store(static_cast<int>(next));
+    return screen.frame;
 }
 
 void ShowEndingScreen() {

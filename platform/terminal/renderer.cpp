@@ -548,6 +548,13 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
 
 std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
                         RowWindow window, std::string_view lineBelow) {
+    std::string out = RenderFrame(next, state.shown, profile, state, window, lineBelow);
+    state.shown = next;
+    return out;
+}
+
+std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalProfile& profile, TerminalLook& state,
+                        RowWindow window, std::string_view lineBelow) {
     std::string out;
     Pen pen{state.attr, state.column, state.row, state.lineDrawing};
     const int bottom = window.top + window.rows - 1;
@@ -556,8 +563,8 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
     // colours where the terminal can, else the whole screen is cleared in them.
     const bool lastCellChanged = state.known && state.window == window &&
                                  !Writable(ScreenColumns, bottom, window, profile) &&
-                                 (next.cells[lastCell] != state.shown.cells[lastCell] ||
-                                  next.cells[lastCell + 1] != state.shown.cells[lastCell + 1]);
+                                 (next.cells[lastCell] != shown.cells[lastCell] ||
+                                  next.cells[lastCell + 1] != shown.cells[lastCell + 1]);
     const bool repaint = !state.known || state.window != window || (lastCellChanged && profile.eraseToLineEnd.empty());
     if (repaint) {
         // A whole screen: its size at once, rather than copied again as it grows.
@@ -579,7 +586,7 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
         AppendRepaint(out, pen, next.cells, window, profile);
     } else {
         for (int y = window.top; y <= bottom; ++y)
-            AppendChangedRow(out, pen, next.cells, state.shown.cells, y, window, profile);
+            AppendChangedRow(out, pen, next.cells, shown.cells, y, window, profile);
         if (lastCellChanged) {
             MoveTo(out, pen, ScreenColumns, window.rows);
             if (pen.attr != next.cells[lastCell + 1]) {
@@ -597,11 +604,10 @@ std::string RenderFrame(const Frame& next, const TerminalProfile& profile, Termi
     if (next.cursor != CursorLook::Hidden)
         MoveTo(out, pen, std::clamp(next.cursorX, 1, ScreenColumns),
                TerminalRow(std::clamp(next.cursorY, window.top, bottom), window));
-    AppendCursorLook(out, next.cursor, repaint ? std::nullopt : std::optional(state.shown.cursor), state.storedShape,
+    AppendCursorLook(out, next.cursor, repaint ? std::nullopt : std::optional(shown.cursor), state.storedShape,
                      profile);
 
     state.known = true;
-    state.shown = next;
     state.attr = pen.attr;
     state.column = pen.column;
     state.row = pen.row;

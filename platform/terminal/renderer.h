@@ -56,10 +56,10 @@ struct Frame {
     CursorLook cursor = CursorLook::Normal;
 };
 
-// What the terminal shows now, as far as the renderer has sent it.
-struct TerminalState {
+// What the terminal shows now besides the frame's cells and cursor look, as
+// far as the renderer has sent it.
+struct TerminalLook {
     bool known = false;  // false: the next render repaints everything
-    Frame shown;
     int attr = -1;       // attribute in force on the terminal, -1 unknown
     int column = -1;     // terminal cursor, 1-based, -1 unknown
     int row = -1;
@@ -67,6 +67,11 @@ struct TerminalState {
     bool storedShape = false;  // the stored cursor shape is on
     RowWindow window;          // the rows shown; another window repaints
     std::string lineBelow;     // the text on the row below the window
+};
+
+// The same with the frame last sent.
+struct TerminalState : TerminalLook {
+    Frame shown;
 };
 
 CursorLook LookOfShape(const BiosCursorShape& shape);
@@ -81,6 +86,11 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
 // terminal's row below the window in the terminal's own colours: it is no part
 // of the DOS screen. The caller gives one only where the terminal has that row.
 std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+                        RowWindow window = {}, std::string_view lineBelow = {});
+// The same against `shown`, the frame rendered last, which the caller kept
+// unchanged since (the terminal host's staged last screen): the state holds no
+// copy of it.
+std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalProfile& profile, TerminalLook& look,
                         RowWindow window = {}, std::string_view lineBelow = {});
 
 // The frame as plain lines for the normal screen after the end, so that the
