@@ -47,6 +47,9 @@ MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, s
 
 bool TakeOtherSave(ConfigFileId file, std::span<const std::uint8_t> now, std::span<std::uint8_t> read,
                    std::span<std::uint8_t> mine, std::optional<std::size_t> held) {
+    // The file as this run last took it in: no field to take, and the field
+    // table is not built for a screen that no other program saves under.
+    if (Same(now, read)) return false;
     bool taken = false;
     for (const ConfigField& field : ConfigFields()) {
         if (field.file != file) continue;
