@@ -42,7 +42,7 @@ const platform::TerminalProfile Xterm256 = Xterm256Profile();
 void DrawDefaultSetupScreen() {
     screen::InitScreenToolkit();
     setup::SetConfigDefaults();
-    screen::FieldNavKeys = 1;
+    screen::Screen.FieldNavKeys = 1;
     setup::DrawSetupScreen();
 }
 
@@ -66,7 +66,7 @@ BENCHMARK(DecodeKey);
 
 // EditColor over the in-memory host, whose Present costs nothing.
 void EditAndRedraw(benchmark::State& state) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{screen::ResetScreenState};
     DrawDefaultSetupScreen();
     for (auto _ : state) {
         for (int i = 0; i < KeysPerPass; ++i)
@@ -80,7 +80,7 @@ BENCHMARK(EditAndRedraw);
 
 // The frames before and after one Up, rendered by turns against what was sent.
 void RenderKeyFrame(benchmark::State& state) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{screen::ResetScreenState};
     DrawDefaultSetupScreen();
     host.keys = {EnterCode};
     setup::EditColor(setup::ConfigBytes()[NameColourOffset]);
@@ -140,7 +140,7 @@ private:
 };
 
 void WholeKey(benchmark::State& state) {
-    platform::MemoryHost resets;  // a clean screen, console and exit chain
+    platform::MemoryHost resets{screen::ResetScreenState};  // a clean screen, console and exit chain
     MemoryTerminalHost host;
     DrawDefaultSetupScreen();
     host.Present();

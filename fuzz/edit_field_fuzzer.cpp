@@ -43,9 +43,9 @@ bool TrailingFiller(char c) { return c == ' ' || c == '\0' || c == '\xff'; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{screen::ResetScreenState};
     InputReader input(data, size);
-    screen::FieldNavKeys = input.Byte() & 1;
+    screen::Screen.FieldNavKeys = input.Byte() & 1;
     const int x = input.Word() % 288 - 16;   // -16 ... 271
     const int width = input.Word() % 280 - 12;  // -12 ... 267
     const int y = input.Byte() % 40 - 8;     // -8 ... 31

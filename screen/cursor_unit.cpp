@@ -6,18 +6,9 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 
 namespace screen {
-
-std::uint8_t StoredCursorStart = 0;
-std::uint8_t StoredCursorEnd = 0;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    StoredCursorStart = 0;
-    StoredCursorEnd = 0;
-});
 
 namespace {
 
@@ -33,7 +24,7 @@ constexpr std::array<std::string_view, 3> CreditLines = {
 
 void SetCursorShape(std::uint8_t start, std::uint8_t end) { platform::SetBiosCursorShape(start, end); }
 
-void ApplyStoredCursor() { SetCursorShape(StoredCursorStart, StoredCursorEnd); }
+void ApplyStoredCursor() { SetCursorShape(Screen.StoredCursorStart, Screen.StoredCursorEnd); }
 
 void InitCursorUnit() {
     if (platform::ParamStr(1) != CreditsArgument) return;

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
+#include "screen/screen_state.h"
+
 namespace screen {
 
-// The stored cursor shape: start line 0, end line 0, never changed.
-extern std::uint8_t StoredCursorStart;
-extern std::uint8_t StoredCursorEnd;
-
+// The stored cursor shape is Screen.StoredCursorStart and Screen.StoredCursorEnd.
 void SetCursorShape(std::uint8_t start, std::uint8_t end);
 // A visible one-line cursor at the top of the cell.
 void ApplyStoredCursor();

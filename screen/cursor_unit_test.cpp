@@ -13,7 +13,7 @@ namespace screen {
 namespace {
 
 TEST(CursorUnit, StoredCursorIsVisibleAfterCursorOff) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{ResetScreenState};
     CursorOff();
     ApplyStoredCursor();
     EXPECT_TRUE(platform::CursorVisible());
@@ -31,7 +31,7 @@ TEST(CursorUnit, CreditsOnlyForTheExactFirstArgument) {
         {{"prog"}, false},
     };
     for (const Row& row : rows) {
-        platform::MemoryHost host;
+        platform::MemoryHost host{ResetScreenState};
         platform::SetProgramArguments(row.args);
         InitCursorUnit();
         EXPECT_EQ(host.totalDelay.count(), row.shown ? 1000 : 0) << row.args.size();

@@ -43,19 +43,19 @@ std::string EditField(int x, int y, std::string_view s, int width) {
 
         platform::GotoXY(x + p, y);
         CursorOn();
-        LastKey = platform::ReadKey();
+        Screen.LastKey = platform::ReadKey();
         CursorOff();
 
-        if (LastKey >= 32) {
+        if (Screen.LastKey >= 32) {
             ++p;
             if (p <= length) {
-                text.insert(static_cast<std::size_t>(p - 1), 1, static_cast<char>(LastKey));
+                text.insert(static_cast<std::size_t>(p - 1), 1, static_cast<char>(Screen.LastKey));
                 text.pop_back();
             } else {
                 p = length;
             }
         }
-        if (LastKey == 0) {
+        if (Screen.LastKey == 0) {
             std::uint8_t scan = platform::ReadKey();
             switch (scan) {
             case ScanRight: ++p; break;
@@ -68,23 +68,23 @@ std::string EditField(int x, int y, std::string_view s, int width) {
                 break;
             }
             case ScanHome: p = 0; break;
-            case ScanDown: if (FieldNavKeys) LastKey = FieldDown; break;
-            case ScanUp: if (FieldNavKeys) LastKey = FieldUp; break;
-            case ScanShiftTab: if (FieldNavKeys) LastKey = FieldUp; break;
-            case ScanF1: if (FieldNavKeys) LastKey = FieldF1; break;
-            case ScanF2: if (FieldNavKeys) LastKey = FieldF2; break;
+            case ScanDown: if (Screen.FieldNavKeys) Screen.LastKey = FieldDown; break;
+            case ScanUp: if (Screen.FieldNavKeys) Screen.LastKey = FieldUp; break;
+            case ScanShiftTab: if (Screen.FieldNavKeys) Screen.LastKey = FieldUp; break;
+            case ScanF1: if (Screen.FieldNavKeys) Screen.LastKey = FieldF1; break;
+            case ScanF2: if (Screen.FieldNavKeys) Screen.LastKey = FieldF2; break;
             default: break;
             }
         }
         // Tab moves on as Down does; the DOS editor ignored it.
-        if (LastKey == platform::KeyTab && FieldNavKeys) LastKey = FieldDown;
+        if (Screen.LastKey == platform::KeyTab && Screen.FieldNavKeys) Screen.LastKey = FieldDown;
         p = std::clamp(p, 0, length);
-        if (LastKey == KeyBackspace) {
+        if (Screen.LastKey == KeyBackspace) {
             --p;
             if (p >= 0) DeleteAt(text, static_cast<std::size_t>(p));
             else p = 0;
         }
-        if (EndsEdit(LastKey)) break;
+        if (EndsEdit(Screen.LastKey)) break;
     }
 
     int kept = 0;

@@ -39,12 +39,12 @@ class EditFieldCases : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldCases, EditsAndTrims) {
     const EditCase& c = GetParam();
-    platform::MemoryHost host;
-    FieldNavKeys = c.navKeys ? 1 : 0;
+    platform::MemoryHost host{ResetScreenState};
+    Screen.FieldNavKeys = c.navKeys ? 1 : 0;
     for (auto code : c.keys) host.keys.push_back(code);
     std::string result = EditField(10, 5, c.initial, c.width);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(LastKey, c.lastKey);
+    EXPECT_EQ(Screen.LastKey, c.lastKey);
     EXPECT_EQ(platform::MemoryHost::RowText(5).substr(9, c.drawn.size()), c.drawn);
     EXPECT_EQ(platform::AttrAt(10, 5), 0x70);
     EXPECT_EQ(platform::Dos.ConsoleAttr, 0x70);
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(EditField, DrawsInWhiteOnBlueWhileEditing) {
-    platform::MemoryHost host;
-    FieldNavKeys = 0;
+    platform::MemoryHost host{ResetScreenState};
+    Screen.FieldNavKeys = 0;
     host.PushKeys({'X'});
     EXPECT_THROW(EditField(10, 5, "AB", 4), platform::KeysExhausted);
     EXPECT_EQ(platform::MemoryHost::RowText(5).substr(9, 4), "XAB ");

@@ -2,17 +2,8 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/counted_text.h"
-#include "platform/dos/start_state.h"
 
 namespace screen {
-
-std::uint8_t LastKey = 0;
-std::uint8_t FieldNavKeys = 0;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    LastKey = 0;
-    FieldNavKeys = 0;
-});
 
 namespace {
 
@@ -24,8 +15,8 @@ constexpr std::uint8_t UpperCode(std::uint8_t code) {
 
 void ReadKeyIn(const KeySet& set) {
     do {
-        LastKey = UpperCode(platform::ReadKey());
-    } while (!InKeySet(set, LastKey));
+        Screen.LastKey = UpperCode(platform::ReadKey());
+    } while (!InKeySet(set, Screen.LastKey));
 }
 
 std::string UpperCaseText(std::string_view s) { return platform::MappedText(s, UpperCode); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/screen_state.h"
+
 namespace screen {
 
 // A set of key codes: code c is bit (c mod 8) of byte (c div 8).
@@ -20,13 +22,10 @@ constexpr KeySet MakeKeySet(std::initializer_list<std::uint8_t> codes) {
 
 constexpr bool InKeySet(const KeySet& set, std::uint8_t code) { return (set[code / 8] >> (code % 8)) & 1u; }
 
-// The key that ended the last editor (or the code an editor put in its place).
-extern std::uint8_t LastKey;
-// While set, Down, Up, F1 and F2 end EditField (as codes 1, 2, 3, 4), and Tab
-// and Shift-Tab as Down and Up.
-extern std::uint8_t FieldNavKeys;
+// The key that ended the last editor is Screen.LastKey; Screen.FieldNavKeys
+// lets the field keys end EditField.
 
-// Reads codes, upper-cased, until one is in the set; it is left in LastKey.
+// Reads codes, upper-cased, until one is in the set; it is left in Screen.LastKey.
 void ReadKeyIn(const KeySet& set);
 
 // a-z as A-Z, every other byte as it is: the upper case of keys and key sets.

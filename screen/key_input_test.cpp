@@ -21,10 +21,10 @@ TEST(ReadKeyIn, AcceptsOnlyCodesOfTheSetUpperCased) {
         {{27, 13}, 27, 1},
     };
     for (const Row& row : rows) {
-        platform::MemoryHost host;
+        platform::MemoryHost host{ResetScreenState};
         for (auto code : row.keys) host.keys.push_back(code);
         ReadKeyIn(listKeys);
-        EXPECT_EQ(LastKey, row.lastKey);
+        EXPECT_EQ(Screen.LastKey, row.lastKey);
         EXPECT_EQ(host.PendingKeys(), row.left);
     }
 }

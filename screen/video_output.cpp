@@ -2,16 +2,9 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/counted_text.h"
-#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 
 namespace screen {
-
-std::uint8_t ScreenAttr = 0;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    ScreenAttr = 0;
-});
 
 namespace {
 
@@ -37,7 +30,7 @@ void ShadeCell(int x, int y) {
 
 }  // namespace
 
-void InitScreenToolkit() { ScreenAttr = 0; }
+void InitScreenToolkit() { Screen.ScreenAttr = 0; }
 
 void PutCell(int x, int y, std::uint8_t ch) {
     long offset = CellAddress(x, y);
@@ -51,14 +44,14 @@ void WriteAt(int x, int y, std::string_view s) {
 
 void ClearScreen(std::uint8_t ch) {
     for (std::size_t offset = 0; offset < platform::TextBufferBytes; offset += 2)
-        platform::StoreCell(offset, ch, ScreenAttr);
+        platform::StoreCell(offset, ch, Screen.ScreenAttr);
 }
 
 void SetColors(std::uint8_t fg, std::uint8_t bg) {
     if (fg < 16) {
-        ScreenAttr = static_cast<std::uint8_t>(fg + 16 * bg);
+        Screen.ScreenAttr = static_cast<std::uint8_t>(fg + 16 * bg);
     } else {
-        ScreenAttr = static_cast<std::uint8_t>(fg - 16 + 16 * bg + 128);
+        Screen.ScreenAttr = static_cast<std::uint8_t>(fg - 16 + 16 * bg + 128);
     }
 }
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "screen/screen_state.h"
+
 namespace screen {
 
-// The toolkit's attribute for ClearScreen; 0 (black on black) until SetColors.
-extern std::uint8_t ScreenAttr;
+// The toolkit's attribute for ClearScreen is Screen.ScreenAttr.
 
 void InitScreenToolkit();
 
@@ -18,7 +19,7 @@ void InitScreenToolkit();
 void PutCell(int x, int y, std::uint8_t ch);
 // Character i of s to column (x + i - 1) mod 256 of row y; the cursor stays.
 void WriteAt(int x, int y, std::string_view s);
-// All 2000 cells := ch with ScreenAttr.
+// All 2000 cells := ch with Screen.ScreenAttr.
 void ClearScreen(std::uint8_t ch);
 // A foreground of 16-31 means the same colour blinking.
 void SetColors(std::uint8_t fg, std::uint8_t bg);

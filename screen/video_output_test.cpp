@@ -17,7 +17,7 @@ namespace {
 
 class VideoOutput : public ::testing::Test {
 protected:
-    MemoryHost host;
+    MemoryHost host{ResetScreenState};
     void SetUp() override { InitScreenToolkit(); }
 };
 
@@ -55,7 +55,7 @@ TEST_F(VideoOutput, SetColorsTreatsForegroundsFrom16AsBlinking) {
     struct Row { std::uint8_t fg, bg, attr; };
     for (Row row : {Row{7, 0, 0x07}, Row{15, 1, 0x1F}, Row{0, 7, 0x70}, Row{20, 1, 0x94}, Row{31, 7, 0xFF}}) {
         SetColors(row.fg, row.bg);
-        EXPECT_EQ(ScreenAttr, row.attr) << int(row.fg) << "," << int(row.bg);
+        EXPECT_EQ(Screen.ScreenAttr, row.attr) << int(row.fg) << "," << int(row.bg);
     }
 }
 

@@ -106,15 +106,15 @@ void EditColor(std::uint8_t& field) {
 
         screen::CursorOn();
         screen::ReadKeyIn(ColourKeys);
-        if (screen::LastKey == platform::ScanF1) screen::LastKey = KeyLeave;
+        if (screen::Screen.LastKey == platform::ScanF1) screen::Screen.LastKey = KeyLeave;
         screen::CursorOff();
 
-        if (screen::LastKey == platform::ScanDown) field = static_cast<std::uint8_t>(field - 1);
-        if (screen::LastKey == platform::ScanUp) field = static_cast<std::uint8_t>(field + 1);
+        if (screen::Screen.LastKey == platform::ScanDown) field = static_cast<std::uint8_t>(field - 1);
+        if (screen::Screen.LastKey == platform::ScanUp) field = static_cast<std::uint8_t>(field + 1);
         if (field < edited.lowest) field = static_cast<std::uint8_t>(edited.highest);
         else if (field > edited.highest) field = static_cast<std::uint8_t>(edited.lowest);
 
-        if (screen::LastKey == KeyLeave || screen::LastKey == KeyEsc || MovesToAnotherField(screen::LastKey)) return;
+        if (screen::Screen.LastKey == KeyLeave || screen::Screen.LastKey == KeyEsc || MovesToAnotherField(screen::Screen.LastKey)) return;
     }
 }
 
@@ -126,8 +126,8 @@ std::uint8_t EditToggle(int x, int y, std::uint8_t value) {
         screen::CursorOn();
         screen::ReadKeyIn(ToggleKeys);
         screen::CursorOff();
-        if (screen::LastKey == KeySpace) value = value == 0 ? 1 : 0;
-    } while (!MovesToAnotherField(screen::LastKey) && screen::LastKey != KeyEsc);
+        if (screen::Screen.LastKey == KeySpace) value = value == 0 ? 1 : 0;
+    } while (!MovesToAnotherField(screen::Screen.LastKey) && screen::Screen.LastKey != KeyEsc);
     return value;
 }
 
@@ -147,20 +147,20 @@ void EditPromptColumn() {
         platform::GotoXY(PromptX, PromptY);
     }
     do {
-        screen::LastKey = platform::ReadKey();
-        if (screen::LastKey >= '0' && screen::LastKey <= '9' && digits < 2) {
+        screen::Screen.LastKey = platform::ReadKey();
+        if (screen::Screen.LastKey >= '0' && screen::Screen.LastKey <= '9' && digits < 2) {
             if (column > HighestPromptColumn) column = HighestPromptColumn;
-            column = column * 10 + (screen::LastKey - '0');
+            column = column * 10 + (screen::Screen.LastKey - '0');
             ++digits;
-            platform::WriteChar(screen::LastKey);
-        } else if (screen::LastKey == KeyBackspace && digits > 0) {
+            platform::WriteChar(screen::Screen.LastKey);
+        } else if (screen::Screen.LastKey == KeyBackspace && digits > 0) {
             platform::WriteText("\b\xb1\b");
             if (column > HighestPromptColumn) column = HighestPromptColumn;
             column /= 10;
             --digits;
         }
         SetPromptColumn(static_cast<std::int16_t>(column));
-    } while (!MovesToAnotherField(screen::LastKey) && screen::LastKey != KeyEsc);
+    } while (!MovesToAnotherField(screen::Screen.LastKey) && screen::Screen.LastKey != KeyEsc);
 
     if (column > HighestPromptColumn) SetPromptColumn(HighestPromptColumn);
     // The value saved, over every cell the editor wrote, so no digit or place is left behind.
@@ -184,9 +184,9 @@ void RunFieldLoop() {
         case FieldEditor::None: break;
         }
         LetFieldGo();
-        if (screen::LastKey == KeyEnter || screen::LastKey == KeyTab) current = (current + 1) % Fields.size();
-        else if (screen::LastKey == ScanShiftTab) current = (current + Fields.size() - 1) % Fields.size();
-    } while (screen::LastKey != KeyLeave && screen::LastKey != KeyEsc);
+        if (screen::Screen.LastKey == KeyEnter || screen::Screen.LastKey == KeyTab) current = (current + 1) % Fields.size();
+        else if (screen::Screen.LastKey == ScanShiftTab) current = (current + Fields.size() - 1) % Fields.size();
+    } while (screen::Screen.LastKey != KeyLeave && screen::Screen.LastKey != KeyEsc);
     platform::ShowKeyLine({});
 }
 

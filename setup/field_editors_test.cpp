@@ -21,11 +21,11 @@ constexpr std::uint8_t Enter = 13, Esc = 27, Space = 32, Backspace = 8;
 
 class FieldLoop : public ::testing::Test {
 protected:
-    MemoryHost host;
+    MemoryHost host{screen::ResetScreenState};
     void SetUp() override {
         screen::InitScreenToolkit();
         SetConfigDefaults();
-        screen::FieldNavKeys = 1;
+        screen::Screen.FieldNavKeys = 1;
     }
     void Run(std::initializer_list<std::uint8_t> keys) {
         host.PushKeys(keys);
@@ -62,7 +62,7 @@ TEST_F(FieldLoop, ColourWrapsAtBothEndsAndThePreviewFollows) {
     Run({});
     EXPECT_EQ(LastUserConfig.ColorName, 15);
     EXPECT_EQ(AttrAt(8, 21), 0x0F);
-    EXPECT_EQ(screen::LastKey, Esc);
+    EXPECT_EQ(screen::Screen.LastKey, Esc);
 }
 
 TEST_F(FieldLoop, PreviewTakesTheColourAtTheNextKey) {
@@ -84,7 +84,7 @@ TEST_F(FieldLoop, LeavingKeysOfAColourField) {
         else host.PushKeys({row.key});
         DrawSetupScreen();
         RunFieldLoop();
-        EXPECT_EQ(screen::LastKey, row.lastKey);
+        EXPECT_EQ(screen::Screen.LastKey, row.lastKey);
     }
 }
 
@@ -173,7 +173,7 @@ class PromptColumnCases : public ::testing::TestWithParam<PromptCase> {};
 // What stands in the cells at the end is the value saved, whatever was typed.
 TEST_P(PromptColumnCases, DigitsAndBackspace) {
     const PromptCase& c = GetParam();
-    MemoryHost host;
+    MemoryHost host{screen::ResetScreenState};
     screen::InitScreenToolkit();
     SetConfigDefaults();
     SetPromptColumn(c.start);
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 // While typing, the cells show the digits typed, the places still open and the
 // cursor where the next digit goes.
 TEST(PromptColumnEditor, TheFirstDigitReplacesAStartingZero) {
-    MemoryHost host;
+    MemoryHost host{screen::ResetScreenState};
     screen::InitScreenToolkit();
     SetConfigDefaults();
     DrawSetupScreen();
@@ -239,7 +239,7 @@ TEST(ExitScreen, ClearedInTheColoursInForce) {
     const ExitCase rows[] = {{"from a colour field", 3, 0x00}, {"from Use Handles", 13, 0x70},
                              {"from the prompt column", 14, 0x70}};
     for (const ExitCase& row : rows) {
-        MemoryHost host;
+        MemoryHost host{screen::ResetScreenState};
         screen::InitScreenToolkit();
         SetConfigDefaults();
         for (int i = 0; i < row.enters; ++i) host.PushKeys({Enter});

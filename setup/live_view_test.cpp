@@ -51,14 +51,14 @@ std::string NumberCell(std::size_t byte) { return MemoryHost::RowText(5 + static
 // The setup screen standing on a lastuser.CFG of the defaults, its file watched.
 class LiveSetupScreen : public ::testing::Test {
 protected:
-    MemoryHost host;
+    MemoryHost host{screen::ResetScreenState};
     platform::TempDirectory dir;
 
     void SetUp() override {
         platform::SetProgramPath(dir.File("lastuser-setup"));
         platform::Dos.FileMode = platform::OpenModeDenyNone;
         screen::InitScreenToolkit();
-        screen::FieldNavKeys = 1;
+        screen::Screen.FieldNavKeys = 1;
         SetConfigDefaults();
         GetSetupDir();
         SetConfigPath();

@@ -158,16 +158,16 @@ void EditProtocol(std::uint8_t n) {
     DrawStoredTexts(n);
     platform::ShowKeyLine(FormKeyLine);
     int field = 1;
-    screen::FieldNavKeys = 1;
+    screen::Screen.FieldNavKeys = 1;
     do {
         HoldField(TextOffset(n, ProtocolTexts[static_cast<std::size_t>(field - 1)]));
         EditFormField(ProtocolEntryAt(n), field);
         LetFieldGo();
-        field = NextField(field, screen::LastKey);
-    } while (screen::LastKey != KeyEsc);
+        field = NextField(field, screen::Screen.LastKey);
+    } while (screen::Screen.LastKey != KeyEsc);
 
     // Esc here only closes the form, not the list as well.
-    screen::LastKey = 0;
+    screen::Screen.LastKey = 0;
     openEntry = 0;
     platform::Dos.TextBuffer = screenBehindForm;
     platform::ShowKeyLine(ListKeyLine);
@@ -196,11 +196,11 @@ void RunProtocolList() {
     do {
         DrawList();
         screen::ReadKeyIn(ListKeys);
-        if (screen::LastKey == ScanDown) ++selectedRow;
-        else if (screen::LastKey == ScanUp) --selectedRow;
-        else if (screen::LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selectedRow));
+        if (screen::Screen.LastKey == ScanDown) ++selectedRow;
+        else if (screen::Screen.LastKey == ScanUp) --selectedRow;
+        else if (screen::Screen.LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selectedRow));
         selectedRow = std::clamp(selectedRow, 1, static_cast<int>(ListedProtocolCount));
-    } while (screen::LastKey != KeyEsc);
+    } while (screen::Screen.LastKey != KeyEsc);
     EndLiveView();
 
     platform::ShowKeyLine({});

@@ -254,7 +254,7 @@ TEST_F(ProtocolForm, KeysMoveBetweenTheFieldsAndWrap) {
         EXPECT_EQ(entry.Name.str(), row.nameText) << row.name;
         EXPECT_EQ(entry.DownloadCmd.str(), row.download) << row.name;
         EXPECT_EQ(entry.UploadCmd.str(), row.upload) << row.name;
-        EXPECT_EQ(screen::LastKey, 0) << row.name;
+        EXPECT_EQ(screen::Screen.LastKey, 0) << row.name;
         EXPECT_EQ(host.PendingKeys(), 0u) << row.name;
     }
 }

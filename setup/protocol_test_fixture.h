@@ -12,6 +12,7 @@
 #include "platform/dos/dos_services.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
+#include "screen/screen_state.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
@@ -43,7 +44,7 @@ inline platform::ProgramEnded EndOf(void (*step)()) {
 
 class ProtocolFile : public ::testing::Test {
 protected:
-    platform::MemoryHost host;
+    platform::MemoryHost host{screen::ResetScreenState};
     platform::TempDirectory dir;
 
     void SetUp() override {

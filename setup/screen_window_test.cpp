@@ -53,11 +53,11 @@ platform::Frame ScreenNow() {
 
 class SetupScreenWindow : public ::testing::Test {
 protected:
-    platform::MemoryHost host;
+    platform::MemoryHost host{screen::ResetScreenState};
     void SetUp() override {
         screen::InitScreenToolkit();
         SetConfigDefaults();
-        screen::FieldNavKeys = 1;
+        screen::Screen.FieldNavKeys = 1;
     }
 };
 
@@ -109,7 +109,7 @@ protected:
     void SetUp() override {
         ProtocolFile::SetUp();
         screen::InitScreenToolkit();
-        screen::FieldNavKeys = 1;
+        screen::Screen.FieldNavKeys = 1;
     }
 };
 

@@ -27,7 +27,7 @@ void RunSetupProgram() {
     door::QXDoorUnitInit();
     screen::InitCursorUnit();
 
-    screen::FieldNavKeys = 1;
+    screen::Screen.FieldNavKeys = 1;
     SetConfigDefaults();
     GetSetupDir();
     SetConfigPath();

@@ -18,7 +18,7 @@ namespace {
 
 class SetupScreen : public ::testing::Test {
 protected:
-    MemoryHost host;
+    MemoryHost host{screen::ResetScreenState};
     void SetUp() override {
         screen::InitScreenToolkit();
         SetConfigDefaults();

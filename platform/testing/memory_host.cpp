@@ -2,16 +2,15 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/door_file_watch.h"
-#include "platform/dos/dos_state.h"
 #include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/files/end_clean_ups.h"
 
 namespace platform {
 
-MemoryHost::MemoryHost() {
+MemoryHost::MemoryHost(void (*resetLayer)()) {
     InstallMachine(*this);
-    ResetDosState();
+    resetLayer();
     ResetStartState();
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_state.h"
 #include "platform/dos/machine.h"
 
 namespace platform {
@@ -29,10 +30,11 @@ struct KeysExhausted : std::runtime_error {
 
 class MemoryHost final : public Machine {
 public:
-    // Installs itself and puts the platform's state back to the start of a run
-    // (ResetDosState; and every state registered with start_state.h), so no
-    // test sees what another left.
-    MemoryHost();
+    // Installs itself and puts the state of the tested layer back to the start
+    // of a run by `resetLayer`, that layer's own reset, which puts the layers
+    // below it back too (and every state registered with start_state.h), so
+    // no test sees what another left.
+    explicit MemoryHost(void (*resetLayer)() = ResetDosState);
 
     void Present() override { ++presents; }
     std::uint8_t ReadKeyCode() override;
