@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 
 #include "door/output/ansi_capture.h"
 #include "door/output/ansi_interpreter.h"
@@ -19,22 +18,12 @@
 
 namespace {
 
-// The interpreter's state, and its values as the program starts (read during
-// static initialisation).
-auto AnsiState() {
-    return std::tie(door::AnsiFg, door::AnsiBg, door::AnsiBold, door::AnsiBlink, door::AnsiSavedColumn,
-                    door::AnsiSavedRow);
-}
-const auto ProgramStartAnsi =
-    std::tuple(door::AnsiFg, door::AnsiBg, door::AnsiBold, door::AnsiBlink, door::AnsiSavedColumn, door::AnsiSavedRow);
-
 enum class Write : std::uint8_t { DoorWriteLn, LocalWriteLn, DoorWrite, Capture };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    platform::MemoryHost host;
-    AnsiState() = ProgramStartAnsi;
+    platform::MemoryHost host{door::ResetOutputState};
     InputReader input(data, size);
 
     while (!input.Empty()) {

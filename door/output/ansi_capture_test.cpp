@@ -47,7 +47,7 @@ TEST_F(AnsiCaptureTest, SeparatesSequencesFromPlainCharacters) {
         {{"x", e + "[" + std::string(254, '0') + "J"}, 1, 1, 1, 1, "x", 0x07, 2, 1},
     };
     for (const CaptureCase& c : cases) {
-        ResetScreenAndState();
+        ResetOutputState();
         platform::GotoXY(c.x, c.y);
         std::string shown;
         for (const std::string& text : c.texts) {
@@ -81,8 +81,8 @@ TEST_F(AnsiCaptureTest, AnyByteStreamKeepsTheCursorAndStateInRange) {
         for (char& c : text) c = anyByte(random) < 96 ? sequenceBytes[pick(random)] : static_cast<char>(anyByte(random));
         CaptureAnsi(text);
         ExpectCursorInWindow();
-        ASSERT_LT(AnsiFg, 32);
-        ASSERT_LT(AnsiBg, 8);
+        ASSERT_LT(Output.AnsiFg, 32);
+        ASSERT_LT(Output.AnsiBg, 8);
     }
 }
 

@@ -5,27 +5,8 @@
 
 #include "platform/dos/ansi_colour.h"
 #include "platform/dos/console.h"
-#include "platform/dos/start_state.h"
 
 namespace door {
-
-std::uint8_t AnsiFg = 0;
-std::uint8_t AnsiBg = 0;
-bool AnsiBold = false;
-bool AnsiBlink = false;
-// Zero until the first "s": a "u" before it asks for column 0, which the console
-// ignores, so the cursor stays where it is.
-std::uint8_t AnsiSavedColumn = 0;
-std::uint8_t AnsiSavedRow = 0;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    AnsiFg = 0;
-    AnsiBg = 0;
-    AnsiBold = false;
-    AnsiBlink = false;
-    AnsiSavedColumn = 0;
-    AnsiSavedRow = 0;
-});
 
 namespace {
 
@@ -49,26 +30,26 @@ void SelectGraphicRendition(std::string_view seq) {
     for (std::size_t s = 0; s < count; ++s) {
         std::uint8_t v = AnsiParam(FieldAfter(seq, separators[s]));
         if (v == 0) {
-            AnsiBold = false;
-            AnsiBlink = false;
-            AnsiFg = 7;
-            AnsiBg = 0;
+            Output.AnsiBold = false;
+            Output.AnsiBlink = false;
+            Output.AnsiFg = 7;
+            Output.AnsiBg = 0;
         } else if (v == 1) {
-            AnsiBold = true;
+            Output.AnsiBold = true;
         } else if (v == 5) {
-            AnsiBlink = true;
+            Output.AnsiBlink = true;
         } else if (v >= 30 && v <= 37) {
-            AnsiFg = static_cast<std::uint8_t>(platform::AnsiColourDigit[v - 30] + (AnsiBold ? 8 : 0));
+            Output.AnsiFg = static_cast<std::uint8_t>(platform::AnsiColourDigit[v - 30] + (Output.AnsiBold ? 8 : 0));
         } else if (v >= 40 && v <= 47) {
-            AnsiBg = platform::AnsiColourDigit[v - 40];
+            Output.AnsiBg = platform::AnsiColourDigit[v - 40];
         }
     }
     // Bold and blink are applied after the colours, so [37;1m is bright white too.
-    if (AnsiBold && AnsiFg < 8) AnsiFg += 8;
-    if (AnsiBlink && AnsiFg < 16) AnsiFg += 16;
+    if (Output.AnsiBold && Output.AnsiFg < 8) Output.AnsiFg += 8;
+    if (Output.AnsiBlink && Output.AnsiFg < 16) Output.AnsiFg += 16;
 
-    platform::TextBackground(AnsiBg);
-    platform::TextColor(AnsiFg);
+    platform::TextBackground(Output.AnsiBg);
+    platform::TextColor(Output.AnsiFg);
 }
 
 // [A, [B, [C, [D move one; otherwise the first field counts, so [0A moves nothing.
@@ -111,8 +92,8 @@ void PositionCursor(std::string_view seq) {
 }  // namespace
 
 void AnsiStateInit() {
-    AnsiBold = false;
-    AnsiBlink = false;
+    Output.AnsiBold = false;
+    Output.AnsiBlink = false;
 }
 
 std::uint8_t AnsiParam(std::string_view field) {
@@ -148,11 +129,11 @@ void InterpretAnsi(std::string_view seq) {
         PositionCursor(seq);
         break;
     case 's':
-        AnsiSavedColumn = static_cast<std::uint8_t>(platform::WhereX());
-        AnsiSavedRow = static_cast<std::uint8_t>(platform::WhereY());
+        Output.AnsiSavedColumn = static_cast<std::uint8_t>(platform::WhereX());
+        Output.AnsiSavedRow = static_cast<std::uint8_t>(platform::WhereY());
         break;
     case 'u':
-        platform::GotoXY(AnsiSavedColumn, AnsiSavedRow);
+        platform::GotoXY(Output.AnsiSavedColumn, Output.AnsiSavedRow);
         break;
     default:
         break;

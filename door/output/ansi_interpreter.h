@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/output/output_state.h"
+
 namespace door {
 
-extern std::uint8_t AnsiFg;
-extern std::uint8_t AnsiBg;
-extern bool AnsiBold;
-extern bool AnsiBlink;
-extern std::uint8_t AnsiSavedColumn;
-extern std::uint8_t AnsiSavedRow;
-
+// Its colours and saved cursor are Output's (output_state.h).
 void AnsiStateInit();
 // Seq is the text after ESC up to and including its final letter.
 void InterpretAnsi(std::string_view seq);

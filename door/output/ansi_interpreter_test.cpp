@@ -89,7 +89,7 @@ TEST_F(InterpretAnsiTest, ColoursAndCursorMoves) {
         {{"[5;10X"}, 4, 4, 4, 4, 0x07},
     };
     for (const InterpretCase& c : cases) {
-        ResetScreenAndState();
+        ResetOutputState();
         platform::GotoXY(c.x, c.y);
         std::string shown;
         for (std::string_view seq : c.sequences) {
@@ -105,7 +105,7 @@ TEST_F(InterpretAnsiTest, ColoursAndCursorMoves) {
 TEST_F(InterpretAnsiTest, BlinkStoredInForegroundStopsBold) {
     InterpretAnsi("[5;37m");
     InterpretAnsi("[1m");
-    EXPECT_EQ(AnsiFg, 23);
+    EXPECT_EQ(Output.AnsiFg, 23);
 }
 
 void FillScreen(char ch) {

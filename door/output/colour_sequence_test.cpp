@@ -30,7 +30,7 @@ TEST_F(SendColourTest, BuildsAndAppliesTheSequence) {
         {0, 23, 0, "[0;0;37;40m", 0x07},  // foregrounds wrap at 16
     };
     for (const ColourCase& c : cases) {
-        ResetScreenAndState();
+        ResetOutputState();
         EXPECT_EQ(ColourSequence(c.bg, c.fg, c.blink), "\x1b" + c.sequence) << +c.bg << "," << +c.fg << "," << +c.blink;
         SendColour(c.bg, c.fg, c.blink);
         EXPECT_EQ(platform::Dos.ConsoleAttr, c.attr) << c.sequence;

@@ -59,7 +59,7 @@ TEST_F(OutputPipelineTest, DoorWriteRemovesInTextColourCodes) {
         {"\v\v[1F[1FZ", "Z"},  // removing one code can join the next
     };
     for (const CodeCase& c : cases) {
-        ResetScreenAndState();
+        ResetOutputState();
         DoorWrite(0, 10, 0, c.text);
         EXPECT_EQ(Cells(1, 1, static_cast<int>(c.shown.size()) + 1), c.shown + " ") << c.text;
         EXPECT_EQ(platform::AttrAt(1, 1), 0x0A) << c.text;
@@ -81,7 +81,7 @@ TEST_F(OutputPipelineTest, LocalWriteLnCutsItsLineEndAt255Characters) {
         {300, 16, 4},  // the text itself is cut at 255
     };
     for (const LineEndCase& c : cases) {
-        ResetScreenAndState();
+        ResetOutputState();
         LocalWriteLn(0, 7, 0, std::string(c.length, 'a'));
         EXPECT_EQ(platform::WhereX(), c.wantX) << c.length;
         EXPECT_EQ(platform::WhereY(), c.wantY) << c.length;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "door/output/ansi_interpreter.h"
+#include "door/output/output_state.h"
 #include "door/startup/door_start.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/dos_state.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
@@ -34,9 +34,9 @@ protected:
         std::filesystem::current_path(startDir);
     }
 
-    // For the next row of a table: the platform and the clock as at start.
+    // For the next row of a table: the door output layer, the platform and the clock as at start.
     void StartAgain() {
-        platform::ResetDosState();
+        ResetOutputState();
         StartInItsDirectory();
         host.totalDelay = {};
     }
@@ -101,7 +101,7 @@ protected:
         return logs;
     }
 
-    platform::MemoryHost host;
+    platform::MemoryHost host{ResetOutputState};
     platform::TempDirectory temp;
     // The program's directory.
     const std::filesystem::path dir = temp.path();
