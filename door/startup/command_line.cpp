@@ -20,24 +20,24 @@ bool IsDebugSwitch(const std::string& argument) { return argument == "/debug" ||
 }  // namespace
 
 void ParseCommandLine() {
-    ThisNode = "001";
+    Startup.ThisNode = "001";
     for (int index = 1; index <= platform::ParamCount(); ++index) {
         std::string argument = platform::ParamStr(index);
         if (IsNodeSwitch(argument)) {
             GetThisNode(index);
         } else if (IsDebugSwitch(argument)) {
-            DebugMode = true;
+            Startup.DebugMode = true;
         }
     }
 }
 
 void GetThisNode(int index) {
     std::string argument = platform::ParamStr(index);
-    ThisNode = argument.size() > 2 ? argument.substr(2, NodeLength) : std::string();
+    Startup.ThisNode = argument.size() > 2 ? argument.substr(2, NodeLength) : std::string();
     // An empty text stays empty.
-    if (ThisNode.size() == 1) ThisNode.insert(0, "0");
-    if (ThisNode.size() == 2) ThisNode.insert(0, "0");
-    WriteDebug("GetThisNode = " + ThisNode);
+    if (Startup.ThisNode.size() == 1) Startup.ThisNode.insert(0, "0");
+    if (Startup.ThisNode.size() == 2) Startup.ThisNode.insert(0, "0");
+    WriteDebug("GetThisNode = " + Startup.ThisNode);
 }
 
 }  // namespace door

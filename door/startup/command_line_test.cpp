@@ -53,8 +53,8 @@ TEST_F(CommandLineTest, NodeAndDebugSwitches) {
 
         DoorSupportInit();
         ParseCommandLine();
-        EXPECT_EQ(ThisNode, c.node) << line;
-        EXPECT_EQ(DebugMode, c.debug) << line;
+        EXPECT_EQ(Startup.ThisNode, c.node) << line;
+        EXPECT_EQ(Startup.DebugMode, c.debug) << line;
         EXPECT_EQ(Logs(), c.logs) << line;
     }
 }
@@ -67,7 +67,7 @@ TEST_F(CommandLineTest, TakesTheNodeFromAnyArgumentNumber) {
     platform::SetProgramArguments(arguments);
     DoorSupportInit();
     ParseCommandLine();
-    EXPECT_EQ(ThisNode, "290");
+    EXPECT_EQ(Startup.ThisNode, "290");
 }
 
 }  // namespace

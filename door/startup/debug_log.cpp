@@ -6,19 +6,8 @@
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/start_state.h"
 
 namespace door {
-
-std::string ThisNode;
-bool DebugMode = false;
-std::string ProgramDir;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    ThisNode.clear();
-    DebugMode = false;
-    ProgramDir.clear();
-});
 
 namespace {
 
@@ -27,18 +16,18 @@ constexpr std::size_t LogLineLength = 255;
 }  // namespace
 
 // The directory is kept whole: a cut path would name another directory.
-void FindProgramDir() { ProgramDir = platform::DataDirectory(); }
+void FindProgramDir() { Startup.ProgramDir = platform::DataDirectory(); }
 
 std::string DebugLogFileName() {
-    std::string name = "DEBUG" + ThisNode + ".QXD";
+    std::string name = "DEBUG" + Startup.ThisNode + ".QXD";
     std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
 
 void WriteDebug(std::string_view message) {
-    if (!DebugMode) return;
+    if (!Startup.DebugMode) return;
     platform::DosFile log;
-    platform::Assign(log, ProgramDir + DebugLogFileName());
+    platform::Assign(log, Startup.ProgramDir + DebugLogFileName());
     platform::Append(log);
     // Only a log that is not there is made, and made new: a file that cannot be
     // appended to is never emptied in its place.

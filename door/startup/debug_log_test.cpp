@@ -20,7 +20,7 @@ protected:
         StartupTest::SetUp();
         host.clockStart = {2000, 1, 5, 9, 5, 3, 7};
         DoorSupportInit();
-        DebugMode = true;
+        Startup.DebugMode = true;
     }
 
     // The exit code and report of a WriteDebug that stops the program.
@@ -67,7 +67,7 @@ TEST_F(DebugLogTest, FileNameStaysInTheProgramDirectory) {
     for (const auto& c : cases) {
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".QXD") std::filesystem::remove(entry.path());
-        ThisNode = c.node;
+        Startup.ThisNode = c.node;
         WriteDebug("line");
         EXPECT_EQ(Logs(), (std::map<std::string, std::vector<std::string>>{{c.file, {"line"}}})) << c.node;
         EXPECT_TRUE(std::filesystem::is_empty(dir / "DEBUG")) << c.node;
@@ -78,13 +78,13 @@ TEST_F(DebugLogTest, NodeSwitchWithSlashesLogsInsideTheDirectory) {
     std::filesystem::create_directory(dir / "DEBUG");
     platform::SetProgramArguments({"lastuser-setup", "/debug", "/n/../x"});
     ParseCommandLine();
-    EXPECT_EQ(ThisNode, "/..");
+    EXPECT_EQ(Startup.ThisNode, "/..");
     EXPECT_EQ(LogMessages(dir / "DEBUG_...QXD"), std::vector<std::string>{"GetThisNode = /.."});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "DEBUG"));
 }
 
 TEST_F(DebugLogTest, OffTouchesNoFile) {
-    DebugMode = false;
+    Startup.DebugMode = false;
     WriteDebug("line");
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
@@ -166,7 +166,7 @@ TEST_F(DebugLogTest, ProgramDirIsTheDirectoryOfTheProgramPath) {
     for (const auto& c : cases) {
         platform::SetProgramPath(c.path);
         FindProgramDir();
-        EXPECT_EQ(ProgramDir, c.programDir) << c.path;
+        EXPECT_EQ(Startup.ProgramDir, c.programDir) << c.path;
     }
 }
 

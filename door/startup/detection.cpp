@@ -5,25 +5,8 @@
 #include "door/startup/debug_log.h"
 #include "door/startup/text_forms.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/start_state.h"
 
 namespace door {
-
-std::uint16_t AdapterSegment = 0;
-std::uint16_t VideoSegment = 0;
-std::uint16_t VideoOffset = 0;
-std::string DosVersionText;
-bool DesqViewPresent = false;
-std::string NovellText;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    AdapterSegment = 0;
-    VideoSegment = 0;
-    VideoOffset = 0;
-    DosVersionText.clear();
-    DesqViewPresent = false;
-    NovellText.clear();
-});
 
 namespace {
 
@@ -56,15 +39,15 @@ std::string VersionText(int major, int minor) { return NumberText(major) + "." +
 void InitVideo() {
     WriteDebug("InitVideo Begin");
     if (Get_Video_Mode() == MonochromeMode) {
-        AdapterSegment = MonochromeSegment;
+        Startup.AdapterSegment = MonochromeSegment;
         WriteDebug("MonoChrome Video Detected");
     } else {
-        AdapterSegment = ColourSegment;
+        Startup.AdapterSegment = ColourSegment;
         EGAVGASystem();
         WriteDebug("Color Video Detected");
     }
-    VideoSegment = AdapterSegment;
-    VideoOffset = 0;
+    Startup.VideoSegment = Startup.AdapterSegment;
+    Startup.VideoOffset = 0;
     WriteDebug("InitVideo End");
 }
 
@@ -95,21 +78,21 @@ void DetectEnvironment() {
     const int major = platform::DosMajorVersion;
     const int minor = platform::DosMinorVersion;
     if (major == Os2MajorVersion) {
-        DosVersionText = EnvironmentText("OS/2 " + VersionText(major / 10, minor) + " Dos Session");
-        WriteDebug("Detected " + DosVersionText);
+        Startup.DosVersionText = EnvironmentText("OS/2 " + VersionText(major / 10, minor) + " Dos Session");
+        WriteDebug("Detected " + Startup.DosVersionText);
     } else {
-        DosVersionText = EnvironmentText("DOS V" + VersionText(major, minor));
+        Startup.DosVersionText = EnvironmentText("DOS V" + VersionText(major, minor));
         WriteDebug("Detected DOS V" + VersionText(major, minor));
         WriteDebug("Checking For DesqView");
-        DesqViewPresent = DesqViewAnswers();
-        if (DesqViewPresent) {
+        Startup.DesqViewPresent = DesqViewAnswers();
+        if (Startup.DesqViewPresent) {
             WriteDebug("\xFE Using DesqView video address ");
-            DesqViewWindowBuffer(VideoSegment, VideoOffset);
-            WriteDebug("Using DesqView video address " + HexWord(VideoSegment) + ":" + HexWord(VideoOffset));
+            DesqViewWindowBuffer(Startup.VideoSegment, Startup.VideoOffset);
+            WriteDebug("Using DesqView video address " + HexWord(Startup.VideoSegment) + ":" + HexWord(Startup.VideoOffset));
         }
     }
     if (std::optional<ShellVersion> shell = NetWareShell())
-        NovellText = EnvironmentText("Novell Netware Shell v" + VersionText(shell->major, shell->minor));
+        Startup.NovellText = EnvironmentText("Novell Netware Shell v" + VersionText(shell->major, shell->minor));
 }
 
 }  // namespace door

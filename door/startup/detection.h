@@ -4,17 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include "door/startup/startup_state.h"
 
 namespace door {
 
-extern std::uint16_t AdapterSegment;
-extern std::uint16_t VideoSegment;
-extern std::uint16_t VideoOffset;
-// "DOS V5.0", or the OS/2 DOS box's version; at most 30 characters.
-extern std::string DosVersionText;
-extern bool DesqViewPresent;
-// "Novell Netware Shell v" + version when a shell answers, else empty; at most 30.
-extern std::string NovellText;
+// What it finds is kept in Startup (startup_state.h).
 
 void InitVideo();
 std::uint8_t Get_Video_Mode();

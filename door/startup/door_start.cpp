@@ -11,15 +11,8 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/start_state.h"
 
 namespace door {
-
-bool FileSharing = false;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    FileSharing = false;
-});
 
 namespace {
 
@@ -35,16 +28,16 @@ void SetDosSharingRetryCount(std::uint16_t /*pauseCount*/, std::uint16_t /*retri
 }  // namespace
 
 void DoorSupportInit() {
-    ThisNode = "001";
-    DebugMode = false;
+    Startup.ThisNode = "001";
+    Startup.DebugMode = false;
     FindProgramDir();
 }
 
 void QXDoorUnitInit() {
-    DosVersionText.clear();
-    NovellText.clear();
+    Startup.DosVersionText.clear();
+    Startup.NovellText.clear();
     platform::Dos.FileMode = platform::OpenModeDenyNone;
-    ThisNode = "001";
+    Startup.ThisNode = "001";
     ParseCommandLine();
     GetEnvironment();
     InitVideo();
@@ -57,20 +50,20 @@ void InitQXDoor() {
     WriteDebug("InitQXDoor Begin");
     InstallDoorExitHandler();
     if (platform::DosMajorVersion > 2) {
-        FileSharing = SharingAvailable();
+        Startup.FileSharing = SharingAvailable();
         SetSharingRetry(SharingPauseCount, SharingRetries);
     }
-    if (DebugMode) {
+    if (Startup.DebugMode) {
         LocalWriteLn(0, 15, 0, "Debugging Log enabled - " + DebugLogFileName());
         platform::Delay(DebugNoticePause);
     }
     WriteDebug("InitQXDoor End");
 }
 
-bool SharingAvailable() { return ShareInstalled() || !NovellText.empty(); }
+bool SharingAvailable() { return ShareInstalled() || !Startup.NovellText.empty(); }
 
 void SetSharingRetry(std::uint16_t pauseCount, std::uint16_t retries) {
-    if (!FileSharing) return;
+    if (!Startup.FileSharing) return;
     platform::Dos.FileMode = platform::OpenModeDenyNone;
     SetDosSharingRetryCount(pauseCount, retries);
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include "door/startup/startup_state.h"
 
 namespace door {
 
-// On when SHARE is loaded or a NetWare shell answers; decides the sharing retry count.
-extern bool FileSharing;
+// Startup.FileSharing (startup_state.h) tells whether SHARE or a NetWare shell answered.
 
-// ThisNode := "001", DebugMode off, ProgramDir found.
+// Startup.ThisNode := "001", Startup.DebugMode off, Startup.ProgramDir found.
 void DoorSupportInit();
 // Command line, environment, detection and InitQXDoor, each traced in the debug log.
 void QXDoorUnitInit();

@@ -27,19 +27,19 @@ TEST_F(DoorStartTest, PlainRunShowsNothingAndInstallsTheHandler) {
     EXPECT_EQ(platform::WhereY(), 1);
     EXPECT_EQ(host.totalDelay.count(), 0);
     EXPECT_TRUE(temp.Entries().empty());
-    EXPECT_EQ(ThisNode, "001");
-    EXPECT_FALSE(DebugMode);
-    EXPECT_EQ(ProgramDir, dir.string() + "/");
+    EXPECT_EQ(Startup.ThisNode, "001");
+    EXPECT_FALSE(Startup.DebugMode);
+    EXPECT_EQ(Startup.ProgramDir, dir.string() + "/");
     EXPECT_EQ(platform::Dos.FileMode, platform::OpenModeDenyNone);
-    EXPECT_FALSE(FileSharing);
+    EXPECT_FALSE(Startup.FileSharing);
     EXPECT_EQ(platform::Dos.ExitProc, DoorExitHandler);
-    EXPECT_EQ(SavedExitProc, PlatformExitProcedure);
-    EXPECT_EQ(AdapterSegment, 0xB800);
-    EXPECT_EQ(VideoSegment, 0xB800);
-    EXPECT_EQ(VideoOffset, 0);
-    EXPECT_EQ(DosVersionText, "DOS V5.0");
-    EXPECT_FALSE(DesqViewPresent);
-    EXPECT_EQ(NovellText, "");
+    EXPECT_EQ(Startup.SavedExitProc, PlatformExitProcedure);
+    EXPECT_EQ(Startup.AdapterSegment, 0xB800);
+    EXPECT_EQ(Startup.VideoSegment, 0xB800);
+    EXPECT_EQ(Startup.VideoOffset, 0);
+    EXPECT_EQ(Startup.DosVersionText, "DOS V5.0");
+    EXPECT_FALSE(Startup.DesqViewPresent);
+    EXPECT_EQ(Startup.NovellText, "");
 }
 
 TEST_F(DoorStartTest, QxDebugTracesEveryStepWithTheNoticeAndItsPause) {

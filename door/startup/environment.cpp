@@ -33,7 +33,7 @@ bool EnterDirectory(const std::string& dir) {
 }  // namespace
 
 void GetEnvironment() {
-    if (UpperText(platform::GetEnv("QX_DEBUG")) == "ON") DebugMode = true;
+    if (UpperText(platform::GetEnv("QX_DEBUG")) == "ON") Startup.DebugMode = true;
     WriteDebug("GetEnvironment Begin");
     VerifyDirectory(platform::GetEnv("RASEM").substr(0, SemaphoreDirLength));
     WriteDebug("GetEnvironment End");
@@ -57,7 +57,7 @@ void DirectoryChangeError(std::string_view dir) {
     DoorWriteLn(0, 10, 0, dir);
     platform::Delay(ErrorPause);
     WriteDebug("Error Locating : " + std::string(dir));
-    if (DebugMode) platform::Delay(ErrorPause);
+    if (Startup.DebugMode) platform::Delay(ErrorPause);
     platform::Halt(DirectoryErrorExitCode);
 }
 

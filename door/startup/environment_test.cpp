@@ -43,7 +43,7 @@ TEST_F(EnvironmentTest, QxDebugSwitchesTheLogOn) {
         ParseCommandLine();
         GetEnvironment();
         const std::string value = c.qxDebug.value_or("(unset)");
-        EXPECT_EQ(DebugMode, c.debug) << value;
+        EXPECT_EQ(Startup.DebugMode, c.debug) << value;
         const LogMap logs =
             c.debug ? LogMap{{"DEBUG001.QXD", {"GetEnvironment Begin", "GetEnvironment End"}}} : LogMap{};
         EXPECT_EQ(Logs(), logs) << value;

@@ -2,12 +2,12 @@
 // console colours back to light grey on black, then hands the chain on.
 #pragma once
 
+#include "door/startup/startup_state.h"
 #include "platform/dos/run_time.h"
 
 namespace door {
 
-// The exit procedure that was installed before DoorExitHandler.
-extern platform::ExitProcedure SavedExitProc;
+// The exit procedure installed before it is kept in Startup.SavedExitProc (startup_state.h).
 
 void InstallDoorExitHandler();
 // Called only by the run time at the program's end.

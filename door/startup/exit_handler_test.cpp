@@ -30,7 +30,7 @@ TEST(DoorExitHandler, RunsFirstRestoresColoursAndHandsOn) {
         {"run-time error stop", [] { platform::RunError(platform::DosStatus::DiskWriteError, "lastuser.CFG"); }, 101},
     };
     for (const auto& c : cases) {
-        platform::MemoryHost host;
+        platform::MemoryHost host{ResetStartupState};
         earlierRuns = 0;
         platform::Dos.ExitProc = EarlierExitProcedure;
         InstallDoorExitHandler();
@@ -51,7 +51,7 @@ TEST(DoorExitHandler, RunsFirstRestoresColoursAndHandsOn) {
 }
 
 TEST(DoorExitHandler, KeepsBlinkOffAndEndsAnEmptyChain) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{ResetStartupState};
     InstallDoorExitHandler();
     platform::TextColor(31);
     platform::TextBackground(7);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "door/output/ansi_interpreter.h"
-#include "door/output/output_state.h"
 #include "door/startup/door_start.h"
+#include "door/startup/startup_state.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
@@ -34,9 +34,9 @@ protected:
         std::filesystem::current_path(startDir);
     }
 
-    // For the next row of a table: the door output layer, the platform and the clock as at start.
+    // For the next row of a table: every layer and the clock as at start.
     void StartAgain() {
-        ResetOutputState();
+        ResetStartupState();
         StartInItsDirectory();
         host.totalDelay = {};
     }
@@ -101,7 +101,7 @@ protected:
         return logs;
     }
 
-    platform::MemoryHost host{ResetOutputState};
+    platform::MemoryHost host{ResetStartupState};
     platform::TempDirectory temp;
     // The program's directory.
     const std::filesystem::path dir = temp.path();
