@@ -50,6 +50,13 @@ std::string CloseValueHint(std::string_view input, std::span<const std::string_v
     return close ? "; did you mean '" + std::string(*close) + "'?" : std::string();
 }
 
+// The colour names as the words a hint picks from.
+std::array<std::string_view, ColourNames.size()> ColourWords() {
+    std::array<std::string_view, ColourNames.size()> words;
+    std::ranges::copy(ColourNames, words.begin());
+    return words;
+}
+
 // Decimal digits only, at most five of them.
 std::optional<int> ParseDecimal(std::string_view text) {
     if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char ch) {
@@ -195,7 +202,7 @@ std::optional<FieldValue> ParseFieldValue(const ConfigField& field, std::string_
         if (std::optional<int> colour = ParseColour(input); colour && *colour >= lowest && *colour <= highest)
             return FieldValue{*colour, {}};
         reason = file ? "a colour " + ByteRange + std::string(ColourWays) : ValuesTaken(field);
-        reason += CloseValueHint(input, ColourNames);
+        reason += CloseValueHint(input, ColourWords());
         return std::nullopt;
     case FieldKind::HeaderLength:
         if (std::optional<int> length = ParseDecimal(input); length && *length >= lowest && *length <= highest)

@@ -10,6 +10,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/files/hex_digits.h"
+#include "platform/files/inline_text.h"
 #include "screen/video_output.h"
 
 namespace command {
@@ -35,7 +36,7 @@ constexpr auto ColourAdvice = std::to_array<std::string_view>({
 
 struct ScanCodeName {
     std::uint8_t scanCode;
-    std::string_view name;
+    platform::InlineText<9> name;
 };
 
 constexpr auto ScanCodeNames = std::to_array<ScanCodeName>({
@@ -55,8 +56,8 @@ std::string ExtendedKeyName(std::uint8_t scanCode) {
         if (key.scanCode == scanCode) return std::string(key.name);
     for (const platform::AltKeyRow& row : platform::AltKeyRows) {
         int index = scanCode - row.firstScanCode;
-        if (index < 0 || index >= static_cast<int>(row.keys.size())) continue;
-        char key = row.keys[static_cast<std::size_t>(index)];
+        if (index < 0 || index >= static_cast<int>(row.keys.length)) continue;
+        char key = row.keys.chars[static_cast<std::size_t>(index)];
         return "Alt+" + std::string(1, key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key);
     }
     return "?";

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/inline_text.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
 
@@ -52,9 +53,9 @@ std::string FieldText(const ConfigField& field);
 std::uint8_t& RecordByte(const ConfigField& field);
 
 // The 16 text-mode colours, by number.
-inline constexpr std::array<std::string_view, 16> ColourNames = {
+inline constexpr std::array<platform::InlineText<13>, 16> ColourNames = {{
     "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
     "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
-};
+}};
 
 }  // namespace setup

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_files.h"
+#include "platform/files/inline_text.h"
 #include "setup/door_file_image.h"
 
 namespace setup {
@@ -67,12 +68,12 @@ struct ScreenCell {
 // scripted commands and --help, how the setup screen labels, shows and edits
 // it, the range its editor keeps to, and the value a new file gives it.
 struct RecordField {
-    std::string_view name;   // "colour.name"
+    platform::InlineText<21> name;   // "colour.name"
     FieldKind kind;
     std::size_t offset;      // in the record
     std::size_t width;       // its bytes
     FieldEditor editor;
-    std::string_view label;  // the screen's text before the value, empty for none
+    platform::InlineText<25> label;  // the screen's text before the value, empty for none
     ScreenCell labelCell;
     ScreenCell valueCell;
     int lowest, highest;     // the editor's range
@@ -83,11 +84,12 @@ namespace record_layout {
 // The screen's two columns of fields: labels at 7 and 37, values at 32 and 63.
 inline constexpr int LeftLabel = 7, LeftValue = 32, RightLabel = 37, RightValue = 63;
 constexpr RecordField Colour(std::string_view name, std::size_t offset, std::string_view label, int y) {
-    return {name, FieldKind::Colour, offset, 1, FieldEditor::Number, label, {LeftLabel, y}, {LeftValue, y},
-            LowestNumber, HighestNumber, 1};
+    return {platform::InlineText<21>(name), FieldKind::Colour, offset, 1, FieldEditor::Number,
+            platform::InlineText<25>(label), {LeftLabel, y}, {LeftValue, y}, LowestNumber, HighestNumber, 1};
 }
 constexpr RecordField Switch(std::string_view name, std::size_t offset, std::string_view label, int y) {
-    return {name, FieldKind::Switch, offset, 1, FieldEditor::Toggle, label, {RightLabel, y}, {RightValue, y}, 0, 1, 0};
+    return {platform::InlineText<21>(name), FieldKind::Switch, offset, 1, FieldEditor::Toggle,
+            platform::InlineText<25>(label), {RightLabel, y}, {RightValue, y}, 0, 1, 0};
 }
 }  // namespace record_layout
 

@@ -13,6 +13,7 @@
 
 #include "platform/dos/counted_text.h"
 #include "platform/dos/dos_files.h"
+#include "platform/files/inline_text.h"
 #include "platform/files/made_file.h"
 #include "setup/door_file_image.h"
 
@@ -37,11 +38,11 @@ inline constexpr int ProtocolLabelColumn = 6, ProtocolFieldColumn = 25;
 // (protocol.N.download), its bytes in the entry (the length byte, then its
 // room), and the protocol form's label, row and field width.
 struct ProtocolText {
-    std::string_view name;
+    platform::InlineText<8> name;
     ProtocolTextId id;
     std::size_t offset;    // in the entry
     std::size_t capacity;  // the characters the file holds
-    std::string_view label;
+    platform::InlineText<18> label;
     int row;
     int width;  // the characters the form's field takes
 };

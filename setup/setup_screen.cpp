@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/dos/console.h"
+#include "platform/files/inline_text.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
 
@@ -29,7 +30,7 @@ constexpr std::array<Hint, 2> Hints = {{
 
 struct SampleItem {
     int x, y;
-    std::string_view text;
+    platform::InlineText<31> text;
     std::uint8_t LastUserConfigRecord::*colour;
 };
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/files/inline_text.h"
+
 namespace platform {
 
 // Character codes of the keys a program names.
@@ -21,7 +23,7 @@ inline constexpr std::uint8_t ScanShiftTab = 15;
 // Alt with a letter or a key of the digit row gives 0 and an Alt scan code,
 // Shift not counting; along a row of the keyboard they run on from its first.
 struct AltKeyRow {
-    std::string_view keys;  // unshifted, left to right
+    InlineText<12> keys;  // unshifted, left to right
     std::uint8_t firstScanCode;
 };
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files/inline_text.h"
+
 namespace platform {
 
 enum class DosStatus : std::uint8_t {
@@ -32,7 +34,7 @@ enum class DosStatus : std::uint8_t {
 
 struct StatusMeaningEntry {
     DosStatus status;
-    std::string_view meaning;
+    InlineText<19> meaning;
 };
 
 inline constexpr StatusMeaningEntry StatusMeanings[] = {

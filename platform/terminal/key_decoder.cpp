@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dos/cp437.h"
+#include "platform/files/inline_text.h"
 #include "platform/dos/key_codes.h"
 #include "platform/files/utf8.h"
 
@@ -32,7 +33,7 @@ constexpr KeyCodes F5 = Extended(ScanF5), F6 = Extended(ScanF6), F7 = Extended(S
 constexpr KeyCodes F9 = Extended(ScanF9), F10 = Extended(ScanF10), F11 = Extended(ScanF11), F12 = Extended(ScanF12);
 
 struct KnownSequence {
-    std::string_view bytes;
+    InlineText<5> bytes;
     KeyCodes codes;
 };
 
@@ -92,7 +93,7 @@ void Emit(std::span<const std::uint8_t> keyCodes, std::vector<std::uint8_t>& cod
 void EmitAltKey(std::uint8_t character, std::vector<std::uint8_t>& codes) {
     if (character >= 'A' && character <= 'Z') character = static_cast<std::uint8_t>(character - 'A' + 'a');
     for (const AltKeyRow& row : AltKeyRows) {
-        const std::size_t at = row.keys.find(static_cast<char>(character));
+        const std::size_t at = row.keys.view().find(static_cast<char>(character));
         if (at == std::string_view::npos) continue;
         Emit(Extended(static_cast<std::uint8_t>(row.firstScanCode + at)).bytes, codes);
         return;
@@ -108,7 +109,7 @@ bool EmitKnownKey(const KeyDecoderState& state, std::string_view sequence, std::
         }
     }
     for (const KnownSequence& key : KnownSequences) {
-        if (key.bytes == sequence) {
+        if (key.bytes.view() == sequence) {
             Emit(std::span(key.codes.bytes).first(key.codes.count), codes);
             return true;
         }

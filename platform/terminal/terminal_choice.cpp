@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/files/inline_text.h"
+
 namespace platform {
 namespace {
 
@@ -109,14 +111,14 @@ TerminalOutput ChooseTerminalOutput(const TerminalFacts& facts, std::optional<Ch
 namespace {
 
 struct CharsetSpelling {
-    std::string_view name;
+    InlineText<5> name;
     Charset charset;
 };
 constexpr auto CharsetSpellings = std::to_array<CharsetSpelling>(
     {{"cp437", Charset::Cp437}, {"utf-8", Charset::Utf8}, {"ascii", Charset::Ascii}});
 
 struct ColourSpelling {
-    std::string_view name;
+    InlineText<6> name;
     ColourLevel colours;
 };
 constexpr auto ColourSpellings = std::to_array<ColourSpelling>({{"direct", ColourLevel::Direct},
@@ -131,7 +133,7 @@ bool NamesUtf8(std::string_view charset) { return CharsetKey(charset) == "UTF8";
 
 std::optional<Charset> CharsetNamed(std::string_view name) {
     for (const CharsetSpelling& spelling : CharsetSpellings)
-        if (spelling.name == name) return spelling.charset;
+        if (spelling.name.view() == name) return spelling.charset;
     return std::nullopt;
 }
 
@@ -139,7 +141,7 @@ std::optional<ColourLevel> ColourLevelNamed(std::string_view name) {
     // "none" is what terminfo can give, not a choice.
     if (name == "none") return std::nullopt;
     for (const ColourSpelling& spelling : ColourSpellings)
-        if (spelling.name == name) return spelling.colours;
+        if (spelling.name.view() == name) return spelling.colours;
     return std::nullopt;
 }
 
