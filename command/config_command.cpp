@@ -51,8 +51,8 @@ void ReadFiles(bool record, bool protocols) {
 // The files whose values are printed and that are not there: shown as defaults.
 std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
     std::vector<std::string> notes;
-    if (record && setup::NotThere(setup::ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::ConfigPath));
-    if (protocols && setup::NotThere(setup::ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolPath()));
+    if (record && setup::NotThere(setup::ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::ConfigFileName));
+    if (protocols && setup::NotThere(setup::ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolFileName()));
     return notes;
 }
 
@@ -221,9 +221,9 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
     for (const auto& [field, value] : checked.values) fields.push_back(field);
     bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
     if (readUnderLock) FindFiles();
-    std::vector<std::string> saved;
-    if (record) saved.push_back(setup::ConfigPath);
-    if (protocols) saved.push_back(setup::ProtocolPath());
+    std::vector<platform::FileName*> saved;
+    if (record) saved.push_back(&setup::ConfigFileName);
+    if (protocols) saved.push_back(&setup::ProtocolFileName());
     const auto store = [&checked] {
         for (const setup::ConfigField* field : checked.reset) StoreDefault(*field);
         for (const auto& [field, value] : checked.values) StoreFieldValue(*field, value);
@@ -240,8 +240,8 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
         ReadFiles(record, protocols);
         store();
     }
-    if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigPath);
-    if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolPath());
+    if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigFileName);
+    if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolFileName());
     platform::NoteForAStop({});
     return CommandResult{0, {}, platform::TakeEndNotes()};
 }

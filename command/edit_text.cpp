@@ -31,9 +31,9 @@ std::string Label(const setup::ConfigField& field) {
 
 }  // namespace
 
-std::string EditText(std::string_view recordPath, std::string_view protocolPath) {
-    std::string text = "# lastuser-setup --edit: the settings of\n#   " + std::string(recordPath) + "\n#   " +
-                       std::string(protocolPath) +
+std::string EditText(const platform::FileName& record, const platform::FileName& protocols) {
+    std::string text = "# lastuser-setup --edit: the settings of\n#   " + setup::SetupDir + record.Text() + "\n#   " +
+                       setup::SetupDir + protocols.Text() +
                        "\n# Change a value after its '=' and save: only the lines changed are set.\n"
                        "# A line starting with '#' is a comment; the read-only fields are shown as comments.\n";
     // A blank line before the record's fields and before each protocol's.

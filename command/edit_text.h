@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "command/settings_file.h"
+#include "platform/files/file_name.h"
 
 namespace command {
 
-// From the values the record and the protocol table hold now.
-std::string EditText(std::string_view recordPath, std::string_view protocolPath);
+// From the values the record and the protocol table hold now; the files are
+// named in its head as the directory was named (SetupDir).
+std::string EditText(const platform::FileName& record, const platform::FileName& protocols);
 
 // The settings of `edited` whose line is not one `written` has: a value
 // changed, or a name `written` does not set. A line removed changes nothing.

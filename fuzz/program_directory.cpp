@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "fuzz/fuzz_check.h"
+#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_services.h"
 #include "setup/config_record.h"
 
@@ -13,6 +15,7 @@ ProgramDirectory::ProgramDirectory(std::string name, const std::vector<std::uint
     : fileName(std::move(name)) {
     temp.Write(fileName, contents);
     platform::SetProgramPath(temp.File("lastuser-setup"));
+    Require(platform::OpenDoorDirectory().Usable(), "the scratch directory opens as the door's directory");
     setup::GetSetupDir();
 }
 

@@ -1,5 +1,6 @@
 // A scratch program directory for the file loaders: the program path points
-// into a fresh temporary directory holding one file, so SetupDir names it.
+// into a fresh temporary directory holding one file, opened as the door's
+// directory as a run's start opens it.
 #pragma once
 
 #include <cstdint>

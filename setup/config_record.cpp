@@ -6,20 +6,21 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/start_state.h"
+#include "platform/files/door_directory.h"
 
 namespace setup {
 
 LastUserConfigRecord LastUserConfig{};
 LastUserConfigRecord LastUserConfigRead{};
 std::string SetupDir;
-std::string ConfigPath;
+platform::FileName ConfigFileName;
 platform::IoFailure ConfigReadFailure;
 
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     LastUserConfig = {};
     LastUserConfigRead = {};
     SetupDir.clear();
-    ConfigPath.clear();
+    ConfigFileName = {};
     ConfigReadFailure = {};
 });
 
@@ -65,10 +66,10 @@ void SetConfigDefaults() {
 
 void GetSetupDir() { SetupDir = platform::DataDirectory(); }
 
-void SetConfigPath() { ConfigPath = SetupDir + "lastuser.CFG"; }
+void SetConfigPath() { ConfigFileName = platform::FindDoorFile("lastuser.CFG"); }
 
 void ReadConfig() {
-    ConfigReadFailure = ReadDoorFile(ConfigPath, ConfigBytes(), ColoursToOne);
+    ConfigReadFailure = ReadDoorFile(ConfigFileName, ConfigBytes(), ColoursToOne);
     LastUserConfigRead = LastUserConfig;
 }
 

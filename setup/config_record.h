@@ -141,11 +141,12 @@ extern LastUserConfigRecord LastUserConfig;
 // it has now: a save writes the fields that differ onto the file as it is then.
 extern LastUserConfigRecord LastUserConfigRead;
 
-// The directory of the door's files, ending with its separator (empty: the
-// current directory). Paths are kept whole: a cut one would name another file.
+// The directory of the door's files as the data directory names it, ending
+// with its separator (empty: the current directory). The files themselves
+// are reached through the door directory opened from it (door_directory.h).
 extern std::string SetupDir;
-// SetupDir + "lastuser.CFG".
-extern std::string ConfigPath;
+// lastuser.CFG in the door's directory, with the entry it was found as.
+extern platform::FileName ConfigFileName;
 
 using RecordBytes = std::span<std::uint8_t, ConfigRecordSize>;
 RecordBytes ConfigBytes();
@@ -161,11 +162,12 @@ void DefaultsInto(std::span<std::uint8_t> record);
 // the header length as in a new file again.
 void ColoursToOne(std::span<std::uint8_t> record);
 void GetSetupDir();
+// Names ConfigFileName and finds its entry in any letter case.
 void SetConfigPath();
-// Fills the record and its read copy from ConfigPath on top of the defaults;
+// Fills the record and its read copy from ConfigFileName on top of the defaults;
 // never stops. Only a missing file leaves the defaults as what is there.
 void ReadConfig();
-// What ReadConfig's open or read of ConfigPath met and cleared (Ok: it was
+// What ReadConfig's open or read of ConfigFileName met and cleared (Ok: it was
 // read; a short file reads), so a file that is missing, or there but
 // unreadable, is known without a second open: who needs the file stops on
 // all but a missing one.

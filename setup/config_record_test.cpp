@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
+#include "platform/files/file_open.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
 #include "setup/door_file_saves.h"
@@ -47,21 +49,29 @@ protected:
         platform::SetProgramPath(dir.File("lastuser-setup"));
         platform::Dos.FileMode = platform::OpenModeDenyNone;
         SetConfigDefaults();
+        // The door's directory opened as a run's start opens it.
+        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
         GetSetupDir();
         SetConfigPath();
     }
+
+    const std::string path = dir.File("lastuser.CFG");
 };
 
 TEST_F(ConfigFile, PathsLieBesideTheProgram) {
     EXPECT_EQ(SetupDir, dir.path().string() + "/");
-    EXPECT_EQ(ConfigPath, dir.File("lastuser.CFG"));
+    EXPECT_TRUE(ConfigFileName.IsDoorFile());
+    EXPECT_EQ(platform::WholePathOf(ConfigFileName), path);
 }
 
 TEST_F(ConfigFile, ProgramPathWithoutSeparatorGivesTheCurrentDirectory) {
     platform::SetProgramPath("lastuser-setup");
+    ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
     GetSetupDir();
     SetConfigPath();
-    EXPECT_EQ(ConfigPath, "lastuser.CFG");
+    EXPECT_EQ(SetupDir, "");
+    EXPECT_EQ(ConfigFileName.Text(), "lastuser.CFG");
+    EXPECT_EQ(platform::WholePathOf(ConfigFileName), std::filesystem::current_path().string() + "/lastuser.CFG");
 }
 
 TEST_F(ConfigFile, ReadConfigByFileLength) {
@@ -81,7 +91,7 @@ TEST_F(ConfigFile, ReadConfigByFileLength) {
         {"thirty bytes", Sequence(30, 0xC0), full},
     };
     for (const Row& row : rows) {
-        std::filesystem::remove(ConfigPath);
+        std::filesystem::remove(path);
         if (row.file) dir.Write("lastuser.CFG", *row.file);
         SetConfigDefaults();
         ReadConfig();
@@ -115,7 +125,7 @@ TEST_F(ConfigFile, LeavingAtOnceCreatesTheDefaultRecord) {
 // Read for reading only, a read-only file gives its own values; its save still stops.
 TEST_F(ConfigFile, AReadOnlyFileReadsAsItIsAndItsSaveStopsWithAccessDenied) {
     dir.Write("lastuser.CFG", Sequence(25, 2));
-    ::chmod(ConfigPath.c_str(), 0444);
+    ::chmod(path.c_str(), 0444);
     ReadConfig();
     EXPECT_EQ(ConfigReadFailure.status, platform::DosStatus::Ok);
     EXPECT_EQ(Record(), Sequence(25, 2));
@@ -125,7 +135,7 @@ TEST_F(ConfigFile, AReadOnlyFileReadsAsItIsAndItsSaveStopsWithAccessDenied) {
         FAIL() << "the save of a read-only file must stop the program";
     } catch (const platform::ProgramEnded& end) {
         EXPECT_EQ(end.exitCode, 5);
-        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + ConfigPath + " (read-only)");
+        EXPECT_EQ(end.report, "lastuser-setup: runtime error 5 (access denied): " + path + " (read-only)");
     }
     EXPECT_EQ(dir.Read("lastuser.CFG"), Sequence(25, 2));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"lastuser.CFG"});
@@ -158,7 +168,7 @@ TEST_F(ConfigFile, FailedWriteKeepsTheOldFileWhole) {
 }
 
 TEST_F(ConfigFile, SaveIntoAMissingDirectoryStopsWithPathNotFound) {
-    ConfigPath = dir.File("gone/lastuser.CFG");
+    ConfigFileName = platform::FileName(dir.File("gone/lastuser.CFG"));
     try {
         WriteConfig();
         FAIL();
@@ -171,12 +181,12 @@ TEST_F(ConfigFile, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
     std::filesystem::create_directory(dir.path() / "real");
     dir.Write("real/lastuser.CFG", Sequence(25, 7));
     ::chmod(dir.File("real/lastuser.CFG").c_str(), 0640);
-    std::filesystem::create_symlink("real/lastuser.CFG", ConfigPath);
+    std::filesystem::create_symlink("real/lastuser.CFG", path);
     ReadConfig();
     LastUserConfig.UseHandles = 1;
     WriteConfig();
 
-    EXPECT_TRUE(std::filesystem::is_symlink(ConfigPath));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
     Bytes expected = Sequence(25, 7);
     expected[22] = 1;
     EXPECT_EQ(dir.Read("real/lastuser.CFG"), expected);
@@ -225,7 +235,7 @@ TEST_F(ConfigFile, WriteConfigLaysThisRunsChangesOverTheFileAsItIsNow) {
         SetConfigDefaults();
         ReadConfig();
         LastUserConfig.ColorName = 9;
-        std::filesystem::remove(ConfigPath);
+        std::filesystem::remove(path);
         if (row.meanwhile) dir.Write("lastuser.CFG", *row.meanwhile);
         platform::TakeEndNotes();
         WriteConfig();
@@ -233,7 +243,7 @@ TEST_F(ConfigFile, WriteConfigLaysThisRunsChangesOverTheFileAsItIsNow) {
         EXPECT_EQ(Record(), row.saved) << "the record is what the file holds";
         EXPECT_FALSE(Changed(RecordDoorFile())) << "and counts as read";
         std::vector<std::string> notes = platform::TakeEndNotes();
-        EXPECT_EQ(notes, row.notice.empty() ? std::vector<std::string>{} : std::vector{ConfigPath + row.notice});
+        EXPECT_EQ(notes, row.notice.empty() ? std::vector<std::string>{} : std::vector{path + row.notice});
     }
 }
 

@@ -4,9 +4,9 @@
 
 namespace setup {
 
-platform::IoFailure ReadDoorFile(const std::string& path, std::span<std::uint8_t> image, ShortFileRead shortened) {
+platform::IoFailure ReadDoorFile(const platform::FileName& name, std::span<std::uint8_t> image, ShortFileRead shortened) {
     platform::DosFile file;
-    platform::Assign(file, path);
+    platform::Assign(file, name);
     const std::uint8_t mode = std::exchange(platform::Dos.FileMode, platform::OpenModeReadOnly);
     platform::Reset(file);
     platform::Dos.FileMode = mode;

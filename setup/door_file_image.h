@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "platform/dos/dos_files.h"
 
@@ -21,11 +20,11 @@ std::span<std::uint8_t, sizeof(Record)> BytesOf(Record& record) {
 // read stops the program with 100, naming the sizes.
 using ShortFileRead = void (*)(std::span<std::uint8_t> image);
 
-// Reads the door file `path` into `image`, opened for reading only. Returns
+// Reads the door file `file` into `image`, opened for reading only. Returns
 // what the open or the read met, cleared: Ok when it was read (a short file
 // made over by `shortened` too), no such file (the image left as it was), or
 // a failure for the caller to stop on.
-platform::IoFailure ReadDoorFile(const std::string& path, std::span<std::uint8_t> image, ShortFileRead shortened);
+platform::IoFailure ReadDoorFile(const platform::FileName& file, std::span<std::uint8_t> image, ShortFileRead shortened);
 
 // What a read of the file that is not there gives.
 bool NotThere(const platform::IoFailure& read);

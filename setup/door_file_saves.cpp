@@ -13,11 +13,11 @@
 namespace setup {
 
 DoorFile RecordDoorFile() {
-    return {ConfigFileId::Record, ConfigPath, ConfigBytes(), BytesOf(LastUserConfigRead), DefaultsInto, ColoursToOne};
+    return {ConfigFileId::Record, &ConfigFileName, ConfigBytes(), BytesOf(LastUserConfigRead), DefaultsInto, ColoursToOne};
 }
 
 DoorFile ProtocolDoorFile() {
-    return {ConfigFileId::Protocols, ProtocolPath(), ProtocolBytes(), BytesOf(ProtocolTableRead), ZeroProtocols,
+    return {ConfigFileId::Protocols, &ProtocolFileName(), ProtocolBytes(), BytesOf(ProtocolTableRead), ZeroProtocols,
             ZeroProtocols};
 }
 
@@ -29,14 +29,14 @@ bool Changed(const DoorFile& file) { return !std::equal(file.image.begin(), file
 void SaveDoorFile(const DoorFile& file) {
     std::vector<std::uint8_t> now(file.image.size());
     file.missing(now);
-    if (platform::IoFailure read = ReadDoorFile(file.path, now, file.shortened); !NotThere(read))
+    if (platform::IoFailure read = ReadDoorFile(*file.file, now, file.shortened); !NotThere(read))
         platform::StopOn(read);
     MergedSave merged = MergeChanges(file.id, file.read, file.image, now);
     std::copy(merged.image.begin(), merged.image.end(), file.image.begin());
-    platform::WriteFileImage(file.path, file.image);
+    platform::WriteFileImage(*file.file, file.image);
     std::copy(file.image.begin(), file.image.end(), file.read.begin());
     // Named as found, in whatever letter case.
-    std::string notice = MergeNotice(platform::WholePathOf(file.path), merged);
+    std::string notice = MergeNotice(platform::WholePathOf(*file.file), merged);
     if (!notice.empty()) platform::NoteForTheEnd(notice);
 }
 

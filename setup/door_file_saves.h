@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "setup/config_fields.h"
 #include "setup/door_file_image.h"
@@ -14,7 +13,7 @@ namespace setup {
 // One of the door's files as this run holds it, for its save.
 struct DoorFile {
     ConfigFileId id;
-    std::string path;               // whole: what is opened, and named in notes
+    platform::FileName* file;       // what is opened, kept as found again under the save lock
     std::span<std::uint8_t> image;  // what this run has now
     std::span<std::uint8_t> read;   // the file as this run read it
     void (*missing)(std::span<std::uint8_t> image);  // what a file not there reads as

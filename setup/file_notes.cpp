@@ -15,9 +15,9 @@ namespace setup {
 
 namespace {
 
-// The files noted as made, each with its note.
+// The files noted as made, each by its name (a door file's as asked) with its note.
 struct CreatedFile {
-    std::string path;
+    std::string name;
     std::string note;
 };
 std::vector<CreatedFile> createdFiles;
@@ -26,19 +26,19 @@ std::vector<CreatedFile> createdFiles;
     createdFiles.clear();
 });
 
-auto CreatedEntry(const std::string& path) {
+auto CreatedEntry(const platform::FileName& file) {
     return std::find_if(createdFiles.begin(), createdFiles.end(),
-                        [&path](const CreatedFile& file) { return file.path == path; });
+                        [&file](const CreatedFile& created) { return created.name == file.Text(); });
 }
 
 }  // namespace
 
 // Only looks: opened for reading, whatever the open mode, so no open for
 // writing takes a bit off the file.
-bool FileMissing(const std::string& path) {
+bool FileMissing(const platform::FileName& name) {
     const std::uint8_t mode = std::exchange(platform::Dos.FileMode, platform::OpenModeReadOnly);
     platform::DosFile file;
-    platform::Assign(file, path);
+    platform::Assign(file, name);
     platform::Reset(file);
     platform::Dos.FileMode = mode;
     const platform::DosStatus status = platform::IOResult();
@@ -49,30 +49,30 @@ bool FileMissing(const std::string& path) {
     return status == platform::DosStatus::FileNotFound;
 }
 
-std::string MissingFileNote(const std::string& path) {
-    return platform::QuotedIfNeeded(platform::WholePathOf(path)) + ": no such file; its defaults are shown";
+std::string MissingFileNote(const platform::FileName& file) {
+    return platform::QuotedIfNeeded(platform::WholePathOf(file)) + ": no such file; its defaults are shown";
 }
 
-void NotingCreation(void (*step)(), const std::string& path) {
-    const bool missing = FileMissing(path);
+void NotingCreation(void (*step)(), const platform::FileName& file) {
+    const bool missing = FileMissing(file);
     step();
-    if (!missing || CreatedEntry(path) != createdFiles.end()) return;
-    createdFiles.push_back({path, "created " + platform::QuotedIfNeeded(platform::WholePathOf(path))});
+    if (!missing || CreatedEntry(file) != createdFiles.end()) return;
+    createdFiles.push_back({file.Text(), "created " + platform::QuotedIfNeeded(platform::WholePathOf(file))});
     platform::NoteForTheEnd(createdFiles.back().note);
 }
 
-void ForgetCreation(const std::string& path) {
-    auto entry = CreatedEntry(path);
+void ForgetCreation(const platform::FileName& file) {
+    auto entry = CreatedEntry(file);
     if (entry == createdFiles.end()) return;
     platform::WithdrawNote(entry->note);
     createdFiles.erase(entry);
 }
 
-void NoteCreationKept(const std::string& path, const std::string& how) {
-    auto entry = CreatedEntry(path);
+void NoteCreationKept(const platform::FileName& file, const std::string& how) {
+    auto entry = CreatedEntry(file);
     if (entry == createdFiles.end()) return;
     platform::WithdrawNote(entry->note);
-    entry->note = "created " + platform::QuotedIfNeeded(platform::WholePathOf(path)) + " " + how;
+    entry->note = "created " + platform::QuotedIfNeeded(platform::WholePathOf(file)) + " " + how;
     platform::NoteForTheEnd(entry->note);
 }
 

@@ -5,24 +5,26 @@
 
 #include <string>
 
+#include "platform/files/file_name.h"
+
 namespace setup {
 
 // The file is not there (opening it finds no such file).
-bool FileMissing(const std::string& path);
+bool FileMissing(const platform::FileName& file);
 
 // "<whole path>: no such file; its defaults are shown", for --show and --get.
-std::string MissingFileNote(const std::string& path);
+std::string MissingFileNote(const platform::FileName& file);
 
 // Runs a step that may make the file (a save, the protocol list's load) and,
 // when the file was not there before it, notes "created <whole path>" for the
 // end of the run, once per file.
-void NotingCreation(void (*step)(), const std::string& path);
+void NotingCreation(void (*step)(), const platform::FileName& file);
 
 // The file made is gone again (taken back): its note is withdrawn.
-void ForgetCreation(const std::string& path);
+void ForgetCreation(const platform::FileName& file);
 
 // The file made stays where it was to be taken back: its note becomes
 // "created <whole path> <how>", `how` saying that it was kept and why.
-void NoteCreationKept(const std::string& path, const std::string& how);
+void NoteCreationKept(const platform::FileName& file, const std::string& how);
 
 }  // namespace setup

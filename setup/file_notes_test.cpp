@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/run_time.h"
+#include "platform/files/door_directory.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
 
@@ -28,9 +29,11 @@ TEST(FileNotes, EachRunNotesTheFilesItMadeItselfOnce) {
         SCOPED_TRACE(run);
         std::optional<platform::MemoryHost> host;
         host.emplace();
+        ASSERT_TRUE(dir.OpenAsDoorDirectory());
         std::filesystem::remove(path);
-        NotingCreation(MakeTheFile, path);
-        NotingCreation(MakeTheFile, path);
+        const platform::FileName file = platform::FindDoorFile("made.CFG");
+        NotingCreation(MakeTheFile, file);
+        NotingCreation(MakeTheFile, file);
         EXPECT_EQ(platform::TakeEndNotes(), std::vector<std::string>{"created " + path});
     }
     made = nullptr;

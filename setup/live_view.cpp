@@ -15,8 +15,8 @@ namespace setup {
 namespace {
 
 struct LiveView {
-    ConfigFileId file = ConfigFileId::Record;
-    std::string path;
+    ConfigFileId id = ConfigFileId::Record;
+    platform::FileName file;  // found again at each look, under the lock
     std::span<std::uint8_t> read, mine;
     void (*redraw)() = nullptr;
     // The file's bytes at this run's last look: a look that finds them again
@@ -46,17 +46,17 @@ void Redraw() {
 }
 
 void Take() {
-    if (TakeOtherSave(view.file, view.seen, view.read, view.mine, view.held)) Redraw();
+    if (TakeOtherSave(view.id, view.seen, view.read, view.mine, view.held)) Redraw();
 }
 
 platform::FileLook LookAtFile() {
     if (view.mine.empty()) return platform::FileLook::Done;
     // A run saving now: its file is looked at once it is done.
-    platform::SaveLock lock({view.path}, platform::LookOnce());
+    platform::SaveLock lock({&view.file}, platform::LookOnce());
     if (!lock.Held()) return platform::FileLook::Later;
     std::vector<std::uint8_t> now(view.mine.size());
     cutShort = false;
-    const platform::IoFailure read = ReadDoorFile(view.path, now, MarkCutShort);
+    const platform::IoFailure read = ReadDoorFile(view.file, now, MarkCutShort);
     if (read.status != platform::DosStatus::Ok || cutShort || now == view.seen) return platform::FileLook::Done;
     view.seen = std::move(now);
     Take();
@@ -65,11 +65,11 @@ platform::FileLook LookAtFile() {
 
 }  // namespace
 
-void StartLiveView(ConfigFileId file, const std::string& path, std::span<std::uint8_t> read,
+void StartLiveView(ConfigFileId id, const platform::FileName& file, std::span<std::uint8_t> read,
                    std::span<std::uint8_t> mine, void (*redraw)()) {
-    view = LiveView{file, path, read, mine, redraw, std::vector<std::uint8_t>(read.begin(), read.end()), {}};
+    view = LiveView{id, file, read, mine, redraw, std::vector<std::uint8_t>(read.begin(), read.end()), {}};
     // Where nothing can be watched the screen stands as it always did.
-    platform::WatchDoorFile(path, LookAtFile);
+    platform::WatchDoorFile(file, LookAtFile);
 }
 
 void EndLiveView() {

@@ -11,16 +11,16 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
+#include "platform/files/file_name.h"
 #include "setup/config_fields.h"
 
 namespace setup {
 
-// Starts the view of `path` for the screen that shows `mine`; `read` is what
+// Starts the view of `file` for the screen that shows `mine`; `read` is what
 // this run read of the file (the bytes it is compared with). `redraw` draws
 // the values again after another save was taken, passing over HeldField.
-void StartLiveView(ConfigFileId file, const std::string& path, std::span<std::uint8_t> read,
+void StartLiveView(ConfigFileId id, const platform::FileName& file, std::span<std::uint8_t> read,
                    std::span<std::uint8_t> mine, void (*redraw)());
 // Ends it: nothing more is taken in (the save's merge does the rest).
 void EndLiveView();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/save_lock.h"
@@ -60,6 +61,7 @@ protected:
         screen::InitScreenToolkit();
         screen::Screen.FieldNavKeys = 1;
         SetConfigDefaults();
+        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
         GetSetupDir();
         SetConfigPath();
         dir.Write("lastuser.CFG", Defaults());
@@ -76,7 +78,7 @@ protected:
     void Run() {
         host.PushKeys({Esc});
         DrawSetupScreen();
-        StartLiveView(ConfigFileId::Record, ConfigPath, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
+        StartLiveView(ConfigFileId::Record, ConfigFileName, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
         RunFieldLoop();
         EndLiveView();
         EXPECT_EQ(host.PendingKeys(), 0u);

@@ -127,9 +127,9 @@ int NextField(int field, std::uint8_t key) {
 void TakeBackMadeFile() {
     std::string keptBecause;
     if (TakeBackProtocolFile(keptBecause))
-        ForgetCreation(ProtocolPath());
+        ForgetCreation(ProtocolFileName());
     else if (!keptBecause.empty())
-        NoteCreationKept(ProtocolPath(), "as the list opened, and kept it: " + keptBecause);
+        NoteCreationKept(ProtocolFileName(), "as the list opened, and kept it: " + keptBecause);
 }
 
 }  // namespace
@@ -177,8 +177,8 @@ void RunProtocolList() {
     // Loaded before anything is drawn: a file that this run could not save,
     // or make, or that cannot be read, stops the program before the list
     // shows a frame, and before anything is made.
-    platform::RequireSavable(ProtocolPath());
-    NotingCreation(LoadProtocols, ProtocolPath());
+    platform::RequireSavable(ProtocolFileName());
+    NotingCreation(LoadProtocols, ProtocolFileName());
     if (ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
 
     screen::CursorOff();
@@ -191,7 +191,7 @@ void RunProtocolList() {
 
     platform::ShowKeyLine(ListKeyLine);
     selectedRow = 1;
-    StartLiveView(ConfigFileId::Protocols, ProtocolPath(), BytesOf(ProtocolTableRead), ProtocolBytes(),
+    StartLiveView(ConfigFileId::Protocols, ProtocolFileName(), BytesOf(ProtocolTableRead), ProtocolBytes(),
                   DrawProtocolsAgain);
     do {
         DrawList();
@@ -209,8 +209,8 @@ void RunProtocolList() {
         // No other run's save between "missing" and the save; said below the
         // list. A save that stops prints the changes.
         platform::NoteForAStop(ChangesAsSetLines({ConfigFileId::Protocols}, UnsavedChanges));
-        platform::SaveLock lock({ProtocolPath()}, ScreenSavePatience(ConfigFileId::Protocols, WaitNoticeRow));
-        NotingCreation(SaveProtocols, ProtocolPath());
+        platform::SaveLock lock({&ProtocolFileName()}, ScreenSavePatience(ConfigFileId::Protocols, WaitNoticeRow));
+        NotingCreation(SaveProtocols, ProtocolFileName());
         platform::NoteForAStop({});
     }
     platform::GotoXY(1, 1);

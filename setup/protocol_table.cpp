@@ -6,6 +6,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
 #include "platform/dos/start_state.h"
+#include "platform/files/door_directory.h"
 #include "setup/config_record.h"
 
 namespace setup {
@@ -15,11 +16,18 @@ ProtocolRecords ProtocolTableRead{};
 platform::IoFailure ProtocolReadFailure;
 std::optional<platform::FileIdentity> ProtocolFileMade;
 
+namespace {
+
+std::optional<platform::FileName> protocolFile;
+
+}  // namespace
+
 [[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
     ProtocolTable = {};
     ProtocolTableRead = {};
     ProtocolReadFailure = {};
     ProtocolFileMade.reset();
+    protocolFile.reset();
 });
 
 TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
@@ -43,7 +51,11 @@ void SetText(ProtocolEntry& entry, ProtocolTextId id, std::string_view text) {
     }
 }
 
-std::string ProtocolPath() { return SetupDir + "FLGPROT.CFG"; }
+// Found when first needed: a run that never reads the list never lists the directory for it.
+platform::FileName& ProtocolFileName() {
+    if (!protocolFile) protocolFile = platform::FindDoorFile("FLGPROT.CFG");
+    return *protocolFile;
+}
 
 void ZeroProtocols(std::span<std::uint8_t> table) { std::fill(table.begin(), table.end(), std::uint8_t{0}); }
 
@@ -52,7 +64,7 @@ namespace {
 // The table zeroed, then the file read into it; a short file stops with 100.
 platform::IoFailure ReadProtocolFile() {
     ZeroProtocols(ProtocolBytes());
-    return ReadDoorFile(ProtocolPath(), ProtocolBytes(), nullptr);
+    return ReadDoorFile(ProtocolFileName(), ProtocolBytes(), nullptr);
 }
 
 }  // namespace
@@ -64,11 +76,11 @@ platform::IoFailure ReadProtocolFile() {
 void LoadProtocols() {
     platform::IoFailure read = ReadProtocolFile();
     if (NotThere(read)) {
-        platform::SaveLock lock({ProtocolPath()});
+        platform::SaveLock lock({&ProtocolFileName()});
         read = ReadProtocolFile();
         if (NotThere(read)) {
-            platform::WriteFileImage(ProtocolPath(), ProtocolBytes());
-            ProtocolFileMade = platform::IdentityOf(ProtocolPath());
+            platform::WriteFileImage(ProtocolFileName(), ProtocolBytes());
+            ProtocolFileMade = platform::IdentityOf(ProtocolFileName());
             read = {};
         }
     }
@@ -79,13 +91,13 @@ void LoadProtocols() {
 bool TakeBackProtocolFile(std::string& keptBecause) {
     if (!ProtocolFileMade) return false;
     // A quit ends with nothing saved: it never waits or stops for the lock, and keeps the file instead.
-    platform::SaveLock lock({ProtocolPath()}, platform::LookOnce());
+    platform::SaveLock lock({&ProtocolFileName()}, platform::LookOnce());
     if (!lock.Held()) {
         keptBecause = lock.Hindrance();
         return false;
     }
     ProtocolRecords made{};
-    const bool removed = platform::RemoveIfStillMade(ProtocolPath(), *ProtocolFileMade, BytesOf(made));
+    const bool removed = platform::RemoveIfStillMade(ProtocolFileName(), *ProtocolFileMade, BytesOf(made));
     ProtocolFileMade.reset();
     return removed;
 }

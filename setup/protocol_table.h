@@ -85,8 +85,8 @@ TableBytes ProtocolBytes();
 // List entry n, 1 to 10.
 ProtocolEntry& ProtocolEntryAt(int n);
 
-// SetupDir + "FLGPROT.CFG", whole.
-std::string ProtocolPath();
+// FLGPROT.CFG in the door's directory, its entry found at the first call.
+platform::FileName& ProtocolFileName();
 
 // Zeroes the table and reads the whole file into it and its read copy; a
 // missing file (and only that) is created at once with 1793 zero bytes, under
@@ -104,7 +104,7 @@ bool TakeBackProtocolFile(std::string& keptBecause);
 // The same read for looking only: a missing or unreadable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();
-// What ReadProtocols' open or read of ProtocolPath met and cleared (Ok: it
+// What ReadProtocols' open or read of ProtocolFileName met and cleared (Ok: it
 // was read), for the caller to stop on all but a missing file.
 extern platform::IoFailure ProtocolReadFailure;
 // All zeros: what a missing FLGPROT.CFG reads as, and at a save one cut short.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/dos/run_time.h"
+#include "platform/files/door_directory.h"
+#include "platform/files/file_open.h"
 #include "setup/door_file_saves.h"
 #include "setup/protocol_test_fixture.h"
 
@@ -23,7 +25,10 @@ std::optional<Bytes> RegularFileBytes(const platform::TempDirectory& dir) {
     return dir.Read(FileName);
 }
 
-TEST_F(ProtocolFile, PathLiesBesideTheProgram) { EXPECT_EQ(ProtocolPath(), dir.File(FileName)); }
+TEST_F(ProtocolFile, PathLiesBesideTheProgram) {
+    EXPECT_TRUE(ProtocolFileName().IsDoorFile());
+    EXPECT_EQ(platform::WholePathOf(ProtocolFileName()), dir.File(FileName));
+}
 
 TEST_F(ProtocolFile, MissingFileIsCreatedAtOnceWithZeros) {
     std::fill(ProtocolBytes().begin(), ProtocolBytes().end(), std::uint8_t{0xAA});
@@ -90,7 +95,7 @@ TEST_F(ProtocolFile, SaveLaysThisRunsChangesOverTheFileAsItIsNow) {
         std::vector<std::string> notes = platform::TakeEndNotes();
         ASSERT_EQ(notes.size(), 1u);
         if (!row.kept.empty())
-            EXPECT_EQ(notes[0], ProtocolPath() + " was changed by another program meanwhile: kept " + row.kept);
+            EXPECT_EQ(notes[0], dir.File(FileName) + " was changed by another program meanwhile: kept " + row.kept);
         else
             EXPECT_TRUE(notes[0].ends_with("; overridden protocol.1.name")) << notes[0];
     }
@@ -141,13 +146,15 @@ TEST_F(ProtocolFile, FileThatCannotBeReadOrMadeStopsTheProgram) {
          }, 5},
         {"program directory is a file", [](const platform::TempDirectory& d) {
              d.Write("not-a-directory", {});
-             SetupDir = d.File("not-a-directory") + "/";
+             ProtocolFileName() = platform::FileName(d.File("not-a-directory/FLGPROT.CFG"));
          }, 3},
     };
     for (const Row& row : rows) {
         platform::TempDirectory rowDir;
         platform::SetProgramPath(rowDir.File("lastuser-setup"));
+        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
         GetSetupDir();
+        ProtocolFileName() = platform::FindDoorFile(FileName);
         row.prepare(rowDir);
         auto before = RegularFileBytes(rowDir);
         EXPECT_EQ(EndOf(LoadProtocols).exitCode, row.exitCode) << row.name;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/testing/memory_host.h"
@@ -50,6 +51,8 @@ protected:
     void SetUp() override {
         platform::SetProgramPath(dir.File("lastuser-setup"));
         platform::Dos.FileMode = platform::OpenModeDenyNone;
+        // The door's directory opened as a run's start opens it.
+        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
         GetSetupDir();
     }
 

@@ -37,9 +37,9 @@ void RunSetupProgram() {
 
     // The screen shows the file as it is or not at all, and opens only where its save can be made.
     if (ConfigReadFailure.status != platform::DosStatus::FileNotFound) platform::StopOn(ConfigReadFailure);
-    platform::RequireSavable(ConfigPath);
+    platform::RequireSavable(ConfigFileName);
     DrawSetupScreen();
-    StartLiveView(ConfigFileId::Record, ConfigPath, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
+    StartLiveView(ConfigFileId::Record, ConfigFileName, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
     RunFieldLoop();
     EndLiveView();
     ShowExitScreen();
@@ -47,8 +47,8 @@ void RunSetupProgram() {
         // No other run's save between "missing" and the save; said below the
         // closing screen's text. A save that stops prints the changes.
         platform::NoteForAStop(ChangesAsSetLines({ConfigFileId::Record}, UnsavedChanges));
-        platform::SaveLock lock({ConfigPath}, ScreenSavePatience(ConfigFileId::Record, ClosingTextRows + 1));
-        NotingCreation(WriteConfig, ConfigPath);
+        platform::SaveLock lock({&ConfigFileName}, ScreenSavePatience(ConfigFileId::Record, ClosingTextRows + 1));
+        NotingCreation(WriteConfig, ConfigFileName);
         platform::NoteForAStop({});
     }
     platform::Halt(0);

@@ -48,8 +48,7 @@ TEST_F(CommandLineTest, NodeAndDebugSwitches) {
         std::vector<std::string> arguments{"lastuser-setup"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         platform::SetProgramArguments(arguments);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directory(dir);
+        EmptyDirectory();
 
         DoorSupportInit();
         ParseCommandLine();

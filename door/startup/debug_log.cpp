@@ -6,6 +6,7 @@
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
+#include "platform/files/door_directory.h"
 
 namespace door {
 
@@ -27,7 +28,8 @@ std::string DebugLogFileName() {
 void WriteDebug(std::string_view message) {
     if (!Startup.DebugMode) return;
     platform::DosFile log;
-    platform::Assign(log, Startup.ProgramDir + DebugLogFileName());
+    // In the door's directory, which ProgramDir names.
+    platform::Assign(log, platform::FindDoorFile(DebugLogFileName()));
     platform::Append(log);
     // Only a log that is not there is made, and made new: a file that cannot be
     // appended to is never emptied in its place.

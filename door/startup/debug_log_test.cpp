@@ -142,8 +142,7 @@ TEST_F(DebugLogTest, UnwritableLogStopsWithItsStatus) {
          101},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directory(dir);
+        EmptyDirectory();
         c.prepare(dir);
         platform::ProgramEnded ended = WithFileSizeLimit([&] { return StopOf("line"); });
         EXPECT_EQ(ended.exitCode, c.status) << c.name;

@@ -86,8 +86,7 @@ TEST_F(DoorStartTest, NoticeNamesTheNodesLog) {
     };
     for (const auto& c : cases) {
         StartAgain();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directory(dir);
+        EmptyDirectory();
         platform::SetProgramArguments(c.arguments);
         platform::SetProgramEnvironment(c.environment);
         RunStartUp();

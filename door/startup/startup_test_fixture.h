@@ -15,6 +15,7 @@
 #include "door/startup/door_start.h"
 #include "door/startup/startup_state.h"
 #include "platform/dos/console.h"
+#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
@@ -41,11 +42,19 @@ protected:
         host.totalDelay = {};
     }
 
-    // The program in its directory, without arguments or environment.
+    // The program in its directory, without arguments or environment, the
+    // directory opened as the door's as a run's start opens it: the log lies there.
     void StartInItsDirectory() {
         platform::SetProgramPath((dir / "lastuser-setup").string());
         platform::SetProgramArguments({"lastuser-setup"});
         platform::SetProgramEnvironment({});
+        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
+    }
+
+    // The program's directory emptied for the next row of a table; not made
+    // anew, as the run holds it open.
+    void EmptyDirectory() const {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
     }
 
     // The door layer's start-ups in the program's order.

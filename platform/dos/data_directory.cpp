@@ -23,7 +23,7 @@ std::string WithSeparator(std::string directory) {
 
 // The directory with a trailing "/", made whole from the current one.
 std::string WholeDirectoryPath(const std::string& directory) {
-    return WithSeparator(directory.empty() ? GetCurrentDirectory().value_or(".") : WholePathOf(directory));
+    return WithSeparator(directory.empty() ? GetCurrentDirectory().value_or(".") : WholePathOf(FileName(directory)));
 }
 
 // The same directory by device and inode, so /bin and /usr/bin on a merged /usr are one.

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,7 +47,7 @@ bool IsLink(int directory, const std::string& name) {
 // directory is watched too, for the target's name; again after the link changed.
 void WatchWhereTheSaveGoes() {
     std::string shown, name;
-    OpenResult directory = OpenSaveDirectory(Dos.watch.path, shown, name);
+    OpenResult directory = OpenSaveDirectory(*Dos.watch.file, shown, name);
     if (directory.fd < 0) return;
     if (int id = WatchDirectory(directory.fd); id >= 0) AddName(id, name, false);
     ::close(directory.fd);  // only looked through
@@ -64,40 +66,29 @@ bool Names(const inotify_event& event, bool& doorEntry) {
 
 }  // namespace
 
-void WatchDoorFile(const std::string& path, FileChangeHandler handler) {
+void WatchDoorFile(const FileName& file, FileChangeHandler handler) {
     EndDoorFileWatch();
     Dos.watch.handler = handler;
-    Dos.watch.path = path;
+    Dos.watch.file = file;
 }
 
 bool ArmDoorFileWatch() {
-    if (Dos.watch.armed || Dos.watch.path.empty()) return Dos.watch.inotify.IsOpen();
+    if (Dos.watch.armed || !Dos.watch.file) return Dos.watch.inotify.IsOpen();
     Dos.watch.armed = true;
     Dos.watch.inotify = Descriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!Dos.watch.inotify.IsOpen()) return false;
     // A door file lies in the door's directory, under its name in any case,
-    // which the events are matched in: no listing is needed to watch it.
+    // which the events are matched in; whether its entry is a link is told by
+    // the entry it was found as.
     FileLocation where;
-    const FileName file(Dos.watch.path);
-    std::string name;
-    int directory = DoorDirectoryDescriptor();
-    if (file.IsDoorFile() && directory >= 0) {
-        name = file.Text();
-    } else {
-        if (LocateFile(file, where) == DosStatus::Ok) name = where.name;
-        directory = where.directory;
-    }
+    const FileName& file = *Dos.watch.file;
+    const bool found = LocateFile(file, where) == DosStatus::Ok;
+    const int directory = file.IsDoorFile() ? file.Directory() : where.directory;
+    const std::string name = file.IsDoorFile() ? file.Text() : where.name;
     bool link = false;
     if (directory >= 0) {
         if (int id = WatchDirectory(directory); id >= 0) AddName(id, name, true);
-        // Only a name not there as spelled may be an entry in another case.
-        struct stat entry {};
-        std::string found;
-        std::vector<std::string> several;
-        if (::fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
-            link = S_ISLNK(entry.st_mode);
-        else if (errno == ENOENT && FindDoorEntry(name, found, several))
-            link = IsLink(directory, found);
+        link = found && IsLink(directory, where.name);
     }
     Release(where);
     if (Dos.watch.names.empty()) {
@@ -128,7 +119,11 @@ bool TakeDoorFileEvents() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
-    if (doorEntry) WatchWhereTheSaveGoes();
+    if (doorEntry) {
+        // The entry may be another now, or a link that leads elsewhere.
+        FindAgain(*Dos.watch.file);
+        WatchWhereTheSaveGoes();
+    }
     return named;
 }
 

@@ -7,7 +7,8 @@
 #pragma once
 
 #include <chrono>
-#include <string>
+
+#include "platform/files/file_name.h"
 
 #include "platform/dos/dos_state.h"
 
@@ -18,12 +19,12 @@ namespace platform {
 // How long the key wait lets pass before a look that came back Later is tried again.
 inline constexpr std::chrono::milliseconds FileLookRetry{200};
 
-// Watches the door file `path` (one at a time: a watch before is ended);
+// Watches the door file `file` (one at a time: a watch before is ended);
 // `handler` runs when it may have changed. The watch itself is set up when
 // the host first waits for a key (ArmDoorFileWatch), so a screen's first
 // frame is not held back by it; the handler is kept for a host that raises
 // the event itself.
-void WatchDoorFile(const std::string& path, FileChangeHandler handler);
+void WatchDoorFile(const FileName& file, FileChangeHandler handler);
 void EndDoorFileWatch();
 
 // For the hosts' key wait. Sets up the watch asked for, once: false when

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/files/door_directory.h"
 #include "platform/files/door_directory_open.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
@@ -46,7 +47,8 @@ TEST(DoorFileWatch, SeesWhatMayChangeTheFileAndNothingElse) {
         MemoryHost host;
         TempDirectory dir;
         dir.Write("lastuser.CFG", {1});
-        WatchDoorFile(dir.File("lastuser.CFG"), NoLook);
+        ASSERT_TRUE(dir.OpenAsDoorDirectory());
+        WatchDoorFile(FindDoorFile("lastuser.CFG"), NoLook);
         EXPECT_EQ(DoorFileWatchDescriptor(), -1) << "not before the host's first wait";
         ASSERT_TRUE(ArmDoorFileWatch());
         EXPECT_GE(DoorFileWatchDescriptor(), 0);
@@ -67,7 +69,7 @@ TEST(DoorFileWatch, AFileReachedThroughALinkIsWatchedInItsOwnDirectory) {
     fs::create_symlink("../shared/FLGPROT.CFG", dir.path() / "door" / "flgprot.CFG");
     const std::string door = dir.File("door") + "/";
     ASSERT_EQ(OpenDoorDirectoryAt(door, door), DosStatus::Ok);
-    WatchDoorFile(door + "FLGPROT.CFG", NoLook);
+    WatchDoorFile(FindDoorFile("FLGPROT.CFG"), NoLook);
     ASSERT_TRUE(ArmDoorFileWatch());
     dir.Write("shared/other.CFG", {2});
     EXPECT_FALSE(TakeDoorFileEvents());
@@ -80,7 +82,7 @@ TEST(DoorFileWatch, WithoutADirectoryToWatchNothingIsWatchedAndTheHandlerStays) 
     TempDirectory dir;
     static int looks = 0;
     looks = 0;
-    WatchDoorFile(dir.File("gone/lastuser.CFG"), [] {
+    WatchDoorFile(FileName(dir.File("gone/lastuser.CFG")), [] {
         ++looks;
         return FileLook::Later;
     });

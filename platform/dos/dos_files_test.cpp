@@ -36,7 +36,7 @@ TEST_F(DosFileTest, OpenStatusesAndReadAndClear) {
         {dir.File("sub"), DosStatus::AccessDenied},
     };
     for (const Row& row : rows) {
-        Assign(file, row.path);
+        Assign(file, FileName(row.path));
         Reset(file);
         EXPECT_EQ(PendingStatus(), row.status) << row.path;
         EXPECT_EQ(IOResult(), row.status) << row.path;
@@ -46,7 +46,7 @@ TEST_F(DosFileTest, OpenStatusesAndReadAndClear) {
 
 TEST_F(DosFileTest, ShortReadLeavesStatus100AndTheBytesRead) {
     dir.Write("a", Bytes{1, 2, 3});
-    Assign(file, dir.File("a"));
+    Assign(file, FileName(dir.File("a")));
     Reset(file);
     Bytes into(5, 9);
     EXPECT_EQ(BlockRead(file, into), 3u);
@@ -66,17 +66,17 @@ TEST_F(DosFileTest, ShortReadLeavesStatus100AndTheBytesRead) {
 }
 
 TEST_F(DosFileTest, PendingStatusStopsFurtherOperations) {
-    Assign(file, dir.File("missing"));
+    Assign(file, FileName(dir.File("missing")));
     Reset(file);
     DosFile other;
-    Assign(other, dir.File("new"));
+    Assign(other, FileName(dir.File("new")));
     Rewrite(other);
     EXPECT_EQ(IOResult(), DosStatus::FileNotFound);
     EXPECT_FALSE(dir.Read("new").has_value());
 }
 
 TEST_F(DosFileTest, IoCheckStopsTheProgramWithTheStatus) {
-    Assign(file, dir.File("missing"));
+    Assign(file, FileName(dir.File("missing")));
     Reset(file);
     try {
         IoCheck();
@@ -89,7 +89,7 @@ TEST_F(DosFileTest, IoCheckStopsTheProgramWithTheStatus) {
 
 TEST_F(DosFileTest, RewriteReplacesOnlyOnCloseAndKeepsNoTemporaryFile) {
     dir.Write("c", Bytes{7, 7});
-    Assign(file, dir.File("c"));
+    Assign(file, FileName(dir.File("c")));
     Rewrite(file);
     BlockWrite(file, Bytes{1, 2, 3});
     EXPECT_EQ(dir.Read("c"), (Bytes{7, 7}));  // the old file stands until the new one is whole
@@ -101,7 +101,7 @@ TEST_F(DosFileTest, RewriteReplacesOnlyOnCloseAndKeepsNoTemporaryFile) {
 
 TEST_F(DosFileTest, NewFileTakesTheUmaskPermissions) {
     mode_t old = ::umask(022);
-    Assign(file, dir.File("n"));
+    Assign(file, FileName(dir.File("n")));
     Rewrite(file);
     Close(file);
     ::umask(old);
@@ -112,13 +112,13 @@ TEST_F(DosFileTest, NewFileTakesTheUmaskPermissions) {
 
 TEST_F(DosFileTest, AnAbandonedSaveLeavesNothingAndTheOldFileWhole) {
     dir.Write("u", Bytes{7, 7});
-    Assign(file, dir.File("u"));
+    Assign(file, FileName(dir.File("u")));
     Rewrite(file);
     BlockWrite(file, Bytes{1});
     DiscardUnfinishedSaves();
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"u"});
     DosFile missing;
-    Assign(missing, dir.File("missing"));
+    Assign(missing, FileName(dir.File("missing")));
     Reset(missing);
     Close(file);  // with a status pending: nothing is saved
     EXPECT_EQ(IOResult(), DosStatus::FileNotFound);
@@ -128,7 +128,7 @@ TEST_F(DosFileTest, AnAbandonedSaveLeavesNothingAndTheOldFileWhole) {
 
 void Save(const std::string& path, const Bytes& bytes) {
     DosFile file;
-    Assign(file, path);
+    Assign(file, FileName(path));
     Rewrite(file);
     BlockWrite(file, bytes);
     Close(file);
@@ -161,7 +161,7 @@ TEST_F(DosFileTest, ALinkToAMissingFileIsRefusedAndNothingMadeThrough) {
     std::filesystem::create_symlink("real/t", dir.File("link"));
     Save(dir.File("link"), Bytes{3, 4});
     EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
-    Assign(file, dir.File("link"));
+    Assign(file, FileName(dir.File("link")));
     Reset(file);
     EXPECT_EQ(IOResult(), DosStatus::AccessDenied);  // opened for writing too
     Dos.FileMode = OpenModeReadOnly;
@@ -200,7 +200,7 @@ TEST_F(DosFileTest, OnlyRegularFilesOpenAndReadOnlyHoldsForEveryOpen) {
     const std::vector<std::string> names = {"directory", "fifo", "full", "null", "readonly", "socket", "tty"};
     for (const std::string& name : names) {
         for (auto [what, open] : opens) {
-            Assign(file, dir.File(name));
+            Assign(file, FileName(dir.File(name)));
             open(file);
             EXPECT_EQ(IOResult(), DosStatus::AccessDenied) << what << " " << name;
             EXPECT_EQ(file.state, FileState::Closed) << what << " " << name;
@@ -252,7 +252,7 @@ TEST_F(DosFileTest, AFileWithMoreLinksIsWrittenOnlyInADirectoryNoOtherAccountCan
         EXPECT_EQ(failure.cause, row.cause == nullptr ? "" : row.cause) << row.directory;
         EXPECT_EQ(place.Read("b"), kept) << row.directory;
         // Reading the account's own file stays possible.
-        Assign(file, place.File("b"));
+        Assign(file, FileName(place.File("b")));
         Dos.FileMode = OpenModeReadOnly;
         Reset(file);
         Dos.FileMode = OpenModeCompatibility;
@@ -272,10 +272,10 @@ TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
     std::filesystem::create_symlink("victim", dir.File("own"));
     using Open = void (*)(DosFile&);
     for (Open open : {Reset, Rewrite, Append}) {
-        Assign(file, dir.File("planted"));
+        Assign(file, FileName(dir.File("planted")));
         open(file);
         EXPECT_EQ(IOResult(), DosStatus::AccessDenied);
-        Assign(file, dir.File("own"));
+        Assign(file, FileName(dir.File("own")));
         open(file);
         EXPECT_EQ(IOResult(), DosStatus::Ok);
         Close(file);
@@ -285,7 +285,7 @@ TEST_F(DosFileTest, AnotherUsersLinkInAStickySharedDirectoryIsNotFollowed) {
 }
 
 TEST_F(DosFileTest, TextFilesAppendLinesWithCrLf) {
-    Assign(file, dir.File("log"));
+    Assign(file, FileName(dir.File("log")));
     Append(file);
     EXPECT_EQ(IOResult(), DosStatus::FileNotFound);
     CreateText(file);
@@ -301,7 +301,7 @@ TEST_F(DosFileTest, TextFilesAppendLinesWithCrLf) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "one\r\ntwo\r\n");
 
-    Assign(file, dir.File("gone/log"));
+    Assign(file, FileName(dir.File("gone/log")));
     Append(file);
     EXPECT_EQ(IOResult(), DosStatus::PathNotFound);
 }

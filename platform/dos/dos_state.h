@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/descriptor.h"
+#include "platform/files/file_name.h"
 #include "platform/files/file_status.h"
 
 namespace platform {
@@ -87,7 +88,7 @@ struct WatchedName {
 struct DoorFileWatch {
     Descriptor inotify;  // closing it drops its watches
     bool armed = false;  // the set-up was tried
-    std::string path;
+    std::optional<FileName> file;
     std::vector<WatchedName> names;
     FileChangeHandler handler = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/dos/dos_state.h"
 #include "platform/files/account_text.h"
+#include "platform/files/door_directory.h"
 #include "platform/files/file_open.h"
 #include "platform/files/link_trust.h"
 #include "platform/files/message_quote.h"
@@ -151,7 +152,7 @@ LockTarget OpenLockOf(int directory, const std::string& fileName) {
     return target;
 }
 
-OpenResult OpenSaveDirectory(const std::string& path, std::string& shown, std::string& name) {
+OpenResult OpenSaveDirectory(const FileName& path, std::string& shown, std::string& name) {
     FileLocation where;
     if (LocateFile(path, where) != DosStatus::Ok) {
         Release(where);
@@ -185,7 +186,7 @@ OpenResult OpenSaveDirectory(const std::string& path, std::string& shown, std::s
     return opened;
 }
 
-SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& patience) {
+SaveLock::SaveLock(const std::vector<FileName*>& files, const LockPatience& patience) {
     struct Wanted {
         std::string directory;  // for messages
         std::string file;       // the lock file, or the saved file standing for it
@@ -211,9 +212,9 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
         StopWithReport(NoLockExitCode, "lastuser-setup: cannot lock " + QuotedIfNeeded(directory) + ": " + cause +
                                            "; nothing written (" + NoLockVariable + "=1 saves without the lock)");
     };
-    for (const std::string& path : paths) {
+    for (const FileName* file : files) {
         std::string directory, name;
-        OpenResult opened = OpenSaveDirectory(path, directory, name);
+        OpenResult opened = OpenSaveDirectory(*file, directory, name);
         if (opened.fd < 0) continue;  // a missing directory: the save itself reports it
         directory = WithoutTrailingSlash(directory);
         LockTarget target = OpenLockOf(opened.fd, name);
@@ -273,6 +274,7 @@ SaveLock::SaveLock(const std::vector<std::string>& paths, const LockPatience& pa
                                              std::to_string(seconds.count()) +
                                              (seconds.count() == 1 ? " second" : " seconds") + ", nothing written");
     }
+    for (FileName* file : files) FindAgain(*file);
 }
 
 SaveLock::~SaveLock() {

@@ -57,11 +57,11 @@ struct LockTarget {
 };
 LockTarget OpenLockOf(int directory, const std::string& fileName);
 
-// The directory a save of `path` writes in (an O_PATH descriptor): the door
+// The directory a save of `file` writes in (an O_PATH descriptor): the door
 // directory's for a door file, and where the file's symbolic links lead, as
 // the save replaces the file a link points to. `shown` is its path for
 // messages, `name` the file's name there.
-OpenResult OpenSaveDirectory(const std::string& path, std::string& shown, std::string& name);
+OpenResult OpenSaveDirectory(const FileName& file, std::string& shown, std::string& name);
 
 // How a save waits for another run's. A script gives up after SaveLockWait()
 // with SaveLockExitCode; a screen waits as long as it takes, telling its user
@@ -81,10 +81,12 @@ inline LockPatience LookOnce() { return {std::chrono::milliseconds::zero(), {}, 
 // Holds the locks of the files' saves from construction to destruction, taken
 // once by the caller that saves. A lock that cannot be had stops the program
 // with NoLockExitCode, unless the patience says to go on (stopWhenUnlockable
-// false: nothing is held) or NoLockVariable is "1" (the save goes on).
+// false: nothing is held) or NoLockVariable is "1" (the save goes on). Once
+// the locks are held, each door file's entry is found again (FindAgain), so
+// what the save reads and writes is the entry as it is under the lock.
 class SaveLock {
 public:
-    explicit SaveLock(const std::vector<std::string>& paths, const LockPatience& patience = {});
+    explicit SaveLock(const std::vector<FileName*>& files, const LockPatience& patience = {});
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;

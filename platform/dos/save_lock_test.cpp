@@ -47,10 +47,18 @@ private:
 
 int OpenDirectory(const fs::path& directory) { return ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
+// Each file by its path, as a SaveLock takes them.
+std::vector<FileName*> Named(std::vector<FileName>& files) {
+    std::vector<FileName*> named;
+    for (FileName& file : files) named.push_back(&file);
+    return named;
+}
+
 // The end a SaveLock stopped the program with; exit 0 when it did not.
 ProgramEnded HoldEnd(const std::vector<std::string>& paths, const LockPatience& patience = {}) {
+    std::vector<FileName> files(paths.begin(), paths.end());
     try {
-        SaveLock hold(paths, patience);
+        SaveLock hold(Named(files), patience);
     } catch (const ProgramEnded& end) {
         return end;
     }
@@ -207,7 +215,7 @@ TEST(SaveLock, TheDirectoryAFileIsSavedInIsWhereItsLinksLead) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string shown, name;
-        int fd = OpenSaveDirectory(row.path, shown, name).fd;
+        int fd = OpenSaveDirectory(FileName(row.path), shown, name).fd;
         ASSERT_GE(fd, 0);
         struct stat opened {}, wanted {};
         ::fstat(fd, &opened);
@@ -218,7 +226,7 @@ TEST(SaveLock, TheDirectoryAFileIsSavedInIsWhereItsLinksLead) {
         ::close(fd);
     }
     std::string shown, name;
-    EXPECT_LT(OpenSaveDirectory(dir.File("gone/lastuser.CFG"), shown, name).fd, 0) << "a missing directory";
+    EXPECT_LT(OpenSaveDirectory(FileName(dir.File("gone/lastuser.CFG")), shown, name).fd, 0) << "a missing directory";
 }
 
 TEST(SaveLock, AHoldLocksEachSaveDirectoryOnceAndReleasesThemAtItsEnd) {
@@ -228,7 +236,9 @@ TEST(SaveLock, AHoldLocksEachSaveDirectoryOnceAndReleasesThemAtItsEnd) {
     dir.Write("shared/FLGPROT.CFG", {1});
     fs::create_symlink(dir.File("shared/FLGPROT.CFG"), dir.path() / "FLGPROT.CFG");
     {
-        SaveLock both({dir.File("lastuser.CFG"), dir.File("FLGPROT.CFG"), dir.File("DEBUG001.QXD")});
+        std::vector<FileName> files{FileName(dir.File("lastuser.CFG")), FileName(dir.File("FLGPROT.CFG")),
+                                    FileName(dir.File("DEBUG001.QXD"))};
+        SaveLock both(Named(files));
         OtherRun door(dir.path()), shared(dir.path() / "shared");
         EXPECT_EQ(door.TryLock(), LockOutcome::Busy);
         EXPECT_EQ(shared.TryLock(), LockOutcome::Busy) << "the linked file's directory";

@@ -21,9 +21,9 @@ void NoteUnused(const std::string& entry) {
 
 }  // namespace
 
-void KeepDoorDirectory(int descriptor, const struct stat& status, std::string prefix, std::string wholePath) {
+void KeepDoorDirectory(int descriptor, const struct stat& status, std::string wholePath) {
     CloseDoorDirectory();
-    Files.door = {descriptor, status, std::move(prefix), std::move(wholePath), {}, {}};
+    Files.door = {descriptor, status, std::move(wholePath), {}, {}};
 }
 
 int DoorDirectoryDescriptor() { return Files.door.descriptor; }
@@ -37,23 +37,21 @@ bool DoorDirectoryRemoved() {
     return Files.door.descriptor >= 0 && ::fstat(Files.door.descriptor, &now) == 0 && now.st_nlink == 0;
 }
 
-bool NameInDoorDirectory(std::string_view name, std::string& inDirectory) {
-    if (Files.door.descriptor < 0 || !name.starts_with(Files.door.prefix)) return false;
-    std::string_view rest = name.substr(Files.door.prefix.size());
-    if (rest.empty() || rest.find('/') != std::string_view::npos) return false;
-    inDirectory = std::string(rest);
-    return true;
+NameMatch FindDoorEntry(int directory, std::string_view name) {
+    NameMatch match = FindEntry(directory, name);
+    if (!match.name.empty())
+        for (const std::string& other : match.others) NoteUnused(other);
+    return match;
 }
 
-bool FindDoorEntry(std::string_view name, std::string& entry, std::vector<std::string>& several) {
-    NameMatch match = FindEntry(Files.door.descriptor, name);
-    if (match.name.empty()) {
-        several = std::move(match.others);
-        return false;
-    }
-    for (const std::string& other : match.others) NoteUnused(other);
-    entry = std::move(match.name);
-    return true;
+FileName FindDoorFile(std::string name) {
+    FileName file = FileName::InDoorDirectory(Files.door.descriptor, std::move(name));
+    FindAgain(file);
+    return file;
+}
+
+void FindAgain(FileName& file) {
+    if (file.IsDoorFile()) file.KeepFound(FindDoorEntry(file.Directory(), file.Text()));
 }
 
 std::vector<std::string> TakeUnusedEntries() { return std::exchange(Files.door.unusedUntold, {}); }

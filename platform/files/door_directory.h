@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_name.h"
 
 namespace platform {
 
 // Keeps an opened directory as the door's (door_directory_open.h opens it):
-// its descriptor, its status, its name as the data directory spells it and
-// its whole path. A directory kept before is closed.
-void KeepDoorDirectory(int descriptor, const struct stat& status, std::string prefix, std::string wholePath);
+// its descriptor, its status and its whole path. A directory kept before is
+// closed.
+void KeepDoorDirectory(int descriptor, const struct stat& status, std::string wholePath);
 
 // The directory's descriptor (opened for reading with O_DIRECTORY, or with
 // O_PATH where it may not be read), -1 before one is kept. What every
@@ -31,15 +32,16 @@ const std::string& DoorDirectoryPath();
 // nothing can be made or found in it any more.
 bool DoorDirectoryRemoved();
 
-// Whether `name` names one of the door's files (the directory as
-// the data directory spells it, then a name without "/"), and its name there.
-bool NameInDoorDirectory(std::string_view name, std::string& inDirectory);
+// The entry door file `name` is in the door directory open as `directory`, in
+// any letter case (door_file_name.h), found by one listing. The other matches
+// beside the exact spelling are kept for the end, once a run.
+NameMatch FindDoorEntry(int directory, std::string_view name);
 
-// The entry door file `name` is in the directory, in any letter case
-// (door_file_name.h): true with `entry` set, or false with the entries in
-// `several` when two or more match and none is spelled as asked. The other
-// matches beside the exact spelling are kept for the end, once a run.
-bool FindDoorEntry(std::string_view name, std::string& entry, std::vector<std::string>& several);
+// Door file `name` of the door's directory, its entry found now.
+FileName FindDoorFile(std::string name);
+// A door file's entry found again, for what may have changed since the last
+// look: a save's, under the lock; a look of the live view. A path: nothing.
+void FindAgain(FileName& file);
 // The whole paths of those entries the ends have not named yet, once for
 // each such entry of the run ("also here: ..." at the end, run_time.h).
 std::vector<std::string> TakeUnusedEntries();

@@ -63,7 +63,7 @@ FileResult OpenDoorDirectoryAt(const std::string& directory, const std::string& 
         Drop(fd);
         return Unusable(error);
     }
-    KeepDoorDirectory(fd, status, directory, wholePath);
+    KeepDoorDirectory(fd, status, wholePath);
     return DosStatus::Ok;
 }
 

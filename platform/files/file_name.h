@@ -1,34 +1,49 @@
-// How the program names a file: a door file by its name in the door's
-// directory (door_directory.h), any other file by its path. A door file's
-// whole path is made only for messages (WholePathOf, file_open.h).
+// How the program names a file: a door file by the descriptor of the opened
+// door directory and its name there, any other file by its path. No path is
+// ever built for a door file but the whole one of a message (WholePathOf,
+// file_open.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/files/door_file_name.h"
 
 namespace platform {
 
 class FileName {
 public:
-    // A path as the user gives it. One that runs through the door's directory
-    // as the data directory spells it names that door file, told once, here.
     FileName() = default;
-    // Not explicit: a path is a file's name wherever one is asked for.
-    FileName(std::string path);
-    FileName(const char* path) : FileName(std::string(path)) {}
+    // Any file by its path as the user gives it (--set-from FILE, a test's own file).
+    explicit FileName(std::string path) : text(std::move(path)) {}
 
-    // Door file `name` (no "/") of the door's directory.
-    static FileName InDoorDirectory(std::string name);
+    // Door file `name` (no "/") of the door directory open as `directory` (the
+    // run's descriptor, never closed through this), its entry not looked up yet.
+    static FileName InDoorDirectory(int directory, std::string name) {
+        FileName file(std::move(name));
+        file.directory = directory;
+        file.door = true;
+        return file;
+    }
 
     bool IsDoorFile() const { return door; }
-    // The name in the door's directory for a door file, else the path.
+    // The door directory's descriptor for a door file (-1 before one is
+    // open: nothing is found there), else -1.
+    int Directory() const { return directory; }
+    // The name asked for in the door's directory for a door file, else the path.
     const std::string& Text() const { return text; }
 
-private:
-    FileName(std::string name, bool doorFile) : text(std::move(name)), door(doorFile) {}
+    // The entry the door file was last found as in any letter case, kept so
+    // that every step of a start-up uses one listing; nothing before a lookup.
+    const std::optional<NameMatch>& Found() const { return found; }
+    void KeepFound(NameMatch match) { found = std::move(match); }
 
+private:
     std::string text;
+    int directory = -1;
     bool door = false;
+    std::optional<NameMatch> found;
 };
 
 }  // namespace platform

@@ -150,12 +150,17 @@ std::string AbsolutePath(const std::string& path) {
     return current + path;
 }
 
+// The door file's entry as it was found, else as it is found now.
+NameMatch EntryOf(const FileName& file) {
+    return file.Found() ? *file.Found() : FindDoorEntry(file.Directory(), file.Text());
+}
+
 }  // namespace
 
 std::string WholePathOf(const FileName& file) {
     if (!file.IsDoorFile()) return AbsolutePath(file.Text());
     // The entry found in another letter case, where one is.
-    NameMatch match = FindEntry(DoorDirectoryDescriptor(), file.Text());
+    NameMatch match = EntryOf(file);
     return DoorDirectoryPath() + (match.name.empty() ? file.Text() : match.name);
 }
 
@@ -165,10 +170,10 @@ FileResult LocateFile(const FileName& file, FileLocation& where) {
         const std::string& name = file.Text();
         // Its entry in any letter case is as long as the name: no listing to know the length.
         if (DoorDirectoryPath().size() + name.size() >= PATH_MAX) return StatusFromErrno(ENAMETOOLONG, FileStep::Open);
-        if (std::vector<std::string> several; !FindDoorEntry(name, where.name, several))
-            return Denied("here as " + SpellingList(several) + ": name the one to use " + QuotedIfNeeded(name));
-        where.directory = Duplicate(DoorDirectoryDescriptor());
-        if (where.directory < 0) return StatusFromErrno(errno, FileStep::Open);
+        NameMatch match = EntryOf(file);
+        if (match.name.empty())
+            return Denied("here as " + SpellingList(match.others) + ": name the one to use " + QuotedIfNeeded(name));
+        where = {file.Directory(), std::move(match.name), false};
         return DosStatus::Ok;
     }
     const std::string& path = file.Text();
@@ -185,7 +190,7 @@ FileResult LocateFile(const FileName& file, FileLocation& where) {
 
 void Release(FileLocation& where) {
     // A directory is only looked up in through this descriptor: its close loses nothing.
-    if (where.directory >= 0) ::close(where.directory);
+    if (where.owned && where.directory >= 0) ::close(where.directory);
     where = FileLocation{};
 }
 
@@ -242,9 +247,13 @@ FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened
             error = LookAt(opened.place, seen);
             if (error == 0 && S_ISLNK(seen.st_mode)) continue;
         }
-        if (error == ENOENT)
-            return Closing(opened, opened.throughLink && Writes(flags) ? Denied("a symbolic link to a missing file")
+        if (error == ENOENT) {
+            const bool link = opened.throughLink;
+            FileResult missing = Closing(opened, link && Writes(flags) ? Denied("a symbolic link to a missing file")
                                                                        : DosStatus::FileNotFound);
+            opened.throughLink = link;
+            return missing;
+        }
         if (error != 0) return Closing(opened, OpenFailure(error, flags, FileStep::Open, opened.place));
         if (std::optional<uid_t> link = UnfollowedLink(linkOwners, seen.st_uid))
             return Closing(opened, Denied(UnfollowedLinkCause(AccountText(*link), AccountText(seen.st_uid), "a file")));
@@ -271,9 +280,9 @@ FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened
 
 FileResult OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
     CloseOpened(opened);
-    opened.place.directory = Duplicate(where.directory);
+    // The door's directory is the run's: only a directory opened for this file is duplicated.
+    opened.place = {where.owned ? Duplicate(where.directory) : where.directory, where.name, where.owned};
     if (opened.place.directory < 0) return StatusFromErrno(errno, FileStep::Open);
-    opened.place.name = where.name;
     return way == OpenWay::New ? OpenNew(where, flags, opened) : OpenExisting(where, flags, opened);
 }
 
@@ -303,20 +312,14 @@ std::string SaveHindrance(const OpenedFile& opened, const FileName& path) {
     return {};
 }
 
-// A file not there: the save makes it in the directory its name is looked up
-// in, and never through a symbolic link.
-FileResult CheckMakable(const FileName& path) {
-    FileLocation where;
-    if (FileResult found = LocateFile(path, where); found != DosStatus::Ok) {
-        Release(where);
-        return found;
-    }
-    struct stat entry {};
+// A file not there, at `where` or at the end of a symbolic link there: the
+// save makes it in the directory its name is looked up in, and never through
+// a link.
+FileResult CheckMakable(const FileLocation& where, bool throughLink, const FileName& path) {
     std::string hindrance =
-        LookAt(where, entry) == 0 && S_ISLNK(entry.st_mode)
+        throughLink
             ? "a symbolic link to a missing file, which no save makes: make the file it leads to, or remove the link"
             : NewFileHindrance(where.directory, path);
-    Release(where);
     return hindrance.empty() ? FileResult(DosStatus::Ok) : Denied(std::move(hindrance));
 }
 
@@ -348,10 +351,13 @@ std::string NewFileHindrance(int directory, const FileName& file) {
 }
 
 FileResult CheckSavable(const FileName& path) {
+    FileLocation where;
     OpenedFile opened;
-    FileResult open = OpenFile(path, O_RDONLY, OpenWay::Existing, opened);
-    if (open == DosStatus::FileNotFound) return CheckMakable(path);
-    if (open != DosStatus::Ok) return open;
+    FileResult open = LocateFile(path, where);
+    if (open == DosStatus::Ok) open = OpenFileAt(where, O_RDONLY, OpenWay::Existing, opened);
+    if (open == DosStatus::FileNotFound) open = CheckMakable(where, opened.throughLink, path);
+    Release(where);
+    if (open != DosStatus::Ok || opened.fd < 0) return open;
     std::string hindrance = SaveHindrance(opened, path);
     CloseOpened(opened);
     return hindrance.empty() ? DosStatus::Ok : Denied(std::move(hindrance));

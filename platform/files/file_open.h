@@ -33,15 +33,18 @@ struct OpenResult {
 
 // A directory and a name in it.
 struct FileLocation {
-    int directory = -1;  // owned: closed by Release
+    int directory = -1;
     std::string name;
+    // Closed by Release; a door file's directory is the run's and stays open.
+    bool owned = true;
 };
 
 // Where `file` is looked up: the door's directory for a door file, under the
-// name of its entry in any letter case (FindDoorEntry), else the directory
-// part of the path, opened now. Ok or the status (PathNotFound for a missing
-// directory or a whole path longer than the system takes; AccessDenied for a
-// door file with several entries and none spelled as asked).
+// name of its entry in any letter case (the one it was found as, else found
+// now: FindDoorEntry), else the directory part of the path, opened now. Ok or
+// the status (PathNotFound for a missing directory or a whole path longer
+// than the system takes; AccessDenied for a door file with several entries
+// and none spelled as asked).
 FileResult LocateFile(const FileName& file, FileLocation& where);
 void Release(FileLocation& where);
 
@@ -54,7 +57,9 @@ struct OpenedFile {
     int fd = -1;
     struct stat info {};
     bool created = false;      // this open made the file (O_CREAT|O_EXCL)
-    bool throughLink = false;  // reached through a symbolic link
+    // Reached through a symbolic link; kept by a FileNotFound too, where it
+    // tells a link to a missing file.
+    bool throughLink = false;
     FileLocation place;        // the directory the file itself lies in, and its name there
 };
 

@@ -31,7 +31,7 @@ struct stat StatOf(const std::string& path) {
 // A whole save as the DOS files make it (Rewrite, then Close); Ok or the status.
 DosStatus Save(const std::string& path, const Bytes& bytes) {
     FileSave save;
-    FileResult result = BeginSave(path, save);
+    FileResult result = BeginSave(FileName(path), save);
     if (result == DosStatus::Ok) result = FinishSave(save, bytes);
     return result.status;
 }
@@ -53,7 +53,7 @@ TEST_F(FileSaveTest, AFileHoldsAnImageOnlyByteForByte) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(dir.File("f"));
         if (row.file) dir.Write("f", *row.file);
-        EXPECT_EQ(FileHolds(dir.File("f"), image), row.holds);
+        EXPECT_EQ(FileHolds(FileName(dir.File("f")), image), row.holds);
     }
 }
 

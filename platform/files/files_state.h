@@ -16,7 +16,6 @@ namespace platform {
 struct DoorDirectoryState {
     int descriptor = -1;  // closed with the record (CloseDoorDirectory, ResetFilesState)
     struct stat status {};
-    std::string prefix;  // as the data directory spells it: what door file names begin with
     std::string path;    // whole, for reports
     std::vector<std::string> unusedNoted;   // whole paths already passed over
     std::vector<std::string> unusedUntold;  // of those, the ones no end has named yet

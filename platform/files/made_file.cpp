@@ -18,7 +18,7 @@ bool EntryStatus(const FileLocation& where, struct stat& info) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
+std::optional<FileIdentity> IdentityOf(const FileName& path) {
     FileLocation where;
     std::optional<FileIdentity> identity;
     struct stat info {};
@@ -27,7 +27,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return identity;
 }
 
-bool RemoveIfStillMade(const std::string& path, const FileIdentity& made, std::span<const std::uint8_t> bytes) {
+bool RemoveIfStillMade(const FileName& path, const FileIdentity& made, std::span<const std::uint8_t> bytes) {
     FileLocation where;
     struct stat info {};
     bool still = LocateFile(path, where) == DosStatus::Ok && EntryStatus(where, info) && S_ISREG(info.st_mode) &&

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
+#include "platform/files/file_name.h"
 
 namespace platform {
 
@@ -20,11 +20,11 @@ struct FileIdentity {
 
 // The entry `path` names (a door file in any letter case), not following a
 // link; nothing when there is none.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
+std::optional<FileIdentity> IdentityOf(const FileName& path);
 
 // Removes the entry `path` names when it is the regular file `made` and holds
 // exactly `bytes`; true when it was removed. The caller holds the save lock,
 // so no run of this program saves into it meanwhile.
-bool RemoveIfStillMade(const std::string& path, const FileIdentity& made, std::span<const std::uint8_t> bytes);
+bool RemoveIfStillMade(const FileName& path, const FileIdentity& made, std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

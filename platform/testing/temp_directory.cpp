@@ -6,6 +6,8 @@
 
 #include "platform/testing/temp_directory.h"
 
+#include "platform/files/door_directory_open.h"
+
 namespace platform {
 
 TempDirectory::TempDirectory() {
@@ -18,6 +20,11 @@ TempDirectory::~TempDirectory() {
     std::error_code ignored;
     std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(root, ignored);
+}
+
+bool TempDirectory::OpenAsDoorDirectory() const {
+    const std::string directory = root.string() + "/";
+    return OpenDoorDirectoryAt(directory, directory) == DosStatus::Ok;
 }
 
 void TempDirectory::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {

@@ -35,6 +35,10 @@ public:
     // Names of the entries, sorted; an untouched lock file left out.
     std::vector<std::string> Entries() const;
 
+    // Opens it as the door's directory, as a run's start opens its own (the
+    // host's reset closes it); false when it cannot be opened.
+    bool OpenAsDoorDirectory() const;
+
 private:
     std::filesystem::path root;
 };
