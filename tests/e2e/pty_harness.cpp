@@ -126,6 +126,19 @@ const VTermScreenCallbacks ScreenCallbacks = [] {
     return callbacks;
 }();
 
+// How many bytes at the end of `text` begin a UTF-8 sequence that is not yet
+// whole. libvterm misreads a sequence split between two writes to it (a real
+// terminal does not), and a read of the pty may end anywhere.
+std::size_t UnfinishedSequenceLength(std::string_view text) {
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+        auto byte = static_cast<std::uint8_t>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string Cp437AsUtf8(std::string_view bytes) {
@@ -255,8 +268,10 @@ bool PtySession::ReadOnce(microseconds wait) {
         bool open = Drain(master, fresh);
         if (!fresh.empty()) {
             lastOutput = Clock::now();
-            std::string shown = codePage437 ? Cp437AsUtf8(fresh) : fresh;
-            vterm_input_write(vt, shown.data(), shown.size());
+            std::string shown = unfinishedSequence + (codePage437 ? Cp437AsUtf8(fresh) : fresh);
+            std::size_t held = UnfinishedSequenceLength(shown);
+            unfinishedSequence = shown.substr(shown.size() - held);
+            vterm_input_write(vt, shown.data(), shown.size() - held);
             output += fresh;
             any = true;
         }

@@ -234,6 +234,8 @@ private:
     int rows;
     TerminalProperties properties;
     std::string output;
+    // The start of a UTF-8 sequence that the last read cut off, held for the next.
+    std::string unfinishedSequence;
     std::string stderrText;
 };
 
