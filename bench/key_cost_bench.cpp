@@ -17,6 +17,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
@@ -66,7 +67,7 @@ BENCHMARK(DecodeKey);
 
 // EditColor over the in-memory host, whose Present costs nothing.
 void EditAndRedraw(benchmark::State& state) {
-    platform::MemoryHost host{screen::ResetScreenState};
+    platform::MemoryHost host{setup::ResetSetupState};
     DrawDefaultSetupScreen();
     for (auto _ : state) {
         for (int i = 0; i < KeysPerPass; ++i)
@@ -80,7 +81,7 @@ BENCHMARK(EditAndRedraw);
 
 // The frames before and after one Up, rendered by turns against what was sent.
 void RenderKeyFrame(benchmark::State& state) {
-    platform::MemoryHost host{screen::ResetScreenState};
+    platform::MemoryHost host{setup::ResetSetupState};
     DrawDefaultSetupScreen();
     host.keys = {EnterCode};
     setup::EditColor(setup::ConfigBytes()[NameColourOffset]);
@@ -140,7 +141,7 @@ private:
 };
 
 void WholeKey(benchmark::State& state) {
-    platform::MemoryHost resets{screen::ResetScreenState};  // a clean screen, console and exit chain
+    platform::MemoryHost resets{setup::ResetSetupState};  // a clean screen, console and exit chain
     MemoryTerminalHost host;
     DrawDefaultSetupScreen();
     host.Present();

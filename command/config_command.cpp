@@ -44,15 +44,15 @@ void RequireReadable(const platform::IoFailure& read) {
 void ReadFiles(bool record, bool protocols) {
     if (record) setup::ReadConfig();
     if (protocols) setup::ReadProtocols();
-    if (record) RequireReadable(setup::ConfigReadFailure);
-    if (protocols) RequireReadable(setup::ProtocolReadFailure);
+    if (record) RequireReadable(setup::Program.ConfigReadFailure);
+    if (protocols) RequireReadable(setup::Program.ProtocolReadFailure);
 }
 
 // The files whose values are printed and that are not there: shown as defaults.
 std::vector<std::string> MissingFileNotes(bool record, bool protocols) {
     std::vector<std::string> notes;
-    if (record && setup::NotThere(setup::ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::ConfigFileName));
-    if (protocols && setup::NotThere(setup::ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolFileName()));
+    if (record && setup::NotThere(setup::Program.ConfigReadFailure)) notes.push_back(setup::MissingFileNote(setup::Program.ConfigFileName));
+    if (protocols && setup::NotThere(setup::Program.ProtocolReadFailure)) notes.push_back(setup::MissingFileNote(setup::ProtocolFileName()));
     return notes;
 }
 
@@ -222,7 +222,7 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
     bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
     if (readUnderLock) FindFiles();
     std::vector<platform::FileName*> saved;
-    if (record) saved.push_back(&setup::ConfigFileName);
+    if (record) saved.push_back(&setup::Program.ConfigFileName);
     if (protocols) saved.push_back(&setup::ProtocolFileName());
     const auto store = [&checked] {
         for (const setup::ConfigField* field : checked.reset) StoreDefault(*field);
@@ -240,7 +240,7 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
         ReadFiles(record, protocols);
         store();
     }
-    if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::ConfigFileName);
+    if (record && setup::Changed(setup::RecordDoorFile())) setup::NotingCreation(setup::WriteConfig, setup::Program.ConfigFileName);
     if (protocols && setup::Changed(setup::ProtocolDoorFile())) setup::NotingCreation(setup::SaveProtocols, setup::ProtocolFileName());
     platform::NoteForAStop({});
     return CommandResult{0, {}, platform::TakeEndNotes()};

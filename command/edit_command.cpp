@@ -44,9 +44,9 @@ CommandResult EditConfiguration(const ProgramOptions& options, const EditorServi
     if (std::optional<CommandResult> refused = RefusedDoorArguments(options)) return *refused;
     ReadBothFiles();
     // Both files' lines are offered: the editor opens only where both saves could be made.
-    platform::RequireSavable(setup::ConfigFileName);
+    platform::RequireSavable(setup::Program.ConfigFileName);
     platform::RequireSavable(setup::ProtocolFileName());
-    const std::string written = EditText(setup::ConfigFileName, setup::ProtocolFileName());
+    const std::string written = EditText(setup::Program.ConfigFileName, setup::ProtocolFileName());
     const SettingsFile writtenSettings = ReadSettingsFile(written);
     std::string error;
     const std::optional<std::string> path = services.makeFile(written, error);

@@ -32,8 +32,8 @@ std::string Label(const setup::ConfigField& field) {
 }  // namespace
 
 std::string EditText(const platform::FileName& record, const platform::FileName& protocols) {
-    std::string text = "# lastuser-setup --edit: the settings of\n#   " + setup::SetupDir + record.Text() + "\n#   " +
-                       setup::SetupDir + protocols.Text() +
+    std::string text = "# lastuser-setup --edit: the settings of\n#   " + setup::Program.SetupDir + record.Text() + "\n#   " +
+                       setup::Program.SetupDir + protocols.Text() +
                        "\n# Change a value after its '=' and save: only the lines changed are set.\n"
                        "# A line starting with '#' is a comment; the read-only fields are shown as comments.\n";
     // A blank line before the record's fields and before each protocol's.

@@ -4,7 +4,7 @@
 
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
-#include "screen/screen_state.h"
+#include "setup/setup_state.h"
 
 namespace command {
 
@@ -15,7 +15,7 @@ using platform::MemoryHost;
 namespace {
 
 TEST(TerminalCheck, DrawsEveryByteInItsPlaceOfTheTable) {
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     DrawTerminalCheckScreen();
     for (int byte = 0; byte < 256; ++byte)
         ASSERT_EQ(CharAt(GlyphTableLeft + 2 * (byte % 16), GlyphTableTop + byte / 16), byte) << byte;
@@ -41,7 +41,7 @@ TEST(TerminalCheck, NamesEachKeysBytesAndCodes) {
 }
 
 TEST(TerminalCheck, EscTwiceInARowLeavesWithZero) {
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     host.PushKeys({27, 'a', 27, 27});
     int exitCode = -1;
     try {

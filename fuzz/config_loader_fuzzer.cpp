@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_directory.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "setup/config_record.h"
 #include "setup/door_file_saves.h"
 
@@ -18,7 +19,7 @@ constexpr std::size_t ColourBytes = 11;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{setup::ResetSetupState};
     const std::vector<std::uint8_t> input(data, data + size);
     const ProgramDirectory program("lastuser.CFG", input);
 

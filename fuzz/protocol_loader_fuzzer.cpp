@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_directory.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "setup/door_file_saves.h"
 #include "setup/protocol_table.h"
 
@@ -19,7 +20,7 @@ constexpr int ShortReadStatus = 100;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    platform::MemoryHost host;
+    platform::MemoryHost host{setup::ResetSetupState};
     const std::vector<std::uint8_t> input(data, data + size);
     const ProgramDirectory program("FLGPROT.CFG", input);
 

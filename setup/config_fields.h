@@ -12,11 +12,10 @@
 
 #include "platform/files/inline_text.h"
 #include "setup/config_record.h"
+#include "setup/door_records.h"
 #include "setup/protocol_table.h"
 
 namespace setup {
-
-enum class ConfigFileId : std::uint8_t { Record, Protocols };  // lastuser.CFG, FLGPROT.CFG
 
 
 struct ConfigField {

@@ -5,24 +5,9 @@
 #include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 
 namespace setup {
-
-LastUserConfigRecord LastUserConfig{};
-LastUserConfigRecord LastUserConfigRead{};
-std::string SetupDir;
-platform::FileName ConfigFileName;
-platform::IoFailure ConfigReadFailure;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    LastUserConfig = {};
-    LastUserConfigRead = {};
-    SetupDir.clear();
-    ConfigFileName = {};
-    ConfigReadFailure = {};
-});
 
 namespace {
 
@@ -45,32 +30,32 @@ void DefaultsInto(std::span<std::uint8_t> record) {
     for (const RecordField& field : RecordFields) PutNewValue(field, record);
 }
 
-RecordBytes ConfigBytes() { return BytesOf(LastUserConfig); }
+RecordBytes ConfigBytes() { return BytesOf(Program.LastUserConfig); }
 
 std::int16_t PromptColumn() {
-    auto low = LastUserConfig.PromptColumnBytes[0];
-    auto high = LastUserConfig.PromptColumnBytes[1];
+    auto low = Program.LastUserConfig.PromptColumnBytes[0];
+    auto high = Program.LastUserConfig.PromptColumnBytes[1];
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
 void SetPromptColumn(std::int16_t column) {
     auto bits = static_cast<std::uint16_t>(column);
-    LastUserConfig.PromptColumnBytes[0] = static_cast<std::uint8_t>(bits & 0xFF);
-    LastUserConfig.PromptColumnBytes[1] = static_cast<std::uint8_t>(bits >> 8);
+    Program.LastUserConfig.PromptColumnBytes[0] = static_cast<std::uint8_t>(bits & 0xFF);
+    Program.LastUserConfig.PromptColumnBytes[1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
 void SetConfigDefaults() {
     DefaultsInto(ConfigBytes());
-    LastUserConfigRead = LastUserConfig;
+    Program.LastUserConfigRead = Program.LastUserConfig;
 }
 
-void GetSetupDir() { SetupDir = platform::DataDirectory(); }
+void GetSetupDir() { Program.SetupDir = platform::DataDirectory(); }
 
-void SetConfigPath() { ConfigFileName = platform::FindDoorFile("lastuser.CFG"); }
+void SetConfigPath() { Program.ConfigFileName = platform::FindDoorFile("lastuser.CFG"); }
 
 void ReadConfig() {
-    ConfigReadFailure = ReadDoorFile(ConfigFileName, ConfigBytes(), ColoursToOne);
-    LastUserConfigRead = LastUserConfig;
+    Program.ConfigReadFailure = ReadDoorFile(Program.ConfigFileName, ConfigBytes(), ColoursToOne);
+    Program.LastUserConfigRead = Program.LastUserConfig;
 }
 
 }  // namespace setup

@@ -12,31 +12,10 @@
 #include "platform/dos/dos_files.h"
 #include "platform/files/inline_text.h"
 #include "setup/door_file_image.h"
+#include "setup/door_records.h"
+#include "setup/setup_state.h"
 
 namespace setup {
-
-// 25 bytes, byte-packed, exactly as the door reads them.
-struct LastUserConfigRecord {
-    std::uint8_t ColorNumber;
-    std::uint8_t ColorName;
-    std::uint8_t ColorPlace;
-    std::uint8_t ColorStats;
-    std::uint8_t ColorCallerTotal;
-    std::uint8_t ColorLogin;
-    std::uint8_t ColorLogoff;
-    std::uint8_t ColorCalledText;
-    std::uint8_t ColorCalledNumber;
-    std::uint8_t ColorBottom;
-    std::uint8_t HeaderAnsiLength;
-    std::array<std::uint8_t, 9> Reserved;  // never read or changed; goes back as it came
-    std::uint8_t LocalLogons;
-    std::uint8_t MorePrompting;
-    std::uint8_t UseHandles;
-    std::array<std::uint8_t, 2> PromptColumnBytes;  // 16-bit signed, little-endian
-};
-static_assert(sizeof(LastUserConfigRecord) == 25);
-static_assert(offsetof(LastUserConfigRecord, LocalLogons) == 20);
-static_assert(offsetof(LastUserConfigRecord, PromptColumnBytes) == 23);
 
 inline constexpr std::size_t ConfigRecordSize = sizeof(LastUserConfigRecord);
 
@@ -136,17 +115,7 @@ constexpr const RecordField& RecordFieldAt(std::size_t offset) {
     return RecordFields.front();
 }
 
-extern LastUserConfigRecord LastUserConfig;
-// The record as this run read it (the defaults before the read), beside what
-// it has now: a save writes the fields that differ onto the file as it is then.
-extern LastUserConfigRecord LastUserConfigRead;
-
-// The directory of the door's files as the data directory names it, ending
-// with its separator (empty: the current directory). The files themselves
-// are reached through the door directory opened from it (door_directory.h).
-extern std::string SetupDir;
-// lastuser.CFG in the door's directory, with the entry it was found as.
-extern platform::FileName ConfigFileName;
+// The record, its read copy, SetupDir and ConfigFileName are Program's (setup_state.h).
 
 using RecordBytes = std::span<std::uint8_t, ConfigRecordSize>;
 RecordBytes ConfigBytes();
@@ -162,14 +131,10 @@ void DefaultsInto(std::span<std::uint8_t> record);
 // the header length as in a new file again.
 void ColoursToOne(std::span<std::uint8_t> record);
 void GetSetupDir();
-// Names ConfigFileName and finds its entry in any letter case.
+// Names Program.ConfigFileName and finds its entry in any letter case.
 void SetConfigPath();
-// Fills the record and its read copy from ConfigFileName on top of the defaults;
+// Fills the record and its read copy from Program.ConfigFileName on top of the defaults;
 // never stops. Only a missing file leaves the defaults as what is there.
 void ReadConfig();
-// What ReadConfig's open or read of ConfigFileName met and cleared (Ok: it was
-// read; a short file reads), so a file that is missing, or there but
-// unreadable, is known without a second open: who needs the file stops on
-// all but a missing one.
-extern platform::IoFailure ConfigReadFailure;
+// What it met and cleared is kept in Program.ConfigReadFailure.
 }  // namespace setup

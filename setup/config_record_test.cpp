@@ -17,6 +17,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/files/file_open.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "platform/testing/temp_directory.h"
 #include "setup/door_file_saves.h"
 
@@ -42,7 +43,7 @@ Bytes Record() { return Bytes(ConfigBytes().begin(), ConfigBytes().end()); }
 
 class ConfigFile : public ::testing::Test {
 protected:
-    platform::MemoryHost host;
+    platform::MemoryHost host{setup::ResetSetupState};
     platform::TempDirectory dir;
 
     void SetUp() override {
@@ -59,9 +60,9 @@ protected:
 };
 
 TEST_F(ConfigFile, PathsLieBesideTheProgram) {
-    EXPECT_EQ(SetupDir, dir.path().string() + "/");
-    EXPECT_TRUE(ConfigFileName.IsDoorFile());
-    EXPECT_EQ(platform::WholePathOf(ConfigFileName), path);
+    EXPECT_EQ(Program.SetupDir, dir.path().string() + "/");
+    EXPECT_TRUE(Program.ConfigFileName.IsDoorFile());
+    EXPECT_EQ(platform::WholePathOf(Program.ConfigFileName), path);
 }
 
 TEST_F(ConfigFile, ProgramPathWithoutSeparatorGivesTheCurrentDirectory) {
@@ -69,9 +70,9 @@ TEST_F(ConfigFile, ProgramPathWithoutSeparatorGivesTheCurrentDirectory) {
     ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
     GetSetupDir();
     SetConfigPath();
-    EXPECT_EQ(SetupDir, "");
-    EXPECT_EQ(ConfigFileName.Text(), "lastuser.CFG");
-    EXPECT_EQ(platform::WholePathOf(ConfigFileName), std::filesystem::current_path().string() + "/lastuser.CFG");
+    EXPECT_EQ(Program.SetupDir, "");
+    EXPECT_EQ(Program.ConfigFileName.Text(), "lastuser.CFG");
+    EXPECT_EQ(platform::WholePathOf(Program.ConfigFileName), std::filesystem::current_path().string() + "/lastuser.CFG");
 }
 
 TEST_F(ConfigFile, ReadConfigByFileLength) {
@@ -104,7 +105,7 @@ TEST_F(ConfigFile, WriteConfigWritesExactly25BytesAndKeepsReservedBytes) {
     Bytes file = Sequence(30, 1);
     dir.Write("lastuser.CFG", file);
     ReadConfig();
-    LastUserConfig.ColorName = 14;
+    Program.LastUserConfig.ColorName = 14;
     SetPromptColumn(-2);
     WriteConfig();
 
@@ -127,9 +128,9 @@ TEST_F(ConfigFile, AReadOnlyFileReadsAsItIsAndItsSaveStopsWithAccessDenied) {
     dir.Write("lastuser.CFG", Sequence(25, 2));
     ::chmod(path.c_str(), 0444);
     ReadConfig();
-    EXPECT_EQ(ConfigReadFailure.status, platform::DosStatus::Ok);
+    EXPECT_EQ(Program.ConfigReadFailure.status, platform::DosStatus::Ok);
     EXPECT_EQ(Record(), Sequence(25, 2));
-    LastUserConfig.ColorName = 9;
+    Program.LastUserConfig.ColorName = 9;
     try {
         WriteConfig();
         FAIL() << "the save of a read-only file must stop the program";
@@ -144,7 +145,7 @@ TEST_F(ConfigFile, AReadOnlyFileReadsAsItIsAndItsSaveStopsWithAccessDenied) {
 TEST_F(ConfigFile, FailedWriteKeepsTheOldFileWhole) {
     dir.Write("lastuser.CFG", Sequence(25, 2));
     ReadConfig();
-    LastUserConfig.ColorName = 9;
+    Program.LastUserConfig.ColorName = 9;
 
     // A file-size limit below 25 bytes makes the write fail half way.
     struct rlimit saved {};
@@ -168,7 +169,7 @@ TEST_F(ConfigFile, FailedWriteKeepsTheOldFileWhole) {
 }
 
 TEST_F(ConfigFile, SaveIntoAMissingDirectoryStopsWithPathNotFound) {
-    ConfigFileName = platform::FileName(dir.File("gone/lastuser.CFG"));
+    Program.ConfigFileName = platform::FileName(dir.File("gone/lastuser.CFG"));
     try {
         WriteConfig();
         FAIL();
@@ -183,7 +184,7 @@ TEST_F(ConfigFile, SaveKeepsPermissionsAndWritesThroughASymbolicLink) {
     ::chmod(dir.File("real/lastuser.CFG").c_str(), 0640);
     std::filesystem::create_symlink("real/lastuser.CFG", path);
     ReadConfig();
-    LastUserConfig.UseHandles = 1;
+    Program.LastUserConfig.UseHandles = 1;
     WriteConfig();
 
     EXPECT_TRUE(std::filesystem::is_symlink(path));
@@ -234,7 +235,7 @@ TEST_F(ConfigFile, WriteConfigLaysThisRunsChangesOverTheFileAsItIsNow) {
         dir.Write("lastuser.CFG", read);
         SetConfigDefaults();
         ReadConfig();
-        LastUserConfig.ColorName = 9;
+        Program.LastUserConfig.ColorName = 9;
         std::filesystem::remove(path);
         if (row.meanwhile) dir.Write("lastuser.CFG", *row.meanwhile);
         platform::TakeEndNotes();

@@ -13,11 +13,11 @@
 namespace setup {
 
 DoorFile RecordDoorFile() {
-    return {ConfigFileId::Record, &ConfigFileName, ConfigBytes(), BytesOf(LastUserConfigRead), DefaultsInto, ColoursToOne};
+    return {ConfigFileId::Record, &Program.ConfigFileName, ConfigBytes(), BytesOf(Program.LastUserConfigRead), DefaultsInto, ColoursToOne};
 }
 
 DoorFile ProtocolDoorFile() {
-    return {ConfigFileId::Protocols, &ProtocolFileName(), ProtocolBytes(), BytesOf(ProtocolTableRead), ZeroProtocols,
+    return {ConfigFileId::Protocols, &ProtocolFileName(), ProtocolBytes(), BytesOf(Program.ProtocolTableRead), ZeroProtocols,
             ZeroProtocols};
 }
 

@@ -5,6 +5,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
@@ -21,7 +22,7 @@ constexpr std::uint8_t Enter = 13, Esc = 27, Space = 32, Backspace = 8;
 
 class FieldLoop : public ::testing::Test {
 protected:
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     void SetUp() override {
         screen::InitScreenToolkit();
         SetConfigDefaults();
@@ -45,22 +46,22 @@ TEST_F(FieldLoop, ColourWrapsAtBothEndsAndThePreviewFollows) {
     for (const Step& step : {Step{{0, 72}, 1}, Step{{0, 72, 0, 80}, 15}, Step{{0, 72, 0, 80, 0, 80}, 14},
                              Step{{0, 72, 0, 80, 0, 80, 'h'}, 15}}) {
         SetConfigDefaults();
-        LastUserConfig.ColorName = 15;
+        Program.LastUserConfig.ColorName = 15;
         host.PushKeys({Enter, Enter});
         host.PushKeys(step.keys);
         DrawSetupScreen();
         EXPECT_THROW(RunFieldLoop(), platform::KeysExhausted);
-        EXPECT_EQ(LastUserConfig.ColorName, step.colour) << step.keys.size() << " keys";
+        EXPECT_EQ(Program.LastUserConfig.ColorName, step.colour) << step.keys.size() << " keys";
         EXPECT_EQ(AttrAt(8, 21), step.colour) << step.keys.size() << " keys";
     }
     SetConfigDefaults();
-    LastUserConfig.ColorName = 15;
+    Program.LastUserConfig.ColorName = 15;
     host.PushKeys({Enter, Enter, 0, 72});  // to "Color name caller", then Up
     host.PushKeys({0, 80, 0, 80});         // Down twice: 1 -> 15 -> 14
     host.PushKeys({'h'});                  // Up by letter: 15
     host.PushKeys({Esc});
     Run({});
-    EXPECT_EQ(LastUserConfig.ColorName, 15);
+    EXPECT_EQ(Program.LastUserConfig.ColorName, 15);
     EXPECT_EQ(AttrAt(8, 21), 0x0F);
     EXPECT_EQ(screen::Screen.LastKey, Esc);
 }
@@ -69,7 +70,7 @@ TEST_F(FieldLoop, PreviewTakesTheColourAtTheNextKey) {
     host.PushKeys({Enter, Enter, 'H'});
     DrawSetupScreen();
     EXPECT_THROW(RunFieldLoop(), platform::KeysExhausted);
-    EXPECT_EQ(LastUserConfig.ColorName, 2);
+    EXPECT_EQ(Program.LastUserConfig.ColorName, 2);
     EXPECT_EQ(AttrAt(8, 21), 0x02);
     EXPECT_EQ(MemoryHost::RowText(6).substr(31, 3), "2  ");
     EXPECT_EQ(platform::WhereX(), 32);
@@ -100,9 +101,9 @@ TEST_F(FieldLoop, TabAndShiftTabMoveBothWaysAndWrap) {
     host.PushKeys({Tab, 'H', 0, 15}); // Up on the first colour, then back
     host.PushKeys({0, 15, 'H', Esc}); // back past the header length to the prompt column: not a colour
     Run({});
-    EXPECT_EQ(LastUserConfig.MorePrompting, 1);
-    EXPECT_EQ(LastUserConfig.ColorNumber, 2);
-    EXPECT_EQ(LastUserConfig.HeaderAnsiLength, 1);
+    EXPECT_EQ(Program.LastUserConfig.MorePrompting, 1);
+    EXPECT_EQ(Program.LastUserConfig.ColorNumber, 2);
+    EXPECT_EQ(Program.LastUserConfig.HeaderAnsiLength, 1);
     EXPECT_EQ(PromptColumn(), 80);
 }
 
@@ -110,27 +111,27 @@ TEST_F(FieldLoop, OnlyEnterMovesForwardAndAfterTheLastFieldComesTheFirst) {
     EnterTimes(15);
     host.PushKeys({'P', 'p', Esc});  // Down twice on the header length again
     Run({});
-    EXPECT_EQ(LastUserConfig.HeaderAnsiLength, 14);
-    EXPECT_EQ(LastUserConfig.ColorNumber, 1);
+    EXPECT_EQ(Program.LastUserConfig.HeaderAnsiLength, 14);
+    EXPECT_EQ(Program.LastUserConfig.ColorNumber, 1);
 }
 
 TEST_F(FieldLoop, OutOfRangeColourIsNormalisedAtTheFirstKey) {
-    LastUserConfig.HeaderAnsiLength = 0;
-    LastUserConfig.ColorNumber = 200;
+    Program.LastUserConfig.HeaderAnsiLength = 0;
+    Program.LastUserConfig.ColorNumber = 200;
     Run({Enter, Enter, Esc});
-    EXPECT_EQ(LastUserConfig.HeaderAnsiLength, 15);
-    EXPECT_EQ(LastUserConfig.ColorNumber, 1);
+    EXPECT_EQ(Program.LastUserConfig.HeaderAnsiLength, 15);
+    EXPECT_EQ(Program.LastUserConfig.ColorNumber, 1);
     // The next colour field redraws every value, the normalised one included.
     EXPECT_EQ(MemoryHost::RowText(4).substr(31, 3), "15 ");
 }
 
 TEST_F(FieldLoop, EnterOnAZeroColourStoresFifteenWithoutRedrawing) {
-    LastUserConfig.ColorBottom = 0;
+    Program.LastUserConfig.ColorBottom = 0;
     EnterTimes(10);
     host.PushKeys({Enter});  // leaves "Color bottom text" for the first toggle
     host.PushKeys({Esc});
     Run({});
-    EXPECT_EQ(LastUserConfig.ColorBottom, 15);
+    EXPECT_EQ(Program.LastUserConfig.ColorBottom, 15);
     EXPECT_EQ(MemoryHost::RowText(14).substr(31, 3), "0  ");
 }
 
@@ -145,17 +146,17 @@ TEST_F(FieldLoop, SpaceTogglesAndF1DoesNothingInAToggle) {
     EnterTimes(11);
     host.PushKeys({Space, Space, 0, 59, ';', Enter, Space, Esc});
     Run({});
-    EXPECT_EQ(LastUserConfig.LocalLogons, 0);
-    EXPECT_EQ(LastUserConfig.MorePrompting, 1);
+    EXPECT_EQ(Program.LastUserConfig.LocalLogons, 0);
+    EXPECT_EQ(Program.LastUserConfig.MorePrompting, 1);
     EXPECT_EQ(MemoryHost::RowText(4).substr(62, 4), "NOPE");
 }
 
 TEST_F(FieldLoop, ToggleOfAnotherValueBecomesZeroAtTheFirstSpace) {
-    LastUserConfig.UseHandles = 7;
+    Program.LastUserConfig.UseHandles = 7;
     EnterTimes(13);
     host.PushKeys({Space, Esc});
     Run({});
-    EXPECT_EQ(LastUserConfig.UseHandles, 0);
+    EXPECT_EQ(Program.LastUserConfig.UseHandles, 0);
 }
 
 struct PromptCase {
@@ -173,7 +174,7 @@ class PromptColumnCases : public ::testing::TestWithParam<PromptCase> {};
 // What stands in the cells at the end is the value saved, whatever was typed.
 TEST_P(PromptColumnCases, DigitsAndBackspace) {
     const PromptCase& c = GetParam();
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     screen::InitScreenToolkit();
     SetConfigDefaults();
     SetPromptColumn(c.start);
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // While typing, the cells show the digits typed, the places still open and the
 // cursor where the next digit goes.
 TEST(PromptColumnEditor, TheFirstDigitReplacesAStartingZero) {
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     screen::InitScreenToolkit();
     SetConfigDefaults();
     DrawSetupScreen();
@@ -226,7 +227,7 @@ TEST_F(FieldLoop, EnterOnThePromptColumnReturnsToTheHeaderLength) {
     EnterTimes(14);
     host.PushKeys({Enter, 'H', Esc});
     Run({});
-    EXPECT_EQ(LastUserConfig.HeaderAnsiLength, 2);
+    EXPECT_EQ(Program.LastUserConfig.HeaderAnsiLength, 2);
 }
 
 struct ExitCase {
@@ -239,7 +240,7 @@ TEST(ExitScreen, ClearedInTheColoursInForce) {
     const ExitCase rows[] = {{"from a colour field", 3, 0x00}, {"from Use Handles", 13, 0x70},
                              {"from the prompt column", 14, 0x70}};
     for (const ExitCase& row : rows) {
-        MemoryHost host{screen::ResetScreenState};
+        MemoryHost host{setup::ResetSetupState};
         screen::InitScreenToolkit();
         SetConfigDefaults();
         for (int i = 0; i < row.enters; ++i) host.PushKeys({Enter});

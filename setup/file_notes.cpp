@@ -7,27 +7,16 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/file_open.h"
 #include "platform/files/message_quote.h"
+#include "setup/setup_state.h"
 
 namespace setup {
 
 namespace {
 
-// The files noted as made, each by its name (a door file's as asked) with its note.
-struct CreatedFile {
-    std::string name;
-    std::string note;
-};
-std::vector<CreatedFile> createdFiles;
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    createdFiles.clear();
-});
-
 auto CreatedEntry(const platform::FileName& file) {
-    return std::find_if(createdFiles.begin(), createdFiles.end(),
+    return std::find_if(Program.createdFiles.begin(), Program.createdFiles.end(),
                         [&file](const CreatedFile& created) { return created.name == file.Text(); });
 }
 
@@ -56,21 +45,21 @@ std::string MissingFileNote(const platform::FileName& file) {
 void NotingCreation(void (*step)(), const platform::FileName& file) {
     const bool missing = FileMissing(file);
     step();
-    if (!missing || CreatedEntry(file) != createdFiles.end()) return;
-    createdFiles.push_back({file.Text(), "created " + platform::QuotedIfNeeded(platform::WholePathOf(file))});
-    platform::NoteForTheEnd(createdFiles.back().note);
+    if (!missing || CreatedEntry(file) != Program.createdFiles.end()) return;
+    Program.createdFiles.push_back({file.Text(), "created " + platform::QuotedIfNeeded(platform::WholePathOf(file))});
+    platform::NoteForTheEnd(Program.createdFiles.back().note);
 }
 
 void ForgetCreation(const platform::FileName& file) {
     auto entry = CreatedEntry(file);
-    if (entry == createdFiles.end()) return;
+    if (entry == Program.createdFiles.end()) return;
     platform::WithdrawNote(entry->note);
-    createdFiles.erase(entry);
+    Program.createdFiles.erase(entry);
 }
 
 void NoteCreationKept(const platform::FileName& file, const std::string& how) {
     auto entry = CreatedEntry(file);
-    if (entry == createdFiles.end()) return;
+    if (entry == Program.createdFiles.end()) return;
     platform::WithdrawNote(entry->note);
     entry->note = "created " + platform::QuotedIfNeeded(platform::WholePathOf(file)) + " " + how;
     platform::NoteForTheEnd(entry->note);

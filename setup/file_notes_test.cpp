@@ -10,6 +10,7 @@
 #include "platform/dos/run_time.h"
 #include "platform/files/door_directory.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "platform/testing/temp_directory.h"
 
 namespace setup {
@@ -28,7 +29,7 @@ TEST(FileNotes, EachRunNotesTheFilesItMadeItselfOnce) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         std::optional<platform::MemoryHost> host;
-        host.emplace();
+        host.emplace(ResetSetupState);
         ASSERT_TRUE(dir.OpenAsDoorDirectory());
         std::filesystem::remove(path);
         const platform::FileName file = platform::FindDoorFile("made.CFG");

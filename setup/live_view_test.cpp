@@ -17,6 +17,7 @@
 #include "platform/dos/save_lock.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "platform/testing/temp_directory.h"
 #include "screen/key_input.h"
 #include "screen/video_output.h"
@@ -52,7 +53,7 @@ std::string NumberCell(std::size_t byte) { return MemoryHost::RowText(5 + static
 // The setup screen standing on a lastuser.CFG of the defaults, its file watched.
 class LiveSetupScreen : public ::testing::Test {
 protected:
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     platform::TempDirectory dir;
 
     void SetUp() override {
@@ -78,7 +79,7 @@ protected:
     void Run() {
         host.PushKeys({Esc});
         DrawSetupScreen();
-        StartLiveView(ConfigFileId::Record, ConfigFileName, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
+        StartLiveView(ConfigFileId::Record, Program.ConfigFileName, BytesOf(Program.LastUserConfigRead), ConfigBytes(), DrawOtherValues);
         RunFieldLoop();
         EndLiveView();
         EXPECT_EQ(host.PendingKeys(), 0u);
@@ -89,17 +90,17 @@ TEST_F(LiveSetupScreen, WhatTheSysopLeftTakesTheFileAndWhatTheSysopChangedStays)
     host.PushKeys({Enter, 0, 72});  // on "Color Number caller/node", Up: 1 -> 2
     SavedElsewhere(With(With(With(Defaults(), NumberByte, 5), NameByte, 6), LocalLogonsByte, 1));
     Run();
-    EXPECT_EQ(LastUserConfig.ColorNumber, 2) << "the sysop's change stays";
-    EXPECT_EQ(LastUserConfig.ColorName, 6);
-    EXPECT_EQ(LastUserConfig.LocalLogons, 1);
+    EXPECT_EQ(Program.LastUserConfig.ColorNumber, 2) << "the sysop's change stays";
+    EXPECT_EQ(Program.LastUserConfig.ColorName, 6);
+    EXPECT_EQ(Program.LastUserConfig.LocalLogons, 1);
     EXPECT_EQ(NumberCell(NameByte), "6  ");
     EXPECT_EQ(MemoryHost::RowText(4).substr(62, 4), "YEAH");
     EXPECT_EQ(AttrAt(8, 21), 0x06) << "the preview follows";
     EXPECT_EQ(AttrAt(6, 21), 0x02);
     // What it read takes what it took; the sysop's field is still this run's change.
-    EXPECT_EQ(LastUserConfigRead.ColorName, 6);
-    EXPECT_EQ(LastUserConfigRead.LocalLogons, 1);
-    EXPECT_EQ(LastUserConfigRead.ColorNumber, 1);
+    EXPECT_EQ(Program.LastUserConfigRead.ColorName, 6);
+    EXPECT_EQ(Program.LastUserConfigRead.LocalLogons, 1);
+    EXPECT_EQ(Program.LastUserConfigRead.ColorNumber, 1);
 }
 
 TEST_F(LiveSetupScreen, TheFieldUnderTheCursorTakesTheFileWhenLeft) {
@@ -109,14 +110,14 @@ TEST_F(LiveSetupScreen, TheFieldUnderTheCursorTakesTheFileWhenLeft) {
     std::uint8_t heldValue = 0;
     Between([&] {
         shownWhileHeld = NumberCell(NameByte);
-        heldValue = LastUserConfig.ColorName;
+        heldValue = Program.LastUserConfig.ColorName;
     });
     host.PushKeys({Enter});
     Run();
     EXPECT_EQ(shownWhileHeld, "1  ");
     EXPECT_EQ(heldValue, 1);
-    EXPECT_EQ(LastUserConfig.ColorName, 9);
-    EXPECT_EQ(LastUserConfigRead.ColorName, 9);
+    EXPECT_EQ(Program.LastUserConfig.ColorName, 9);
+    EXPECT_EQ(Program.LastUserConfigRead.ColorName, 9);
     EXPECT_EQ(NumberCell(NameByte), "9  ");
 }
 
@@ -129,13 +130,13 @@ TEST_F(LiveSetupScreen, ASaveUnderAnotherRunsLockIsTakenOnceTheLockIsFree) {
     host.PushKeys({Enter});
     std::uint8_t whileLocked = 0;
     Between([&] {
-        whileLocked = LastUserConfig.ColorName;
+        whileLocked = Program.LastUserConfig.ColorName;
         ::flock(lock, LOCK_UN);
     });
     Run();
     ::close(lock);
     EXPECT_EQ(whileLocked, 1);
-    EXPECT_EQ(LastUserConfig.ColorName, 4);
+    EXPECT_EQ(Program.LastUserConfig.ColorName, 4);
 }
 
 TEST_F(LiveSetupScreen, AFileRemovedOrCutShortChangesNothingShown) {
@@ -155,7 +156,7 @@ TEST_F(LiveSetupScreen, AFileRemovedOrCutShortChangesNothingShown) {
         host.PushFileChange([&] { row.act(dir); });
         Run();
         EXPECT_EQ(Bytes(ConfigBytes().begin(), ConfigBytes().end()), Defaults());
-        EXPECT_EQ(Bytes(BytesOf(LastUserConfigRead).begin(), BytesOf(LastUserConfigRead).end()), Defaults());
+        EXPECT_EQ(Bytes(BytesOf(Program.LastUserConfigRead).begin(), BytesOf(Program.LastUserConfigRead).end()), Defaults());
         EXPECT_EQ(NumberCell(NameByte), "1  ");
         EXPECT_EQ(AttrAt(8, 21), 0x01);
     }

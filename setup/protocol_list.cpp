@@ -12,7 +12,6 @@
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
-#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 #include "screen/field_editor.h"
 #include "screen/key_input.h"
@@ -22,6 +21,7 @@
 #include "setup/live_view.h"
 #include "setup/protocol_table.h"
 #include "setup/screen_save_wait.h"
+#include "setup/setup_state.h"
 
 namespace setup {
 
@@ -65,18 +65,6 @@ void DrawListRow(int n, int selected) {
     screen::WriteAt(9, n + 3, " " + number + screen::FitText(ProtocolEntryAt(n).Name.view(), 60, ' '));
 }
 
-// The entry a form stands open for (0: none), the list row chosen, and the
-// list behind the form, which another program's save changes too.
-int openEntry = 0;
-int selectedRow = 1;
-platform::TextScreen screenBehindForm{};
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    openEntry = 0;
-    selectedRow = 1;
-    screenBehindForm = {};
-});
-
 // The byte of the table where a text of entry n begins, which names it for
 // the live view (live_view.h).
 std::size_t TextOffset(int n, const ProtocolText& text) {
@@ -102,16 +90,16 @@ void DrawStoredTexts(int n) {
 }
 
 void DrawList() {
-    for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, selectedRow);
+    for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n) DrawListRow(n, Program.selectedRow);
 }
 
 // After another program's save: the list, behind the form when one is open.
 void DrawProtocolsAgain() {
-    if (openEntry == 0) return DrawList();
-    std::swap(platform::Dos.TextBuffer, screenBehindForm);
+    if (Program.openEntry == 0) return DrawList();
+    std::swap(platform::Dos.TextBuffer, Program.screenBehindForm);
     DrawList();
-    std::swap(platform::Dos.TextBuffer, screenBehindForm);
-    DrawStoredTexts(openEntry);
+    std::swap(platform::Dos.TextBuffer, Program.screenBehindForm);
+    DrawStoredTexts(Program.openEntry);
 }
 
 // Fields 1 to 3, wrapping at both ends; F1 and F2 (3 and 4) stay on the field.
@@ -146,7 +134,7 @@ void ShowInstallInfo() {
 }
 
 void EditProtocol(std::uint8_t n) {
-    screenBehindForm = platform::Dos.TextBuffer;
+    Program.screenBehindForm = platform::Dos.TextBuffer;
     ShowInstallInfo();
     screen::ConsoleColours(BoxFrameColour, ListBackground);
     screen::ShadowBox(4, 8, 77, 12);
@@ -154,7 +142,7 @@ void EditProtocol(std::uint8_t n) {
     screen::ConsoleColours(15, ListBackground);
     for (const ProtocolText& text : ProtocolTexts) screen::WriteAt(ProtocolLabelColumn, text.row, text.label);
 
-    openEntry = n;
+    Program.openEntry = n;
     DrawStoredTexts(n);
     platform::ShowKeyLine(FormKeyLine);
     int field = 1;
@@ -168,8 +156,8 @@ void EditProtocol(std::uint8_t n) {
 
     // Esc here only closes the form, not the list as well.
     screen::Screen.LastKey = 0;
-    openEntry = 0;
-    platform::Dos.TextBuffer = screenBehindForm;
+    Program.openEntry = 0;
+    platform::Dos.TextBuffer = Program.screenBehindForm;
     platform::ShowKeyLine(ListKeyLine);
 }
 
@@ -179,7 +167,7 @@ void RunProtocolList() {
     // shows a frame, and before anything is made.
     platform::RequireSavable(ProtocolFileName());
     NotingCreation(LoadProtocols, ProtocolFileName());
-    if (ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
+    if (Program.ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
 
     screen::CursorOff();
     screen::ConsoleColours(0, ListBackground);
@@ -190,16 +178,16 @@ void RunProtocolList() {
     screen::WriteAt(9, 3, " Protocol-listing ");
 
     platform::ShowKeyLine(ListKeyLine);
-    selectedRow = 1;
-    StartLiveView(ConfigFileId::Protocols, ProtocolFileName(), BytesOf(ProtocolTableRead), ProtocolBytes(),
+    Program.selectedRow = 1;
+    StartLiveView(ConfigFileId::Protocols, ProtocolFileName(), BytesOf(Program.ProtocolTableRead), ProtocolBytes(),
                   DrawProtocolsAgain);
     do {
         DrawList();
         screen::ReadKeyIn(ListKeys);
-        if (screen::Screen.LastKey == ScanDown) ++selectedRow;
-        else if (screen::Screen.LastKey == ScanUp) --selectedRow;
-        else if (screen::Screen.LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(selectedRow));
-        selectedRow = std::clamp(selectedRow, 1, static_cast<int>(ListedProtocolCount));
+        if (screen::Screen.LastKey == ScanDown) ++Program.selectedRow;
+        else if (screen::Screen.LastKey == ScanUp) --Program.selectedRow;
+        else if (screen::Screen.LastKey == KeyEnter) EditProtocol(static_cast<std::uint8_t>(Program.selectedRow));
+        Program.selectedRow = std::clamp(Program.selectedRow, 1, static_cast<int>(ListedProtocolCount));
     } while (screen::Screen.LastKey != KeyEsc);
     EndLiveView();
 

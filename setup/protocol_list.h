@@ -14,7 +14,7 @@ bool IsProtocolModeArgument(std::string_view firstArgument);
 // the program with exit code 0, the list left on the screen.
 [[noreturn]] void RunProtocolList();
 
-// Edits entry n (1 to 10) of ProtocolTable in place; the screen comes back as
+// Edits entry n (1 to 10) of Program.ProtocolTable in place; the screen comes back as
 // it was and LastKey is 0 afterwards.
 void EditProtocol(std::uint8_t n);
 

@@ -5,34 +5,14 @@
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/save_lock.h"
-#include "platform/dos/start_state.h"
 #include "platform/files/door_directory.h"
 #include "setup/config_record.h"
 
 namespace setup {
 
-ProtocolRecords ProtocolTable{};
-ProtocolRecords ProtocolTableRead{};
-platform::IoFailure ProtocolReadFailure;
-std::optional<platform::FileIdentity> ProtocolFileMade;
+TableBytes ProtocolBytes() { return BytesOf(Program.ProtocolTable); }
 
-namespace {
-
-std::optional<platform::FileName> protocolFile;
-
-}  // namespace
-
-[[maybe_unused]] const bool resetAtStart = platform::ResetAtEachStart([] {
-    ProtocolTable = {};
-    ProtocolTableRead = {};
-    ProtocolReadFailure = {};
-    ProtocolFileMade.reset();
-    protocolFile.reset();
-});
-
-TableBytes ProtocolBytes() { return BytesOf(ProtocolTable); }
-
-ProtocolEntry& ProtocolEntryAt(int n) { return ProtocolTable[static_cast<std::size_t>(n - 1)]; }
+ProtocolEntry& ProtocolEntryAt(int n) { return Program.ProtocolTable[static_cast<std::size_t>(n - 1)]; }
 
 std::string_view TextOf(const ProtocolEntry& entry, ProtocolTextId id) {
     switch (id) {
@@ -53,8 +33,8 @@ void SetText(ProtocolEntry& entry, ProtocolTextId id, std::string_view text) {
 
 // Found when first needed: a run that never reads the list never lists the directory for it.
 platform::FileName& ProtocolFileName() {
-    if (!protocolFile) protocolFile = platform::FindDoorFile("FLGPROT.CFG");
-    return *protocolFile;
+    if (!Program.protocolFile) Program.protocolFile = platform::FindDoorFile("FLGPROT.CFG");
+    return *Program.protocolFile;
 }
 
 void ZeroProtocols(std::span<std::uint8_t> table) { std::fill(table.begin(), table.end(), std::uint8_t{0}); }
@@ -80,16 +60,16 @@ void LoadProtocols() {
         read = ReadProtocolFile();
         if (NotThere(read)) {
             platform::WriteFileImage(ProtocolFileName(), ProtocolBytes());
-            ProtocolFileMade = platform::IdentityOf(ProtocolFileName());
+            Program.ProtocolFileMade = platform::IdentityOf(ProtocolFileName());
             read = {};
         }
     }
     platform::StopOn(read);
-    ProtocolTableRead = ProtocolTable;
+    Program.ProtocolTableRead = Program.ProtocolTable;
 }
 
 bool TakeBackProtocolFile(std::string& keptBecause) {
-    if (!ProtocolFileMade) return false;
+    if (!Program.ProtocolFileMade) return false;
     // A quit ends with nothing saved: it never waits or stops for the lock, and keeps the file instead.
     platform::SaveLock lock({&ProtocolFileName()}, platform::LookOnce());
     if (!lock.Held()) {
@@ -97,14 +77,14 @@ bool TakeBackProtocolFile(std::string& keptBecause) {
         return false;
     }
     ProtocolRecords made{};
-    const bool removed = platform::RemoveIfStillMade(ProtocolFileName(), *ProtocolFileMade, BytesOf(made));
-    ProtocolFileMade.reset();
+    const bool removed = platform::RemoveIfStillMade(ProtocolFileName(), *Program.ProtocolFileMade, BytesOf(made));
+    Program.ProtocolFileMade.reset();
     return removed;
 }
 
 void ReadProtocols() {
-    ProtocolReadFailure = ReadProtocolFile();
-    ProtocolTableRead = ProtocolTable;
+    Program.ProtocolReadFailure = ReadProtocolFile();
+    Program.ProtocolTableRead = Program.ProtocolTable;
 }
 
 }  // namespace setup

@@ -16,18 +16,10 @@
 #include "platform/files/inline_text.h"
 #include "platform/files/made_file.h"
 #include "setup/door_file_image.h"
+#include "setup/door_records.h"
+#include "setup/setup_state.h"
 
 namespace setup {
-
-// 163 bytes, byte-packed, exactly as the door reads them.
-struct ProtocolEntry {
-    platform::CountedText<40> Name;
-    platform::CountedText<60> DownloadCmd;  // the complete command line for downloads
-    platform::CountedText<60> UploadCmd;    // the complete command line for uploads
-};
-static_assert(sizeof(ProtocolEntry) == 163);
-static_assert(offsetof(ProtocolEntry, DownloadCmd) == 41);
-static_assert(offsetof(ProtocolEntry, UploadCmd) == 102);
 
 enum class ProtocolTextId : std::uint8_t { Name, Download, Upload };
 
@@ -46,10 +38,6 @@ struct ProtocolText {
     int row;
     int width;  // the characters the form's field takes
 };
-
-// Entries 1 to 10 are listed; the eleventh record goes back to the file as read.
-inline constexpr std::size_t ProtocolRecordCount = 11;
-inline constexpr std::size_t ListedProtocolCount = 10;
 
 // The room the protocol form's fields give each text: a command line holds up
 // to 60 characters, the form edits 50 of them.
@@ -70,15 +58,9 @@ inline constexpr std::array<ProtocolText, 3> ProtocolTexts = {{
 std::string_view TextOf(const ProtocolEntry& entry, ProtocolTextId id);
 void SetText(ProtocolEntry& entry, ProtocolTextId id, std::string_view text);
 
-using ProtocolRecords = std::array<ProtocolEntry, ProtocolRecordCount>;
-static_assert(sizeof(ProtocolRecords) == 1793);
-
 inline constexpr std::size_t ProtocolFileSize = sizeof(ProtocolRecords);
 
-extern ProtocolRecords ProtocolTable;
-// The table as this run read it, beside what it has now: a save writes the
-// texts that differ onto the file as it is then.
-extern ProtocolRecords ProtocolTableRead;
+// The table and its read copy are Program's (setup_state.h).
 
 using TableBytes = std::span<std::uint8_t, ProtocolFileSize>;
 TableBytes ProtocolBytes();
@@ -90,11 +72,10 @@ platform::FileName& ProtocolFileName();
 
 // Zeroes the table and reads the whole file into it and its read copy; a
 // missing file (and only that) is created at once with 1793 zero bytes, under
-// the save lock, and ProtocolFileMade set. A short file stops with 100, one
+// the save lock, and Program.ProtocolFileMade set. A short file stops with 100, one
 // that cannot be opened or read with its status, untouched.
 void LoadProtocols();
-// The file LoadProtocols made this run, as it made it; nothing otherwise.
-extern std::optional<platform::FileIdentity> ProtocolFileMade;
+// The file it made this run is kept in Program.ProtocolFileMade.
 // Removes the file LoadProtocols made while it is still its own (the same
 // inode, 1793 zero bytes), under the save lock: the protocol list left
 // without saving leaves nothing it made. True when it was removed; where the
@@ -104,9 +85,7 @@ bool TakeBackProtocolFile(std::string& keptBecause);
 // The same read for looking only: a missing or unreadable file leaves the
 // zeroed table and is not created.
 void ReadProtocols();
-// What ReadProtocols' open or read of ProtocolFileName met and cleared (Ok: it
-// was read), for the caller to stop on all but a missing file.
-extern platform::IoFailure ProtocolReadFailure;
+// What it met and cleared is kept in Program.ProtocolReadFailure.
 // All zeros: what a missing FLGPROT.CFG reads as, and at a save one cut short.
 void ZeroProtocols(std::span<std::uint8_t> table);
 }  // namespace setup

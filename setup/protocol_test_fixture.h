@@ -13,9 +13,9 @@
 #include "platform/dos/dos_services.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
-#include "screen/screen_state.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
+#include "setup/setup_state.h"
 
 namespace setup {
 
@@ -45,7 +45,7 @@ inline platform::ProgramEnded EndOf(void (*step)()) {
 
 class ProtocolFile : public ::testing::Test {
 protected:
-    platform::MemoryHost host{screen::ResetScreenState};
+    platform::MemoryHost host{setup::ResetSetupState};
     platform::TempDirectory dir;
 
     void SetUp() override {

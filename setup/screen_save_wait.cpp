@@ -26,8 +26,8 @@ std::string ShellWord(std::string_view text) {
 
 std::span<const std::uint8_t> ReadCopy(ConfigFileId file) {
     if (file == ConfigFileId::Record)
-        return {reinterpret_cast<const std::uint8_t*>(&LastUserConfigRead), ConfigRecordSize};
-    return {reinterpret_cast<const std::uint8_t*>(&ProtocolTableRead), ProtocolFileSize};
+        return {reinterpret_cast<const std::uint8_t*>(&Program.LastUserConfigRead), ConfigRecordSize};
+    return {reinterpret_cast<const std::uint8_t*>(&Program.ProtocolTableRead), ProtocolFileSize};
 }
 
 std::span<const std::uint8_t> Image(ConfigFileId file) {

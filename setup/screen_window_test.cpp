@@ -53,7 +53,7 @@ platform::Frame ScreenNow() {
 
 class SetupScreenWindow : public ::testing::Test {
 protected:
-    platform::MemoryHost host{screen::ResetScreenState};
+    platform::MemoryHost host{setup::ResetSetupState};
     void SetUp() override {
         screen::InitScreenToolkit();
         SetConfigDefaults();

@@ -36,10 +36,10 @@ void RunSetupProgram() {
     if (IsProtocolModeArgument(platform::ParamStr(1))) RunProtocolList();
 
     // The screen shows the file as it is or not at all, and opens only where its save can be made.
-    if (ConfigReadFailure.status != platform::DosStatus::FileNotFound) platform::StopOn(ConfigReadFailure);
-    platform::RequireSavable(ConfigFileName);
+    if (Program.ConfigReadFailure.status != platform::DosStatus::FileNotFound) platform::StopOn(Program.ConfigReadFailure);
+    platform::RequireSavable(Program.ConfigFileName);
     DrawSetupScreen();
-    StartLiveView(ConfigFileId::Record, ConfigFileName, BytesOf(LastUserConfigRead), ConfigBytes(), DrawOtherValues);
+    StartLiveView(ConfigFileId::Record, Program.ConfigFileName, BytesOf(Program.LastUserConfigRead), ConfigBytes(), DrawOtherValues);
     RunFieldLoop();
     EndLiveView();
     ShowExitScreen();
@@ -47,8 +47,8 @@ void RunSetupProgram() {
         // No other run's save between "missing" and the save; said below the
         // closing screen's text. A save that stops prints the changes.
         platform::NoteForAStop(ChangesAsSetLines({ConfigFileId::Record}, UnsavedChanges));
-        platform::SaveLock lock({&ConfigFileName}, ScreenSavePatience(ConfigFileId::Record, ClosingTextRows + 1));
-        NotingCreation(WriteConfig, ConfigFileName);
+        platform::SaveLock lock({&Program.ConfigFileName}, ScreenSavePatience(ConfigFileId::Record, ClosingTextRows + 1));
+        NotingCreation(WriteConfig, Program.ConfigFileName);
         platform::NoteForAStop({});
     }
     platform::Halt(0);

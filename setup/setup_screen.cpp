@@ -57,7 +57,7 @@ std::string ToggleText(std::uint8_t value) {
 
 void DrawSample() {
     for (const SampleItem& item : SampleItems) {
-        screen::ConsoleColours(LastUserConfig.*item.colour, 0);
+        screen::ConsoleColours(Program.LastUserConfig.*item.colour, 0);
         screen::WriteAt(item.x, item.y, item.text);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/dos/text_buffer.h"
 #include "platform/testing/memory_host.h"
+#include "setup/setup_state.h"
 #include "platform/testing/screen_snapshot.h"
 #include "screen/video_output.h"
 #include "setup/config_record.h"
@@ -18,7 +19,7 @@ namespace {
 
 class SetupScreen : public ::testing::Test {
 protected:
-    MemoryHost host{screen::ResetScreenState};
+    MemoryHost host{setup::ResetSetupState};
     void SetUp() override {
         screen::InitScreenToolkit();
         SetConfigDefaults();
@@ -91,9 +92,9 @@ TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT
 }
 
 TEST_F(SetupScreen, ValuesOnlyAFileCanBring) {
-    LastUserConfig.ColorName = 0;
-    LastUserConfig.ColorPlace = 18;
-    LastUserConfig.MorePrompting = 2;
+    Program.LastUserConfig.ColorName = 0;
+    Program.LastUserConfig.ColorPlace = 18;
+    Program.LastUserConfig.MorePrompting = 2;
     SetPromptColumn(123);
     DrawSetupScreen();
     EXPECT_EQ(AttrAt(8, 21), 0x00);       // black on black
@@ -105,7 +106,7 @@ TEST_F(SetupScreen, ValuesOnlyAFileCanBring) {
 }
 
 TEST_F(SetupScreen, HeaderLengthIsLeftToTheFieldLoop) {
-    LastUserConfig.HeaderAnsiLength = 9;
+    Program.LastUserConfig.HeaderAnsiLength = 9;
     DrawSetupScreen();
     EXPECT_EQ(CharAt(32, 4), ' ');
 }

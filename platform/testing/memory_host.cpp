@@ -2,7 +2,6 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/door_file_watch.h"
-#include "platform/dos/start_state.h"
 #include "platform/dos/text_buffer.h"
 #include "platform/files/end_clean_ups.h"
 
@@ -11,7 +10,6 @@ namespace platform {
 MemoryHost::MemoryHost(void (*resetLayer)()) {
     InstallMachine(*this);
     resetLayer();
-    ResetStartState();
 }
 
 std::uint8_t MemoryHost::ReadKeyCode() {

@@ -30,10 +30,9 @@ struct KeysExhausted : std::runtime_error {
 
 class MemoryHost final : public Machine {
 public:
-    // Installs itself and puts the state of the tested layer back to the start
-    // of a run by `resetLayer`, that layer's own reset, which puts the layers
-    // below it back too (and every state registered with start_state.h), so
-    // no test sees what another left.
+    // Installs itself and puts the tested layer's state back to the start of
+    // a run by `resetLayer`, that layer's own reset, which puts the layers
+    // below it back too, so no test sees what another left.
     explicit MemoryHost(void (*resetLayer)() = ResetDosState);
 
     void Present() override { ++presents; }
