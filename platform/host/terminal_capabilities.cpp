@@ -49,10 +49,8 @@ std::string StringValue(const char* value) {
 // an absent string and (char*)-1 for a name that is no string capability.
 std::string ExtendedStringCapability(const char* name) { return StringValue(tigetstr(name)); }
 
-int NumberCapability(const char* name) {
-    int value = tigetnum(name);
-    return value < 0 ? -1 : value;
-}
+// A standard number of the entry: absent (-1) and cancelled (-2) are -1.
+int NumberValue(int value) { return value < 0 ? -1 : value; }
 
 bool HasFamilyPrefix(std::string_view term) {
     for (std::string_view family : CursorStyleFamilies)
@@ -136,13 +134,17 @@ TerminalCapabilities ReadTerminalCapabilities() {
     });
     for (const StringField& field : fields) capabilities.*field.member = StringValue(field.value);
     capabilities.cursorStyleReset = ExtendedStringCapability("Se");
-    capabilities.colours = NumberCapability("colors");
-    capabilities.columnCount = NumberCapability("cols");
-    capabilities.lineCount = NumberCapability("lines");
+    // The standard numbers and flags through term.h's variables too: the
+    // first tigetnum or tigetflag of a standard name builds libtinfo's table
+    // of every name (8 KiB of heap kept to the end); the extended names (RGB,
+    // Tc, Se, Ss) are looked up without it.
+    capabilities.colours = NumberValue(max_colors);
+    capabilities.columnCount = NumberValue(columns);
+    capabilities.lineCount = NumberValue(lines);
     // RGB may be a flag or a number (bits per colour); Tc is tmux's flag.
     capabilities.directColour = tigetflag("RGB") > 0 || tigetnum("RGB") > 0 || tigetflag("Tc") > 0;
-    capabilities.autoMargins = tigetflag("am") > 0;
-    capabilities.wrapsLate = tigetflag("xenl") > 0;
+    capabilities.autoMargins = auto_right_margin > 0;
+    capabilities.wrapsLate = eat_newline_glitch > 0;
     const char* style = tigetstr("Ss");
     if (style != nullptr && style != reinterpret_cast<const char*>(-1)) {
         const char* underline = tiparm(style, SteadyUnderlineStyle);
