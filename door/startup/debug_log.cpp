@@ -28,8 +28,10 @@ std::string DebugLogFileName() {
 void WriteDebug(std::string_view message) {
     if (!Startup.DebugMode) return;
     platform::DosFile log;
-    // In the door's directory, which ProgramDir names.
-    platform::Assign(log, platform::FindDoorFile(DebugLogFileName()));
+    // In the door's directory, which ProgramDir names; found once for each name.
+    if (const std::string name = DebugLogFileName(); !Startup.logFile || Startup.logFile->Text() != name)
+        Startup.logFile = platform::FindDoorFile(name);
+    platform::Assign(log, *Startup.logFile);
     platform::Append(log);
     // Only a log that is not there is made, and made new: a file that cannot be
     // appended to is never emptied in its place.

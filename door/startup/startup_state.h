@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dos_state.h"
+#include "platform/files/file_name.h"
 
 namespace door {
 
@@ -18,6 +20,9 @@ struct StartupState {
     // (platform::DataDirectory): the program's own unless --dir or the
     // installed program's rule choose another.
     std::string ProgramDir;
+    // The log as its last line found it in the door's directory: the next
+    // line of the same name is written there without a listing of its own.
+    std::optional<platform::FileName> logFile;
 
     // What the detection found (detection.h).
     std::uint16_t AdapterSegment = 0;
