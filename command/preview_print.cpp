@@ -4,21 +4,12 @@
 #include <string_view>
 
 #include "door/output/colour_sequence.h"
-#include "platform/dos/cp437.h"
 #include "platform/dos/text_buffer.h"
 #include "setup/setup_screen.h"
 
 namespace command {
 
 namespace {
-
-void AppendGlyph(std::string& text, std::uint8_t byte, platform::Charset charset) {
-    switch (charset) {
-    case platform::Charset::Utf8: text += platform::Cp437GlyphUtf8(byte); return;
-    case platform::Charset::Cp437: text += static_cast<char>(platform::Cp437SafeByte(byte, false)); return;
-    case platform::Charset::Ascii: text += platform::AsciiStandIn(byte); return;
-    }
-}
 
 bool Blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
@@ -27,6 +18,10 @@ bool Blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 // blanks at a line's end are left out.
 std::string InDoorColours(const platform::TextScreen& cells, platform::Charset charset) {
     const std::string_view lineEnd = charset == platform::Charset::Cp437 ? "\r\n" : "\n";
+    // A text for a file, not a terminal: no line-drawing set, no C1 look-alikes.
+    platform::TerminalProfile glyphs;
+    glyphs.charset = charset;
+    bool lineDrawing = false;
     std::string text;
     for (int y = setup::SampleFirstRow; y <= setup::SampleLastRow; ++y) {
         int inForce = -1;
@@ -40,7 +35,7 @@ std::string InDoorColours(const platform::TextScreen& cells, platform::Charset c
                                              static_cast<std::uint8_t>(attr & 0x0F), static_cast<std::uint8_t>(attr >> 7));
                 inForce = attr;
             }
-            AppendGlyph(held, ch, charset);
+            platform::AppendGlyph(held, lineDrawing, ch, glyphs);
             if (!Blank(ch)) {
                 text += held;
                 held.clear();

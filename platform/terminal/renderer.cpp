@@ -276,10 +276,10 @@ std::optional<char> TerminalLineDrawingChar(std::uint8_t byte, const TerminalPro
 }
 
 template <typename Out>
-void LeaveLineDrawing(Out& out, Pen& pen, const TerminalProfile& profile) {
-    if (!pen.lineDrawing) return;
+void LeaveLineDrawing(Out& out, bool& lineDrawing, const TerminalProfile& profile) {
+    if (!lineDrawing) return;
     out += profile.exitLineDrawing;
-    pen.lineDrawing = false;
+    lineDrawing = false;
 }
 
 template <typename Out>
@@ -290,7 +290,7 @@ void AppendUtf8Glyph(Out& out, std::uint8_t byte) {
 void AppendUtf8Glyph(ChunkedBytes& out, std::uint8_t byte) { out.AddGlyph(Cp437Utf8[byte]); }
 
 template <typename Out>
-void AppendGlyph(Out& out, Pen& pen, std::uint8_t byte, const TerminalProfile& profile) {
+void AppendGlyphTo(Out& out, bool& lineDrawing, std::uint8_t byte, const TerminalProfile& profile) {
     if (profile.charset == Charset::Utf8) {
         AppendUtf8Glyph(out, byte);
         return;
@@ -299,15 +299,15 @@ void AppendGlyph(Out& out, Pen& pen, std::uint8_t byte, const TerminalProfile& p
         out += static_cast<char>(Cp437SafeByte(byte, profile.c1AsLookAlikes));
         return;
     }
-    if (const std::optional<char> lineDrawing = TerminalLineDrawingChar(byte, profile)) {
-        if (!pen.lineDrawing) {
+    if (const std::optional<char> boxPiece = TerminalLineDrawingChar(byte, profile)) {
+        if (!lineDrawing) {
             out += profile.enterLineDrawing;
-            pen.lineDrawing = true;
+            lineDrawing = true;
         }
-        out += *lineDrawing;
+        out += *boxPiece;
         return;
     }
-    LeaveLineDrawing(out, pen, profile);
+    LeaveLineDrawing(out, lineDrawing, profile);
     out += AsciiStandIn(byte);
 }
 
@@ -318,7 +318,7 @@ void AppendCell(Out& out, Pen& pen, std::uint8_t ch, std::uint8_t attr, const Te
         AppendAttributeSgr(out, attr, profile.colours);
         pen.attr = attr;
     }
-    AppendGlyph(out, pen, ch, profile);
+    AppendGlyphTo(out, pen.lineDrawing, ch, profile);
     // After column 80 a terminal of that width waits to wrap; where the cursor
     // then is depends on the terminal.
     if (pen.column > 0) pen.column = pen.column >= ScreenColumns ? -1 : pen.column + 1;
@@ -435,7 +435,7 @@ void AppendRepaint(std::string& bytes, Pen& pen, const TextScreen& cells, const 
             pen.attr = cells[offset + 1];
             AppendAttributeSgr(out, cells[offset + 1], profile.colours);
         }
-        AppendGlyph(out, pen, cells[offset], profile);
+        AppendGlyphTo(out, pen.lineDrawing, cells[offset], profile);
         follows = (cell + 1) % ScreenColumns == 0 ? -1 : cell + 1;
     }
     pen.column = follows < 0 ? -1 : follows % ScreenColumns + 1;
@@ -494,7 +494,7 @@ template <typename Out>
 void AppendLine(Out& out, const Frame& frame, int y, int columns, const TerminalProfile& profile) {
     Pen pen;
     for (int x = 1; x <= columns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
-    LeaveLineDrawing(out, pen, profile);
+    LeaveLineDrawing(out, pen.lineDrawing, profile);
     out += "\x1b[0m";
 }
 
@@ -596,7 +596,7 @@ std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalPro
             out += profile.eraseToLineEnd;
         }
     }
-    LeaveLineDrawing(out, pen, profile);
+    LeaveLineDrawing(out, pen.lineDrawing, profile);
     // A repaint cleared the row below as well.
     if (repaint ? !lineBelow.empty() : lineBelow != state.lineBelow)
         AppendLineBelow(out, pen, lineBelow, window, profile);
@@ -636,6 +636,10 @@ std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, cons
     FixedBytes out(room);
     AppendFinalScreen(out, frame, profile);
     return out.size();
+}
+
+void AppendGlyph(std::string& out, bool& lineDrawing, std::uint8_t byte, const TerminalProfile& profile) {
+    AppendGlyphTo(out, lineDrawing, byte, profile);
 }
 
 }  // namespace platform

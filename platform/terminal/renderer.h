@@ -106,6 +106,13 @@ std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile
 // cell that is not a blank, in its colours, then a colour reset and CR LF.
 std::string RenderScreenLines(const Frame& frame, const TerminalProfile& profile, int first, int last);
 
+// The bytes that show CP437 byte `byte` on a terminal of `profile`, appended
+// to `out`: its UTF-8 glyph, the byte itself, a box piece of the terminal's
+// line-drawing set or an ASCII stand-in. `lineDrawing` tells whether that
+// set is switched on, and is switched as the glyph needs (never, for a
+// profile without one).
+void AppendGlyph(std::string& out, bool& lineDrawing, std::uint8_t byte, const TerminalProfile& profile);
+
 // RenderFinalScreen without allocating, for a signal handler: as many of its
 // bytes as fit into `room`; their count.
 std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, const TerminalProfile& profile);
