@@ -4,7 +4,7 @@
 
 namespace screen {
 
-ScreenState Screen;
+constinit ScreenState Screen;
 
 void ResetScreenState() {
     platform::ResetDosState();

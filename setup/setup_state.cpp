@@ -5,7 +5,7 @@
 
 namespace setup {
 
-SetupState Program;
+constinit SetupState Program;
 
 void ResetSetupState() {
     screen::ResetScreenState();

@@ -4,7 +4,7 @@
 
 namespace door {
 
-OutputState Output;
+constinit OutputState Output;
 
 void ResetOutputState() {
     platform::ResetDosState();

@@ -4,7 +4,7 @@
 
 namespace door {
 
-StartupState Startup;
+constinit StartupState Startup;
 
 void ResetStartupState() {
     ResetOutputState();

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-DosState Dos;
+constinit DosState Dos;
 
 void ResetDosState() {
     ResetFilesState();
