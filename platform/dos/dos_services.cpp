@@ -69,12 +69,17 @@ bool IsFile(const std::string& path, const struct stat& file) {
 
 void SetProgramArguments(std::vector<std::string> values) { Dos.arguments = std::move(values); }
 
-void SetProgramEnvironment(std::vector<std::string> entries) { Dos.environment = std::move(entries); }
+void SetProgramEnvironment(std::vector<std::string> entries) {
+    Dos.environmentSet = std::move(entries);
+    Dos.environment.assign(Dos.environmentSet.begin(), Dos.environmentSet.end());
+}
 
+// Not copied: the entries stay where the process keeps them.
 void SetProgramEnvironmentFromSystem() {
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
-    Dos.environment = std::move(entries);
+    Dos.environmentSet.clear();
+    std::size_t count = 0;
+    while (environ != nullptr && environ[count] != nullptr) ++count;
+    Dos.environment.assign(environ, environ + count);
 }
 
 void SetProgramPath(std::string path) { Dos.programPath = std::move(path); }
@@ -105,9 +110,9 @@ std::string ParamStr(int index) {
 std::string ProgramPath() { return Dos.programPath; }
 
 std::string GetEnv(std::string_view name) {
-    for (const std::string& entry : Dos.environment) {
-        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
-            return entry.substr(name.size() + 1);
+    for (std::string_view entry : Dos.environment) {
+        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name))
+            return std::string(entry.substr(name.size() + 1));
     }
     return std::string();
 }

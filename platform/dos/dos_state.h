@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/descriptor.h"
@@ -117,7 +118,10 @@ struct DosState {
 
     // The program's start (dos_services.h).
     std::vector<std::string> arguments;
-    std::vector<std::string> environment;
+    // NAME=value entries: views of the process's own environment, which
+    // lasts as long as the process, or of environmentSet, what a test set.
+    std::vector<std::string_view> environment;
+    std::vector<std::string> environmentSet;
     std::string programPath;
 
     DataDirectoryState dataDirectory;  // data_directory.h
