@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
@@ -20,6 +19,7 @@
 #include "setup/setup_state.h"
 #include "platform/testing/temp_directory.h"
 #include "setup/door_file_saves.h"
+#include "setup/program_directory_test_fixture.h"
 
 namespace setup {
 
@@ -47,12 +47,8 @@ protected:
     platform::TempDirectory dir;
 
     void SetUp() override {
-        platform::SetProgramPath(dir.File("lastuser-setup"));
-        platform::Dos.FileMode = platform::OpenModeDenyNone;
+        StartProgramIn(dir);
         SetConfigDefaults();
-        // The door's directory opened as a run's start opens it.
-        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
-        GetSetupDir();
         SetConfigPath();
     }
 

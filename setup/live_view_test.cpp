@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/save_lock.h"
@@ -23,6 +22,7 @@
 #include "screen/video_output.h"
 #include "setup/config_record.h"
 #include "setup/field_editors.h"
+#include "setup/program_directory_test_fixture.h"
 #include "setup/setup_screen.h"
 
 namespace setup {
@@ -57,13 +57,10 @@ protected:
     platform::TempDirectory dir;
 
     void SetUp() override {
-        platform::SetProgramPath(dir.File("lastuser-setup"));
-        platform::Dos.FileMode = platform::OpenModeDenyNone;
+        StartProgramIn(dir);
         screen::InitScreenToolkit();
         screen::Screen.FieldNavKeys = 1;
         SetConfigDefaults();
-        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
-        GetSetupDir();
         SetConfigPath();
         dir.Write("lastuser.CFG", Defaults());
         ReadConfig();

@@ -151,9 +151,7 @@ TEST_F(ProtocolFile, FileThatCannotBeReadOrMadeStopsTheProgram) {
     };
     for (const Row& row : rows) {
         platform::TempDirectory rowDir;
-        platform::SetProgramPath(rowDir.File("lastuser-setup"));
-        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
-        GetSetupDir();
+        StartProgramIn(rowDir);
         ProtocolFileName() = platform::FindDoorFile(FileName);
         row.prepare(rowDir);
         auto before = RegularFileBytes(rowDir);

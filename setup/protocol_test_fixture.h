@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dos/data_directory.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_services.h"
 #include "platform/testing/memory_host.h"
 #include "platform/testing/temp_directory.h"
 #include "setup/config_record.h"
+#include "setup/program_directory_test_fixture.h"
 #include "setup/protocol_table.h"
 #include "setup/setup_state.h"
 
@@ -48,13 +48,7 @@ protected:
     platform::MemoryHost host{setup::ResetSetupState};
     platform::TempDirectory dir;
 
-    void SetUp() override {
-        platform::SetProgramPath(dir.File("lastuser-setup"));
-        platform::Dos.FileMode = platform::OpenModeDenyNone;
-        // The door's directory opened as a run's start opens it.
-        ASSERT_TRUE(platform::OpenDoorDirectory().Usable());
-        GetSetupDir();
-    }
+    void SetUp() override { StartProgramIn(dir); }
 
     Bytes FileBytes() const { return dir.Read("FLGPROT.CFG").value_or(Bytes{}); }
     Bytes TableBytes() const { return Bytes(ProtocolBytes().begin(), ProtocolBytes().end()); }
