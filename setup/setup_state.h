@@ -42,9 +42,9 @@ struct SetupState {
     LastUserConfigRecord LastUserConfig{};
     LastUserConfigRecord LastUserConfigRead{};
     // The directory of the door's files as the data directory names it,
-    // ending with its separator (empty: the current directory). The files
-    // themselves are reached through the door directory opened from it
-    // (door_directory.h).
+    // ending with its separator (empty: the current directory): what
+    // --edit's text names the files by. The files themselves are reached
+    // through the door directory opened from it (door_directory.h).
     std::string SetupDir;
     // lastuser.CFG in the door's directory, with the entry it was found as.
     platform::FileName ConfigFileName;
