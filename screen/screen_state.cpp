@@ -4,7 +4,7 @@
 
 namespace screen {
 
-constinit ScreenState Screen;
+ScreenState Screen;
 
 void ResetScreenState() {
     platform::ResetDosState();

@@ -5,7 +5,7 @@
 
 namespace setup {
 
-constinit SetupState Program;
+SetupState Program;
 
 void ResetSetupState() {
     screen::ResetScreenState();

@@ -4,7 +4,7 @@
 
 namespace door {
 
-constinit OutputState Output;
+OutputState Output;
 
 void ResetOutputState() {
     platform::ResetDosState();

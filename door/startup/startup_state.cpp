@@ -4,7 +4,7 @@
 
 namespace door {
 
-constinit StartupState Startup;
+StartupState Startup;
 
 void ResetStartupState() {
     ResetOutputState();

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-constinit DosState Dos;
+DosState Dos;
 
 void ResetDosState() {
     ResetFilesState();

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-constinit FilesState Files;
+FilesState Files;
 
 void ResetFilesState() {
     // The door directory is only looked up in and listed through: its close loses nothing.
