@@ -19,6 +19,7 @@
 #include "platform/files/message_quote.h"
 #include "platform/host/acting_account.h"
 #include "platform/host/editor_run.h"
+#include "platform/host/ending_signals.h"
 #include "platform/host/script_host.h"
 #include "platform/host/standard_output.h"
 #include "platform/host/terminal_host.h"
@@ -190,9 +191,8 @@ int RunWithoutScreen(const command::ProgramOptions& options, const command::Prev
     return PrintAndExit(result.output);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run's exit code; the screen's run ends within it.
+int Run(int argc, char** argv) {
     std::vector<std::string> commandLine(argv, argv + argc);
     std::string error;
     std::optional<command::ProgramOptions> options = command::ParseProgramOptions(commandLine, error);
@@ -272,3 +272,9 @@ int main(int argc, char** argv) {
         platform::CurrentMachine().End(IdentityExitCode, "lastuser-setup: " + error);
     setup::RunSetupProgram();
 }
+
+}  // namespace
+
+// Ended as every other end is, without the static records' destructors: the
+// kernel frees what they would, and their code is pages of its own to load.
+int main(int argc, char** argv) { platform::EndProcess(Run(argc, argv)); }
