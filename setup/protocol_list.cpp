@@ -96,9 +96,9 @@ void DrawList() {
 // After another program's save: the list, behind the form when one is open.
 void DrawProtocolsAgain() {
     if (Program.openEntry == 0) return DrawList();
-    std::swap(platform::Dos.TextBuffer, Program.screenBehindForm);
+    std::swap(platform::Dos.TextBuffer, *Program.screenBehindForm);
     DrawList();
-    std::swap(platform::Dos.TextBuffer, Program.screenBehindForm);
+    std::swap(platform::Dos.TextBuffer, *Program.screenBehindForm);
     DrawStoredTexts(Program.openEntry);
 }
 
@@ -134,7 +134,8 @@ void ShowInstallInfo() {
 }
 
 void EditProtocol(std::uint8_t n) {
-    Program.screenBehindForm = platform::Dos.TextBuffer;
+    platform::TextScreen behind = platform::Dos.TextBuffer;
+    Program.screenBehindForm = &behind;
     ShowInstallInfo();
     screen::ConsoleColours(BoxFrameColour, ListBackground);
     screen::ShadowBox(4, 8, 77, 12);
@@ -157,7 +158,8 @@ void EditProtocol(std::uint8_t n) {
     // Esc here only closes the form, not the list as well.
     screen::Screen.LastKey = 0;
     Program.openEntry = 0;
-    platform::Dos.TextBuffer = Program.screenBehindForm;
+    Program.screenBehindForm = nullptr;
+    platform::Dos.TextBuffer = behind;
     platform::ShowKeyLine(ListKeyLine);
 }
 

@@ -69,10 +69,11 @@ struct SetupState {
 
     // The protocol list (protocol_list.h): the entry a form stands open for
     // (0: none), the list row chosen, and the list behind the form, which
-    // another program's save changes too.
+    // another program's save changes too: the form's own copy, on its stack
+    // while it stands (a screen kept here would be memory every run holds).
     int openEntry = 0;
     int selectedRow = 1;
-    platform::TextScreen screenBehindForm{};
+    platform::TextScreen* screenBehindForm = nullptr;
 
     LiveView liveView;
     bool cutShort = false;  // the live view's last look found fewer bytes than its image
