@@ -46,11 +46,11 @@ bool IsLink(int directory, const std::string& name) {
 // A link's target is saved in the directory the link leads to, so that
 // directory is watched too, for the target's name; again after the link changed.
 void WatchWhereTheSaveGoes() {
-    std::string shown, name;
-    OpenResult directory = OpenSaveDirectory(*Dos.watch.file, shown, name);
-    if (directory.fd < 0) return;
-    if (int id = WatchDirectory(directory.fd); id >= 0) AddName(id, name, false);
-    ::close(directory.fd);  // only looked through
+    std::string shown;
+    FileLocation place;
+    if (!FindSaveDirectory(*Dos.watch.file, place, shown)) return;
+    if (int id = WatchDirectory(place.directory); id >= 0) AddName(id, place.name, false);
+    Release(place);  // only looked through
 }
 
 bool Names(const inotify_event& event, bool& doorEntry) {

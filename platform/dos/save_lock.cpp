@@ -152,20 +152,17 @@ LockTarget OpenLockOf(int directory, const std::string& fileName) {
     return target;
 }
 
-OpenResult OpenSaveDirectory(const FileName& path, std::string& shown, std::string& name) {
-    FileLocation where;
-    if (LocateFile(path, where) != DosStatus::Ok) {
-        Release(where);
-        return {-1, ENOENT};
+bool FindSaveDirectory(const FileName& file, FileLocation& place, std::string& shown) {
+    if (LocateFile(file, place) != DosStatus::Ok) {
+        Release(place);
+        return false;
     }
-    shown = DirectoryOf(WholePathOf(path));
-    name = where.name;
-    OpenResult opened{-1, 0};
+    shown = DirectoryOf(WholePathOf(file));
     ReachedName reached;
     struct stat entry {};
-    bool link = ::fstatat(where.directory, where.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+    bool link = ::fstatat(place.directory, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(entry.st_mode);
-    if (link && WalkPath(where.directory, where.name, reached) == 0) {
+    if (link && WalkPath(place.directory, place.name, reached) == 0) {
         // A link the save would refuse leads nowhere it saves.
         struct stat target {};
         bool followed = ::fstatat(reached.directory, reached.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -175,15 +172,12 @@ OpenResult OpenSaveDirectory(const FileName& path, std::string& shown, std::stri
             std::string self = "/proc/self/fd/" + std::to_string(reached.directory);
             ssize_t length = ::readlink(self.c_str(), target.data(), PATH_MAX);
             if (length > 0) shown.assign(target.data(), static_cast<std::size_t>(length));
-            name = reached.name;
-            opened.fd = std::exchange(reached.directory, -1);
+            Release(place);
+            place = {std::exchange(reached.directory, -1), reached.name, true};
         }
     }
     if (reached.directory >= 0) ::close(reached.directory);
-    if (opened.fd < 0) opened.fd = ::fcntl(where.directory, F_DUPFD_CLOEXEC, 0);
-    if (opened.fd < 0) opened.error = errno;
-    Release(where);
-    return opened;
+    return true;
 }
 
 SaveLock::SaveLock(const std::vector<FileName*>& files, const LockPatience& patience) {
@@ -213,12 +207,12 @@ SaveLock::SaveLock(const std::vector<FileName*>& files, const LockPatience& pati
                                            "; nothing written (" + NoLockVariable + "=1 saves without the lock)");
     };
     for (const FileName* file : files) {
-        std::string directory, name;
-        OpenResult opened = OpenSaveDirectory(*file, directory, name);
-        if (opened.fd < 0) continue;  // a missing directory: the save itself reports it
+        std::string directory;
+        FileLocation place;
+        if (!FindSaveDirectory(*file, place, directory)) continue;  // a missing directory: the save itself reports it
         directory = WithoutTrailingSlash(directory);
-        LockTarget target = OpenLockOf(opened.fd, name);
-        ::close(opened.fd);
+        LockTarget target = OpenLockOf(place.directory, place.name);
+        Release(place);
         if (target.fd < 0) {
             if (!target.cause.empty()) cannotLock(directory, target.cause);
             if (!held) return;

@@ -57,11 +57,12 @@ struct LockTarget {
 };
 LockTarget OpenLockOf(int directory, const std::string& fileName);
 
-// The directory a save of `file` writes in (an O_PATH descriptor): the door
-// directory's for a door file, and where the file's symbolic links lead, as
-// the save replaces the file a link points to. `shown` is its path for
-// messages, `name` the file's name there.
-OpenResult OpenSaveDirectory(const FileName& file, std::string& shown, std::string& name);
+// The directory a save of `file` writes in and the file's name there: the
+// door directory for a door file, and where the file's symbolic links lead
+// (an O_PATH descriptor of `place`'s own), as the save replaces the file a
+// link points to. `shown` is the directory's path for messages. False where
+// the file's directory is not found.
+bool FindSaveDirectory(const FileName& file, FileLocation& place, std::string& shown);
 
 // How a save waits for another run's. A script gives up after SaveLockWait()
 // with SaveLockExitCode; a screen waits as long as it takes, telling its user

@@ -214,19 +214,20 @@ TEST(SaveLock, TheDirectoryAFileIsSavedInIsWhereItsLinksLead) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string shown, name;
-        int fd = OpenSaveDirectory(FileName(row.path), shown, name).fd;
-        ASSERT_GE(fd, 0);
+        std::string shown;
+        FileLocation place;
+        ASSERT_TRUE(FindSaveDirectory(FileName(row.path), place, shown));
         struct stat opened {}, wanted {};
-        ::fstat(fd, &opened);
+        ::fstat(place.directory, &opened);
         ::stat(row.directory.c_str(), &wanted);
         EXPECT_EQ(opened.st_ino, wanted.st_ino);
         EXPECT_EQ(shown, fs::canonical(row.directory).string());
-        EXPECT_EQ(name, row.file);
-        ::close(fd);
+        EXPECT_EQ(place.name, row.file);
+        Release(place);
     }
-    std::string shown, name;
-    EXPECT_LT(OpenSaveDirectory(FileName(dir.File("gone/lastuser.CFG")), shown, name).fd, 0) << "a missing directory";
+    std::string shown;
+    FileLocation place;
+    EXPECT_FALSE(FindSaveDirectory(FileName(dir.File("gone/lastuser.CFG")), place, shown)) << "a missing directory";
 }
 
 TEST(SaveLock, AHoldLocksEachSaveDirectoryOnceAndReleasesThemAtItsEnd) {
