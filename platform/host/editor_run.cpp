@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/dos/dos_services.h"
@@ -19,11 +20,13 @@ namespace platform {
 namespace {
 
 // The edit file's path for the clean-up of every end, which may run in a
-// signal handler: a fixed room, no allocation, which no layer's reset touches.
-char editPath[PATH_MAX] = {};
+// signal handler: a copy of its own, whole before the pointer names it and let
+// go only after, rather than a room of PATH_MAX in every run's memory. No
+// layer's reset touches it.
+std::atomic<char*> editPath{nullptr};
 
 void RemoveEditFileAtTheEnd() {
-    if (editPath[0] != '\0') ::unlink(editPath);
+    if (const char* path = editPath.load()) ::unlink(path);
 }
 
 [[maybe_unused]] const bool cleanUpRegistered = (RegisterEndCleanUp(RemoveEditFileAtTheEnd), true);
@@ -44,7 +47,7 @@ std::optional<std::string> MakeEditFile(std::string_view text, std::string& erro
     std::string directory = GetEnv("TMPDIR");
     if (directory.empty()) directory = "/tmp";
     std::string path = directory + "/lastuser-setup-edit.XXXXXX";
-    if (path.size() >= sizeof editPath) {
+    if (path.size() >= PATH_MAX) {
         error = "cannot make the file to edit: TMPDIR " + Quoted(directory) + " is too long";
         return std::nullopt;
     }
@@ -54,7 +57,9 @@ std::optional<std::string> MakeEditFile(std::string_view text, std::string& erro
         error = "cannot make the file to edit in " + Quoted(directory) + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::memcpy(editPath, path.c_str(), path.size() + 1);
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    delete[] editPath.exchange(copy);
     int failed = WriteAll(fd, text);
     if (::close(fd) != 0 && failed == 0) failed = errno;
     if (failed != 0) {
@@ -67,7 +72,7 @@ std::optional<std::string> MakeEditFile(std::string_view text, std::string& erro
 
 void RemoveEditFile() {
     RemoveEditFileAtTheEnd();
-    editPath[0] = '\0';
+    delete[] editPath.exchange(nullptr);
 }
 
 EditorEnd RunEditor(const std::string& path) {
