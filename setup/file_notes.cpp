@@ -42,12 +42,16 @@ std::string MissingFileNote(const platform::FileName& file) {
     return platform::QuotedIfNeeded(platform::WholePathOf(file)) + ": no such file; its defaults are shown";
 }
 
+void NoteCreated(const platform::FileName& file) {
+    if (CreatedEntry(file) != Program.createdFiles.end()) return;
+    Program.createdFiles.push_back({file.Text(), "created " + platform::QuotedIfNeeded(platform::WholePathOf(file))});
+    platform::NoteForTheEnd(Program.createdFiles.back().note);
+}
+
 void NotingCreation(void (*step)(), const platform::FileName& file) {
     const bool missing = FileMissing(file);
     step();
-    if (!missing || CreatedEntry(file) != Program.createdFiles.end()) return;
-    Program.createdFiles.push_back({file.Text(), "created " + platform::QuotedIfNeeded(platform::WholePathOf(file))});
-    platform::NoteForTheEnd(Program.createdFiles.back().note);
+    if (missing) NoteCreated(file);
 }
 
 void ForgetCreation(const platform::FileName& file) {

@@ -15,9 +15,11 @@ bool FileMissing(const platform::FileName& file);
 // "<whole path>: no such file; its defaults are shown", for --show and --get.
 std::string MissingFileNote(const platform::FileName& file);
 
-// Runs a step that may make the file (a save, the protocol list's load) and,
-// when the file was not there before it, notes "created <whole path>" for the
-// end of the run, once per file.
+// Notes "created <whole path>" for the end of the run, once per file.
+void NoteCreated(const platform::FileName& file);
+
+// Runs a step that may make the file (a save) and, when the file was not
+// there before it, notes its creation (NoteCreated).
 void NotingCreation(void (*step)(), const platform::FileName& file);
 
 // The file made is gone again (taken back): its note is withdrawn.

@@ -168,8 +168,12 @@ void RunProtocolList() {
     // or make, or that cannot be read, stops the program before the list
     // shows a frame, and before anything is made.
     platform::RequireSavable(ProtocolFileName());
-    NotingCreation(LoadProtocols, ProtocolFileName());
-    if (Program.ProtocolFileMade) platform::SetQuitTakeBack(TakeBackMadeFile);
+    // The load knows whether it made the file: no look of its own before it.
+    LoadProtocols();
+    if (Program.ProtocolFileMade) {
+        NoteCreated(ProtocolFileName());
+        platform::SetQuitTakeBack(TakeBackMadeFile);
+    }
 
     screen::CursorOff();
     screen::ConsoleColours(0, ListBackground);
