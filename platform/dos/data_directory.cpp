@@ -11,6 +11,7 @@
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
 #include "platform/files/message_quote.h"
+#include "platform/files/path_walk.h"
 
 namespace platform {
 
@@ -65,7 +66,7 @@ void SetChosenDataDirectory(std::optional<std::string> directory) {
     Dos.dataDirectory.chosenPath = Dos.dataDirectory.chosen;
     if (!Dos.dataDirectory.chosenPath || Dos.dataDirectory.chosenPath->empty() || Dos.dataDirectory.chosenPath->front() == '/') return;
     if (std::optional<std::string> current = GetCurrentDirectory())
-        Dos.dataDirectory.chosenPath = WithSeparator(*current) + *Dos.dataDirectory.chosenPath;
+        Dos.dataDirectory.chosenPath = PathFrom(*current, *Dos.dataDirectory.chosenPath);
 }
 
 // The program's path is set once in a run (a test may set another); the rule,

@@ -145,9 +145,7 @@ FileResult Follow(const FileLocation& where, FileLocation& place, std::vector<ui
 // A path that names no door file, the current directory before a relative one.
 std::string AbsolutePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
-    std::string current = CurrentDirectory().value_or(".");
-    if (current.back() != '/') current += '/';
-    return current + path;
+    return PathFrom(CurrentDirectory().value_or("."), path);
 }
 
 // The door file's entry as it was found, else as it is found now.

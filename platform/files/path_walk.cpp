@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -114,6 +115,16 @@ std::optional<std::string> CurrentDirectory() {
     std::array<char, PATH_MAX + 1> buffer;
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
     return std::string(buffer.data());
+}
+
+std::string PathFrom(std::string directory, std::string_view path) {
+    for (;;) {
+        if (path == ".") path = {};
+        if (!path.starts_with("./")) break;
+        path.remove_prefix(std::min(path.find_first_not_of('/', 1), path.size()));
+    }
+    if (directory.empty() || directory.back() != '/') directory += '/';
+    return directory.append(path);
 }
 
 }  // namespace platform

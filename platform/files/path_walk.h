@@ -28,4 +28,8 @@ int WalkPath(int start, std::string_view path, ReachedName& reached);
 // The current directory as getcwd gives it; nothing when it cannot be read.
 std::optional<std::string> CurrentDirectory();
 
+// `path`, relative, as a path from `directory`; a leading "." or "./" adds
+// nothing to the name a report shows.
+std::string PathFrom(std::string directory, std::string_view path);
+
 }  // namespace platform

@@ -214,6 +214,11 @@ TEST(DirectoryOption, ARelativeDirectoryIsTheStartingDirectorysAndReportedWhole)
     const Case cases[] = {
         {relative + " --set colour.number=2", 5,
          "lastuser-setup: runtime error 5 (access denied): " + door.string() + "/lastuser.CFG (read-only)\n"},
+        // "." and "./" add nothing to the path a report names.
+        {"cd \"$1\"/" + door.filename().string() + " && exec \"$0\" -C . --set colour.number=2", 5,
+         "lastuser-setup: runtime error 5 (access denied): " + door.string() + "/lastuser.CFG (read-only)\n"},
+        {"cd \"$1\" && exec \"$0\" --dir=./" + door.filename().string() + " --set colour.number=2", 5,
+         "lastuser-setup: runtime error 5 (access denied): " + door.string() + "/lastuser.CFG (read-only)\n"},
         {relative + "/missing --show", 66,
          "lastuser-setup: cannot use directory '" + door.filename().string() + "/missing': No such file or directory\n"},
     };
