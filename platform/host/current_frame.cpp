@@ -7,16 +7,14 @@ namespace platform {
 
 Frame CurrentFrame() {
     Frame frame;
-    CopyCurrentFrame(frame);
-    return frame;
-}
-
-void CopyCurrentFrame(Frame& frame) {
     frame.cells = Dos.TextBuffer;
     frame.cursorX = WhereX();
     frame.cursorY = WhereY();
     frame.cursor = LookOfShape(Dos.CursorShape);
+    return frame;
 }
+
+FrameView CurrentFrameView() { return FrameView(Dos.TextBuffer, WhereX(), WhereY(), LookOfShape(Dos.CursorShape)); }
 
 bool IsCurrentFrame(const Frame& frame) {
     return frame.cursorX == WhereX() && frame.cursorY == WhereY() && frame.cursor == LookOfShape(Dos.CursorShape) &&

@@ -7,8 +7,8 @@ namespace platform {
 
 // Dos.TextBuffer, the console's cursor and the BIOS shape.
 Frame CurrentFrame();
-// The same, copied into `frame`: no screen's copy on the stack.
-void CopyCurrentFrame(Frame& frame);
+// The same where it stands, for the renderer: no copy.
+FrameView CurrentFrameView();
 // CurrentFrame() == frame, without the copy.
 bool IsCurrentFrame(const Frame& frame);
 

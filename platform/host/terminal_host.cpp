@@ -83,17 +83,22 @@ public:
         // Nothing drawn since the last frame (a key's second code, a wait
         // again): the renderer would send nothing and the last screen stands.
         if (fits && state.known && IsCurrentFrame(StagedEndingFrame()) && state.lineBelow == lineBelow) return;
-        // The frame staged before is the one the terminal shows, while the
-        // state is known: every frame rendered was staged first.
-        const Frame& shown = StagedEndingFrame();
-        const Frame& frame = StageLastScreen();
+        // Rendered against the staged copy before it takes this frame: while the
+        // state is known, the copy is what the terminal shows, since every frame
+        // rendered is staged. With state.known false (start, resize, continue)
+        // the renderer clears the whole terminal first, notice and shell output
+        // included.
+        const FrameView frame = CurrentFrameView();
+        std::string bytes;
+        if (fits)
+            bytes = RenderFrame(frame, StagedEndingFrame(), setup.profile, state, ChooseRowWindow(frame, size.rows),
+                                lineBelow);
+        StageLastScreen();
         if (!fits) {
             ShowSizeNotice();
             return;
         }
-        // With state.known false (start, resize, continue) the renderer clears
-        // the whole terminal first, notice and shell output included.
-        Send(RenderFrame(frame, shown, setup.profile, state, ChooseRowWindow(frame, size.rows), lineBelow));
+        Send(bytes);
     }
 
     std::uint8_t ReadKeyCode() override {
@@ -199,13 +204,9 @@ private:
     }
 
     // What an end shows on the normal screen, ready for an ending signal too:
-    // the screen as it stands, which is also the frame rendered. Without an
-    // alternate screen the last frame is still there: it is printed again from
-    // the top rather than below itself.
-    const Frame& StageLastScreen() {
-        CopyCurrentFrame(NextEndingFrame());
-        return StageEndingScreen(endingLead, finalProfiles[finalRowsRunOn ? 1 : 0]);
-    }
+    // the screen as it stands. Without an alternate screen the last frame is
+    // still there: it is printed again from the top rather than below itself.
+    void StageLastScreen() { StageEndingScreen(endingLead, CurrentFrameView(), finalProfiles[finalRowsRunOn ? 1 : 0]); }
 
     void Measure() {
         size = MeasureTerminal().value_or(setup.fallbackSize);

@@ -47,10 +47,19 @@ struct TerminalSessionState {
     volatile sig_atomic_t frameWriting = 0;
     volatile sig_atomic_t stopWaiting = 0;
     std::array<int, 2> eventPipe{-1, -1};
-    // Two copies of the last frame: a handler always finds a whole one in the copy
-    // `endingScreen` names while the other is refilled (-1: none yet).
-    std::array<EndingScreen, 2> endingScreens{};
-    std::atomic<int> endingScreen{-1};
+    // One copy of the last frame (once one is staged). While it is refilled
+    // (restaging), a handler renders the frame being staged where it stands
+    // (the DOS screen, which nothing changes meanwhile), with its lead and
+    // profile.
+    EndingScreen endingScreen{};
+    volatile sig_atomic_t endingScreenStaged = 0;
+    volatile sig_atomic_t restaging = 0;
+    std::string_view restagingLead;
+    const TextScreen* restagingCells = nullptr;
+    int restagingCursorX = 1;
+    int restagingCursorY = 1;
+    CursorLook restagingCursor = CursorLook::Normal;
+    const TerminalProfile* restagingProfile = nullptr;
     std::atomic<bool> endingScreenShown{false};
 };
 
@@ -88,15 +97,22 @@ void WakeEventLoop() {
     [[maybe_unused]] ssize_t ignored = ::write(session.eventPipe[1], &wake, 1);
 }
 
+void WriteEndingScreen(std::string_view lead, FrameView frame, const TerminalProfile& profile) {
+    const std::size_t leadSize = std::min(lead.size(), endingBytes.size());
+    std::copy_n(lead.data(), leadSize, endingBytes.data());
+    const std::size_t rows = RenderFinalScreenInto(std::span(endingBytes).subspan(leadSize), frame, profile);
+    WriteWhatCan(session.outputFd, endingBytes.data(), leadSize + rows);
+}
+
 void WriteEndingScreen() {
-    const int current = session.endingScreen.load();
-    if (current < 0) return;
-    const EndingScreen& screen = session.endingScreens[static_cast<std::size_t>(current)];
-    const std::size_t lead = std::min(screen.lead.size(), endingBytes.size());
-    std::copy_n(screen.lead.data(), lead, endingBytes.data());
-    const std::size_t rows =
-        RenderFinalScreenInto(std::span(endingBytes).subspan(lead), screen.frame, *screen.profile);
-    WriteWhatCan(session.outputFd, endingBytes.data(), lead + rows);
+    if (session.restaging != 0) {
+        const FrameView frame(*session.restagingCells, session.restagingCursorX, session.restagingCursorY,
+                              session.restagingCursor);
+        WriteEndingScreen(session.restagingLead, frame, *session.restagingProfile);
+    } else if (session.endingScreenStaged != 0) {
+        const EndingScreen& screen = session.endingScreen;
+        WriteEndingScreen(screen.lead, screen.frame, *screen.profile);
+    }
 }
 
 void OnEndingSignal(int signal) {
@@ -296,24 +312,30 @@ void ReleaseTerminal() {
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-namespace {
-
-std::size_t NextEndingScreen() { return session.endingScreen.load() == 0 ? 1 : 0; }
-
-}  // namespace
-
-Frame& NextEndingFrame() { return session.endingScreens[NextEndingScreen()].frame; }
-
-const Frame& StagedEndingFrame() { return session.endingScreens[1 - NextEndingScreen()].frame; }
-
-const Frame& StageEndingScreen(std::string_view lead, const TerminalProfile& profile) {
-    const std::size_t next = NextEndingScreen();
-    EndingScreen& screen = session.endingScreens[next];
+void StageEndingScreen(std::string_view lead, FrameView frame, const TerminalProfile& profile) {
+    session.restagingLead = lead;
+    session.restagingCells = &frame.cells;
+    session.restagingCursorX = frame.cursorX;
+    session.restagingCursorY = frame.cursorY;
+    session.restagingCursor = frame.cursor;
+    session.restagingProfile = &profile;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    session.restaging = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    EndingScreen& screen = session.endingScreen;
     screen.lead = lead;
     screen.profile = &profile;
-    session.endingScreen.store(static_cast<int>(next));
-    return screen.frame;
+    // Field by field: a whole Frame would be built on the stack first.
+    screen.frame.cells = frame.cells;
+    screen.frame.cursorX = frame.cursorX;
+    screen.frame.cursorY = frame.cursorY;
+    screen.frame.cursor = frame.cursor;
+    session.endingScreenStaged = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    session.restaging = 0;
 }
+
+const Frame& StagedEndingFrame() { return session.endingScreen.frame; }
 
 void ShowEndingScreen() {
     if (session.endingScreenShown.exchange(true)) return;

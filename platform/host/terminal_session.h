@@ -48,12 +48,11 @@ void ReleaseTerminal();
 
 // The last screen, as it goes on the normal screen once the terminal is given
 // back: `lead`, then the frame's rows (RenderFinalScreen); the program's own
-// end and an ending signal both show it. The frame is filled in place, in the
-// copy that no handler reads (NextEndingFrame), then staged; it stays unchanged
-// until the next stage. `lead` and `profile` must last to the end of the
-// program, unchanged.
-Frame& NextEndingFrame();
-const Frame& StageEndingScreen(std::string_view lead, const TerminalProfile& profile);
+// end and an ending signal both show it. Only the frame is copied, into the
+// one staged copy, which stays unchanged until the next stage; a signal during
+// the copy renders `frame` where it stands, which must not change meanwhile.
+// `lead` and `profile` must last to the end of the program, unchanged.
+void StageEndingScreen(std::string_view lead, FrameView frame, const TerminalProfile& profile);
 // The frame staged last (a blank one before the first stage).
 const Frame& StagedEndingFrame();
 // Writes the staged last screen, once, rendered then. Async-signal-safe.

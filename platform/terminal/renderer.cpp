@@ -479,7 +479,7 @@ int LastFilledColumn(const TextScreen& cells, int y) {
 }
 
 // How many rows RenderFinalScreen prints.
-int FinalRowCount(const Frame& frame) {
+int FinalRowCount(FrameView frame) {
     int lastFilled = 0;
     for (int y = 1; y <= ScreenRows; ++y)
         if (LastFilledColumn(frame.cells, y) > 0) lastFilled = y;
@@ -491,7 +491,7 @@ int FinalRowCount(const Frame& frame) {
 
 // Cells 1 to `columns` of row y in their colours, then a colour reset.
 template <typename Out>
-void AppendLine(Out& out, const Frame& frame, int y, int columns, const TerminalProfile& profile) {
+void AppendLine(Out& out, FrameView frame, int y, int columns, const TerminalProfile& profile) {
     Pen pen;
     for (int x = 1; x <= columns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
     LeaveLineDrawing(out, pen.lineDrawing, profile);
@@ -500,7 +500,7 @@ void AppendLine(Out& out, const Frame& frame, int y, int columns, const Terminal
 
 // RenderFinalScreen into either kind of output.
 template <typename Out>
-void AppendFinalScreen(Out& out, const Frame& frame, const TerminalProfile& profile) {
+void AppendFinalScreen(Out& out, FrameView frame, const TerminalProfile& profile) {
     const int rows = FinalRowCount(frame);
     for (int y = 1; y <= rows; ++y) {
         AppendLine(out, frame, y, ScreenColumns, profile);
@@ -546,14 +546,17 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours) {
     return sgr;
 }
 
-std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+std::string RenderFrame(FrameView next, const TerminalProfile& profile, TerminalState& state,
                         RowWindow window, std::string_view lineBelow) {
     std::string out = RenderFrame(next, state.shown, profile, state, window, lineBelow);
-    state.shown = next;
+    state.shown.cells = next.cells;
+    state.shown.cursorX = next.cursorX;
+    state.shown.cursorY = next.cursorY;
+    state.shown.cursor = next.cursor;
     return out;
 }
 
-std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalProfile& profile, TerminalLook& state,
+std::string RenderFrame(FrameView next, const Frame& shown, const TerminalProfile& profile, TerminalLook& state,
                         RowWindow window, std::string_view lineBelow) {
     std::string out;
     Pen pen{state.attr, state.column, state.row, state.lineDrawing};
@@ -617,13 +620,13 @@ std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalPro
     return out;
 }
 
-std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile) {
+std::string RenderFinalScreen(FrameView frame, const TerminalProfile& profile) {
     std::string out;
     AppendFinalScreen(out, frame, profile);
     return out;
 }
 
-std::string RenderScreenLines(const Frame& frame, const TerminalProfile& profile, int first, int last) {
+std::string RenderScreenLines(FrameView frame, const TerminalProfile& profile, int first, int last) {
     std::string out;
     for (int y = first; y <= last; ++y) {
         AppendLine(out, frame, y, LastFilledColumn(frame.cells, y), profile);
@@ -632,7 +635,7 @@ std::string RenderScreenLines(const Frame& frame, const TerminalProfile& profile
     return out;
 }
 
-std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, const TerminalProfile& profile) {
+std::size_t RenderFinalScreenInto(std::span<char> room, FrameView frame, const TerminalProfile& profile) {
     FixedBytes out(room);
     AppendFinalScreen(out, frame, profile);
     return out.size();

@@ -56,6 +56,19 @@ struct Frame {
     CursorLook cursor = CursorLook::Normal;
 };
 
+// A frame whose cells stay where they are (the DOS screen itself, or a Frame):
+// what the renderer reads, without a copy of the screen.
+struct FrameView {
+    const TextScreen& cells;
+    int cursorX = 1;
+    int cursorY = 1;
+    CursorLook cursor = CursorLook::Normal;
+
+    FrameView(const TextScreen& screen, int x, int y, CursorLook look)
+        : cells(screen), cursorX(x), cursorY(y), cursor(look) {}
+    FrameView(const Frame& frame) : FrameView(frame.cells, frame.cursorX, frame.cursorY, frame.cursor) {}
+};
+
 // What the terminal shows now besides the frame's cells and cursor look, as
 // far as the renderer has sent it.
 struct TerminalLook {
@@ -85,12 +98,12 @@ std::string AttributeSgr(std::uint8_t attr, ColourLevel colours);
 // `lineBelow` (terminal bytes, fewer than 80 cells, empty for none) goes on the
 // terminal's row below the window in the terminal's own colours: it is no part
 // of the DOS screen. The caller gives one only where the terminal has that row.
-std::string RenderFrame(const Frame& next, const TerminalProfile& profile, TerminalState& state,
+std::string RenderFrame(FrameView next, const TerminalProfile& profile, TerminalState& state,
                         RowWindow window = {}, std::string_view lineBelow = {});
 // The same against `shown`, the frame rendered last, which the caller kept
 // unchanged since (the terminal host's staged last screen): the state holds no
 // copy of it.
-std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalProfile& profile, TerminalLook& look,
+std::string RenderFrame(FrameView next, const Frame& shown, const TerminalProfile& profile, TerminalLook& look,
                         RowWindow window = {}, std::string_view lineBelow = {});
 
 // The frame as plain lines for the normal screen after the end, so that the
@@ -100,11 +113,11 @@ std::string RenderFrame(const Frame& next, const Frame& shown, const TerminalPro
 // CR LF (without the CR LF where the terminal wraps at once: its own wrap
 // after column 80 takes it to the next line). A cursor standing in the middle of its row, or above the last row
 // printed, gives the start of the next line.
-std::string RenderFinalScreen(const Frame& frame, const TerminalProfile& profile);
+std::string RenderFinalScreen(FrameView frame, const TerminalProfile& profile);
 
 // Rows `first` to `last` of the frame as lines of text: each up to its last
 // cell that is not a blank, in its colours, then a colour reset and CR LF.
-std::string RenderScreenLines(const Frame& frame, const TerminalProfile& profile, int first, int last);
+std::string RenderScreenLines(FrameView frame, const TerminalProfile& profile, int first, int last);
 
 // The bytes that show CP437 byte `byte` on a terminal of `profile`, appended
 // to `out`: its UTF-8 glyph, the byte itself, a box piece of the terminal's
@@ -115,6 +128,6 @@ void AppendGlyph(std::string& out, bool& lineDrawing, std::uint8_t byte, const T
 
 // RenderFinalScreen without allocating, for a signal handler: as many of its
 // bytes as fit into `room`; their count.
-std::size_t RenderFinalScreenInto(std::span<char> room, const Frame& frame, const TerminalProfile& profile);
+std::size_t RenderFinalScreenInto(std::span<char> room, FrameView frame, const TerminalProfile& profile);
 
 }  // namespace platform

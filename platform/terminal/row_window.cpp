@@ -18,7 +18,7 @@ bool RowIsPlain(const TextScreen& cells, int y) {
 
 }  // namespace
 
-RowWindow ChooseRowWindow(const Frame& frame, int terminalRows) {
+RowWindow ChooseRowWindow(FrameView frame, int terminalRows) {
     if (terminalRows >= ScreenRows) return RowWindow{};
     const int rows = std::max(terminalRows, 1);
     int lowestTop = 1;

@@ -14,6 +14,6 @@ inline constexpr int MinimumWindowRows = 23;
 // rows holding anything but one character in one colour (so what was written
 // last on a cleared screen stays), and of those the lowest, so a key-help bar
 // at the bottom stays rather than a title bar at the top.
-RowWindow ChooseRowWindow(const Frame& frame, int terminalRows);
+RowWindow ChooseRowWindow(FrameView frame, int terminalRows);
 
 }  // namespace platform
