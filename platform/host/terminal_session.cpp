@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,13 +68,16 @@ struct TerminalSessionState {
 // No layer's reset touches it: the terminal is the process's, its handlers read it.
 constinit TerminalSessionState session;
 
-// Room for a crash handler when the stack itself has overflowed. Not in the
-// record: its pages stay untouched, and so cost no memory, until a crash.
-std::array<char, 64 * 1024> alternateStack{};
-
-// Where the last screen is rendered at an end, untouched until then: room for
-// a lead and 25 rows of 80 cells, each with a colour and a charset switch.
-std::array<char, 1024 + ScreenRows * ScreenColumns * 64> endingBytes{};
+// The rooms only a crash or an end uses, mapped once as the session begins
+// and untouched, so costing no memory, until then: the stack of a crash
+// handler when the stack itself has overflowed, and where the last screen is
+// rendered at an end (a lead and 25 rows of 80 cells, each with a colour and a
+// charset switch). As static arrays they stood between the records a run
+// writes, which then took pages of their own.
+constexpr std::size_t AlternateStackSize = 64 * 1024;
+constexpr std::size_t EndingBytesSize = 1024 + ScreenRows * ScreenColumns * 64;
+std::span<char> alternateStack;
+std::span<char> endingBytes;
 
 // Held back while the terminal is taken and at the program's own end.
 constexpr auto FrameSignals = std::to_array({SIGTSTP, SIGCONT, SIGWINCH});
@@ -100,7 +104,7 @@ void WakeEventLoop() {
 void WriteEndingScreen(std::string_view lead, FrameView frame, const TerminalProfile& profile) {
     const std::size_t leadSize = std::min(lead.size(), endingBytes.size());
     std::copy_n(lead.data(), leadSize, endingBytes.data());
-    const std::size_t rows = RenderFinalScreenInto(std::span(endingBytes).subspan(leadSize), frame, profile);
+    const std::size_t rows = RenderFinalScreenInto(endingBytes.subspan(leadSize), frame, profile);
     WriteWhatCan(session.outputFd, endingBytes.data(), leadSize + rows);
 }
 
@@ -263,6 +267,14 @@ bool BeginTerminalSession(const TerminalDevice& device, const TerminalModeString
         error = std::string("cannot set up the terminal session: ") + std::strerror(errno);
         return false;
     }
+    void* rooms = ::mmap(nullptr, AlternateStackSize + EndingBytesSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (rooms == MAP_FAILED) {
+        error = std::string("cannot set up the terminal session: ") + std::strerror(errno);
+        return false;
+    }
+    alternateStack = std::span(static_cast<char*>(rooms), AlternateStackSize);
+    endingBytes = std::span(static_cast<char*>(rooms) + AlternateStackSize, EndingBytesSize);
     session.inputFd = device.input;
     session.outputFd = device.output;
     std::memcpy(session.leaveBytes.data(), leave.data(), leave.size());
