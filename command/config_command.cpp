@@ -75,13 +75,13 @@ CommandResult Refused(std::vector<std::string> complaints) { return CommandResul
 
 std::string TextLines(const std::vector<const setup::ConfigField*>& fields, bool withNames) {
     std::size_t width = 0;
-    for (const setup::ConfigField* field : fields) width = std::max(width, field->name.size());
+    for (const setup::ConfigField* field : fields) width = std::max(width, field->name.view().size());
     std::string text;
     for (const setup::ConfigField* field : fields) {
         std::string value = FieldText(*field);
         if (withNames) {
             text += field->name;
-            if (!value.empty()) text += std::string(width - field->name.size() + 1, ' ');
+            if (!value.empty()) text += std::string(width - field->name.view().size() + 1, ' ');
         }
         text += value + "\n";
     }
@@ -108,7 +108,7 @@ bool ResetFields(const std::string& name, std::vector<const setup::ConfigField*>
     const std::string entry = lower + ".";
     std::size_t found = 0;
     for (const setup::ConfigField& field : setup::ConfigFields())
-        if (!setup::ReadOnlyField(field) && (all || (field.protocol > 0 && field.name.starts_with(entry)))) {
+        if (!setup::ReadOnlyField(field) && (all || (field.protocol > 0 && field.name.view().starts_with(entry)))) {
             fields.push_back(&field);
             ++found;
         }
@@ -197,13 +197,13 @@ CheckedChanges CheckChanges(std::span<const std::string> assignments, const Assi
             if (!fromFile) {
                 complaints.push_back(platform::Quoted(name) + " is read-only");
             } else if (!origin.readOnlySkipped) {
-                complaints.push_back(origin.places[i] + ": " + field->name + " is read-only");
+                complaints.push_back(origin.places[i] + ": " + std::string(field->name) + " is read-only");
             }
         } else if (std::optional<FieldValue> value =
                        ParseFieldValue(*field, input, reason, fromFile ? origin.range : ValueRange::Typed)) {
             checked.values.push_back({field, *value});
         } else if (fromFile) {
-            complaints.push_back(origin.places[i] + ": invalid value for " + field->name + ": " + reason);
+            complaints.push_back(origin.places[i] + ": invalid value for " + std::string(field->name) + ": " + reason);
         } else {
             complaints.push_back("invalid value " + platform::Quoted(input) + " for " + platform::Quoted(name) + ": " + reason);
         }
@@ -286,7 +286,7 @@ std::string FieldNamesParagraph(std::size_t width) {
 
 std::string FieldNameList() {
     std::string list;
-    for (const setup::ConfigField& field : setup::ConfigFields()) list += field.name + (setup::ReadOnlyField(field) ? " (read-only)\n" : "\n");
+    for (const setup::ConfigField& field : setup::ConfigFields()) list += std::string(field.name) + (setup::ReadOnlyField(field) ? " (read-only)\n" : "\n");
     return list;
 }
 

@@ -26,7 +26,7 @@ std::string Label(const setup::ConfigField& field) {
     if (setup::ReadOnlyField(field)) return "the eleventh record of FLGPROT.CFG";
     for (const setup::ProtocolText& text : setup::ProtocolTexts)
         if (text.id == field.text) return "protocol " + std::to_string(field.protocol) + ", " + std::string(Bare(text.label));
-    return field.name;
+    return std::string(field.name);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::string EditText(const platform::FileName& record, const platform::FileName&
         protocol = field.protocol;
         const bool readOnly = setup::ReadOnlyField(field);
         text += "# " + Label(field) + ": " + ValuesTaken(field) + "\n";
-        text += (readOnly ? "# " : "") + field.name + "=" + FieldText(field) + "\n";
+        text += (readOnly ? "# " : "") + std::string(field.name) + "=" + FieldText(field) + "\n";
     }
     return text;
 }

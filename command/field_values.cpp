@@ -144,7 +144,7 @@ std::string LowerCase(std::string_view text) {
 const ConfigField* FindConfigField(std::string_view name) {
     std::string wanted = LowerCase(name);
     for (const ConfigField& field : ConfigFields())
-        if (field.name == wanted) return &field;
+        if (field.name.view() == wanted) return &field;
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ std::vector<std::uint8_t> Images() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::vector<setup::ConfigField>& fields = setup::ConfigFields();
+    const std::span<const setup::ConfigField> fields = setup::ConfigFields();
     const setup::ConfigField& field = fields[data[0] % fields.size()];
     std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 

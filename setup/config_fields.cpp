@@ -12,22 +12,41 @@ namespace setup {
 
 namespace {
 
-std::vector<ConfigField> BuildFields() {
-    std::vector<ConfigField> fields;
+// "protocol.N", and "protocol.N.text" for a text of entry N.
+constexpr ConfigFieldName ProtocolFieldName(int entry, std::string_view text) {
+    std::array<char, 24> chars{};
+    std::size_t length = 0;
+    auto append = [&](std::string_view part) {
+        for (char c : part) chars[length++] = c;
+    };
+    append("protocol.");
+    if (entry >= 10) chars[length++] = static_cast<char>('0' + entry / 10);
+    chars[length++] = static_cast<char>('0' + entry % 10);
+    if (!text.empty()) {
+        append(".");
+        append(text);
+    }
+    return ConfigFieldName(std::string_view(chars.data(), length));
+}
+
+constexpr std::array<ConfigField, ConfigFieldCount> BuildFields() {
+    std::array<ConfigField, ConfigFieldCount> fields{};
+    std::size_t at = 0;
     for (const RecordField& row : RecordFields)
-        fields.push_back({std::string(row.name), row.kind, ConfigFileId::Record, row.offset, 0, ProtocolTextId::Name,
-                          row.kind == FieldKind::Hex ? row.width : 0});
+        fields[at++] = {ConfigFieldName(row.name.view()), row.kind, ConfigFileId::Record, row.offset, 0,
+                        ProtocolTextId::Name, row.kind == FieldKind::Hex ? row.width : 0};
     for (int n = 1; n <= static_cast<int>(ListedProtocolCount); ++n)
         for (const ProtocolText& row : ProtocolTexts)
-            fields.push_back({"protocol." + std::to_string(n) + "." + std::string(row.name), FieldKind::ProtocolText,
-                              ConfigFileId::Protocols, 0, n, row.id, static_cast<std::size_t>(row.width),
-                              row.capacity});
+            fields[at++] = {ProtocolFieldName(n, row.name.view()), FieldKind::ProtocolText, ConfigFileId::Protocols, 0,
+                            n, row.id, static_cast<std::size_t>(row.width), row.capacity};
     constexpr int Eleventh = static_cast<int>(ProtocolRecordCount);
-    fields.push_back({"protocol." + std::to_string(Eleventh), FieldKind::Hex, ConfigFileId::Protocols,
-                      (ProtocolRecordCount - 1) * sizeof(ProtocolEntry), Eleventh, ProtocolTextId::Name,
-                      sizeof(ProtocolEntry)});
+    fields[at++] = {ProtocolFieldName(Eleventh, ""), FieldKind::Hex, ConfigFileId::Protocols,
+                    (ProtocolRecordCount - 1) * sizeof(ProtocolEntry), Eleventh, ProtocolTextId::Name,
+                    sizeof(ProtocolEntry)};
     return fields;
 }
+
+constexpr std::array<ConfigField, ConfigFieldCount> Fields = BuildFields();
 
 std::span<const std::uint8_t> HexBytes(const ConfigField& field) {
     if (field.file == ConfigFileId::Record) return std::span<const std::uint8_t>(ConfigBytes()).subspan(field.offset, field.width);
@@ -44,10 +63,7 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-const std::vector<ConfigField>& ConfigFields() {
-    static const std::vector<ConfigField> fields = BuildFields();
-    return fields;
-}
+std::span<const ConfigField, ConfigFieldCount> ConfigFields() { return Fields; }
 
 bool ReadOnlyField(const ConfigField& field) { return field.kind == FieldKind::Hex; }
 

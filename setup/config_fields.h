@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,11 @@
 namespace setup {
 
 
+// "colour.name", "protocol.10.download", "protocol.11".
+using ConfigFieldName = platform::InlineText<24>;
+
 struct ConfigField {
-    std::string name;
+    ConfigFieldName name;
     FieldKind kind;
     ConfigFileId file;
     std::size_t offset = 0;  // in the record (lastuser.CFG fields)
@@ -29,9 +33,12 @@ struct ConfigField {
     std::size_t capacity = 0;  // texts: the characters the file holds
 };
 
+inline constexpr std::size_t ConfigFieldCount = RecordFields.size() + ListedProtocolCount * ProtocolTexts.size() + 1;
+
 // All fields in the order --show lists them: the setup screen's fields, the
-// reserved bytes, then the protocols 1-10 and the eleventh record.
-const std::vector<ConfigField>& ConfigFields();
+// reserved bytes, then the protocols 1-10 and the eleventh record. A constant
+// table: nothing is built or allocated for it at run time.
+std::span<const ConfigField, ConfigFieldCount> ConfigFields();
 
 bool ReadOnlyField(const ConfigField& field);
 

@@ -38,9 +38,9 @@ MergedSave MergeChanges(ConfigFileId file, std::span<const std::uint8_t> read, s
         }
         if (!changedThere) continue;
         if (changedHere && !Same(Part(mine, bytes), Part(now, bytes)))
-            merged.overridden.push_back(field.name);
+            merged.overridden.emplace_back(field.name.view());
         else
-            merged.kept.push_back(field.name);
+            merged.kept.emplace_back(field.name.view());
     }
     return merged;
 }

@@ -138,7 +138,7 @@ TEST(SaveMerge, TheFieldsOfEachFileCoverItExactlyOnce) {
         for (const ConfigField& field : ConfigFields()) {
             if (field.file != file) continue;
             FieldBytes bytes = StoredBytes(field);
-            ASSERT_LE(bytes.offset + bytes.size, size) << field.name;
+            ASSERT_LE(bytes.offset + bytes.size, size) << field.name.view();
             for (std::size_t i = bytes.offset; i < bytes.offset + bytes.size; ++i) ++covered[i];
         }
         for (std::size_t i = 0; i < size; ++i) EXPECT_EQ(covered[i], 1) << "byte " << i;

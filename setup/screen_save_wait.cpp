@@ -47,7 +47,7 @@ std::vector<std::string> ChangesAsSetLines(std::initializer_list<ConfigFileId> f
                        read.begin() + static_cast<std::ptrdiff_t>(bytes.offset + bytes.size),
                        now.begin() + static_cast<std::ptrdiff_t>(bytes.offset)))
             continue;
-        sets.push_back("  --set " + ShellWord(field.name + "=" + FieldText(field)));
+        sets.push_back("  --set " + ShellWord(std::string(field.name) + "=" + FieldText(field)));
     }
     if (sets.empty()) return sets;
     for (std::size_t i = 0; i + 1 < sets.size(); ++i) sets[i] += " \\";
