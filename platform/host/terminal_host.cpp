@@ -1,5 +1,6 @@
 #include "platform/host/terminal_host.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -254,6 +255,7 @@ private:
     // (door_file_watch.h; a descriptor of -1 is no wait), set up once its
     // first frame is out.
     void WaitForKeys() {
+        GiveBackStartUpHeap();
         ArmDoorFileWatch();
         std::array<pollfd, 3> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0},
                                     pollfd{DoorFileWatchDescriptor(), POLLIN, 0}};
@@ -296,6 +298,16 @@ private:
         }
     }
 
+    // Once, as the first screen waits for its first key: what the start-up left
+    // free at the top of the heap (the first frame's bytes among it) goes back
+    // to the system, where it would stay the run's dirty memory to the end.
+    // One brk.
+    void GiveBackStartUpHeap() {
+        if (heapGivenBack) return;
+        heapGivenBack = true;
+        ::malloc_trim(0);
+    }
+
     // Between keys only, so no key is read against a screen it did not see.
     void LookAtDoorFileWhenDue() {
         if (!fileLookDue || !presses.empty() || Clock::now() < *fileLookDue) return;
@@ -331,6 +343,7 @@ private:
     std::string keyLine;    // the screen's keys, for a terminal taller than the screen
     std::string lineBelow;  // what goes below the screen at this size
     bool fits = true;
+    bool heapGivenBack = false;
     bool noticeShown = false;
     bool ending = false;
 };
