@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -51,6 +53,24 @@ std::array<TerminalProfile, 2> FinalProfiles(const TerminalProfile& profile) {
     profiles[0].lastCellScrolls = false;
     profiles[1].lastCellScrolls = true;
     return profiles;
+}
+
+// The stack the start-up reached below the wait for keys goes back to the
+// system: libtinfo reads the terminal's entry through buffers some 110 KiB
+// deep. The pages below the stack pointer hold nothing any caller needs;
+// given back, they cost nothing until a deeper call touches them again (zero
+// pages then). The pages just under this frame stay, for the wait's own calls.
+// Below the stack's mapping nothing else is mapped for far more than the
+// reach, and madvise passes over what is not mapped (saying ENOMEM).
+constexpr std::uintptr_t KeptStackBytes = 16 * 1024;
+constexpr std::size_t DeepStackReach = 256 * 1024;
+
+[[gnu::noinline]] void GiveBackDeepStack() {
+    volatile char here = 0;
+    const auto page = static_cast<std::uintptr_t>(::getpagesize());
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(&here) - KeptStackBytes) & ~(page - 1);
+    [[maybe_unused]] int ignored =
+        ::madvise(reinterpret_cast<void*>(end - DeepStackReach), DeepStackReach, MADV_DONTNEED);
 }
 
 bool IsQuitKey(const KeyPress& press) { return press.codes == F10 || press.bytes == CtrlBackslash; }
@@ -255,7 +275,7 @@ private:
     // (door_file_watch.h; a descriptor of -1 is no wait), set up once its
     // first frame is out.
     void WaitForKeys() {
-        GiveBackStartUpHeap();
+        GiveBackStartUpMemory();
         ArmDoorFileWatch();
         std::array<pollfd, 3> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0},
                                     pollfd{DoorFileWatchDescriptor(), POLLIN, 0}};
@@ -299,13 +319,14 @@ private:
     }
 
     // Once, as the first screen waits for its first key: what the start-up left
-    // free at the top of the heap (the first frame's bytes among it) goes back
-    // to the system, where it would stay the run's dirty memory to the end.
-    // One brk.
-    void GiveBackStartUpHeap() {
-        if (heapGivenBack) return;
-        heapGivenBack = true;
+    // free at the top of the heap (the first frame's bytes among it) and the
+    // stack it reached go back to the system, where they would stay the run's
+    // dirty memory to the end. One brk and one madvise.
+    void GiveBackStartUpMemory() {
+        if (startUpMemoryGivenBack) return;
+        startUpMemoryGivenBack = true;
         ::malloc_trim(0);
+        GiveBackDeepStack();
     }
 
     // Between keys only, so no key is read against a screen it did not see.
@@ -343,7 +364,7 @@ private:
     std::string keyLine;    // the screen's keys, for a terminal taller than the screen
     std::string lineBelow;  // what goes below the screen at this size
     bool fits = true;
-    bool heapGivenBack = false;
+    bool startUpMemoryGivenBack = false;
     bool noticeShown = false;
     bool ending = false;
 };
