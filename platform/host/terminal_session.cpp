@@ -66,7 +66,9 @@ struct TerminalSessionState {
 
 // Set up at compile time: nothing of it is written before the session begins.
 // No layer's reset touches it: the terminal is the process's, its handlers read it.
-constinit TerminalSessionState session;
+// Not marked constinit: clang with this libstdc++ rejects that for a record
+// holding a std::string, whose constant initialisation GCC does without it.
+TerminalSessionState session;
 
 // The rooms only a crash or an end uses, mapped once as the session begins
 // and untouched, so costing no memory, until then: the stack of a crash

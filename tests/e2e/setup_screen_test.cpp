@@ -453,7 +453,7 @@ TEST(PromptColumnField, ShowsTheValueItSaves) {
         EXPECT_EQ(pty.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
         for (auto [bytes, shown] : run.steps) {
             pty.Send(bytes);
-            EXPECT_TRUE(pty.WaitUntil([&] { return TextAt(pty, 63, 9, 3) == shown; }, 1s))
+            EXPECT_TRUE(pty.WaitUntil([&, shown = shown] { return TextAt(pty, 63, 9, 3) == shown; }, 1s))
                 << "want \"" << shown << "\", the prompt column reads \"" << TextAt(pty, 63, 9, 3) << "\"";
         }
         // Enter saves the value, shows it in place of what was typed and goes on to the first field.
