@@ -74,7 +74,8 @@ TEST_F(EnvironmentTest, ExistingSemaphoreDirectoryPasses) {
         EXPECT_TRUE(RowIsBlank(1)) << value;
         EXPECT_EQ(host.totalDelay.count(), 0) << value;
         if (!c.verified.empty()) {
-            EXPECT_EQ(VerifyDirectory(*c.rasem), c.verified) << value;
+            // Unset reads as empty, as GetEnvironment takes it.
+            EXPECT_EQ(VerifyDirectory(c.rasem.value_or("")), c.verified) << value;
             EXPECT_EQ(std::filesystem::current_path(), dir) << value;
         }
     }
