@@ -26,8 +26,6 @@ void KeepDoorDirectory(int descriptor, const struct stat& status, std::string wh
     Files.door = {descriptor, status, std::move(wholePath), {}, {}};
 }
 
-int DoorDirectoryDescriptor() { return Files.door.descriptor; }
-
 const struct stat& DoorDirectoryStatus() { return Files.door.status; }
 
 const std::string& DoorDirectoryPath() { return Files.door.path; }

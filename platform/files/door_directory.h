@@ -19,10 +19,6 @@ namespace platform {
 // closed.
 void KeepDoorDirectory(int descriptor, const struct stat& status, std::string wholePath);
 
-// The directory's descriptor (opened for reading with O_DIRECTORY, or with
-// O_PATH where it may not be read), -1 before one is kept. What every
-// door file is relative to, and what a lock between runs may flock.
-int DoorDirectoryDescriptor();
 // The directory as it was when opened: its owner decides whose run root's is.
 const struct stat& DoorDirectoryStatus();
 // Its whole path with a trailing "/", for reports.

@@ -14,6 +14,8 @@ namespace platform {
 // The door's directory (door_directory.h), looked up in and listed through
 // its descriptor alone.
 struct DoorDirectoryState {
+    // Opened for reading with O_DIRECTORY, or with O_PATH where it may not be
+    // read; -1 before one is kept. Every door file's FileName holds it.
     int descriptor = -1;  // closed with the record (CloseDoorDirectory, ResetFilesState)
     struct stat status {};
     std::string path;    // whole, for reports
