@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <span>
 
 #include "command/close_words.h"
 #include "platform/dos/cp437.h"
+#include "platform/files/ascii_case.h"
 #include "platform/files/hex_digits.h"
 #include "setup/config_record.h"
 #include "setup/protocol_table.h"
@@ -137,7 +137,7 @@ std::optional<FieldValue> ParseText(const ConfigField& field, std::string_view i
 // Names are taken in any letter case, as git config takes its names.
 std::string LowerCase(std::string_view text) {
     std::string lower(text);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : lower) ch = platform::AsciiLower(ch);
     return lower;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dos/key_codes.h"
 #include "platform/dos/run_time.h"
 #include "platform/dos/text_buffer.h"
+#include "platform/files/ascii_case.h"
 #include "platform/files/hex_digits.h"
 #include "platform/files/inline_text.h"
 #include "screen/video_output.h"
@@ -58,7 +59,7 @@ std::string ExtendedKeyName(std::uint8_t scanCode) {
         int index = scanCode - row.firstScanCode;
         if (index < 0 || index >= static_cast<int>(row.keys.length)) continue;
         char key = row.keys.chars[static_cast<std::size_t>(index)];
-        return "Alt+" + std::string(1, key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key);
+        return "Alt+" + std::string(1, platform::AsciiUpper(key));
     }
     return "?";
 }

@@ -1,6 +1,5 @@
 #include "door/startup/environment.h"
 
-#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/run_time.h"
+#include "platform/files/ascii_case.h"
 
 namespace door {
 
@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds ErrorPause{2000};
 
 // "C:" and "C:/..." name a drive, and this machine has no drives.
 bool NamesDrive(std::string_view dir) {
-    return dir.size() >= 2 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':';
+    return dir.size() >= 2 && platform::IsAsciiLetter(dir[0]) && dir[1] == ':';
 }
 
 bool EnterDirectory(const std::string& dir) {

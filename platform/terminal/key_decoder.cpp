@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dos/cp437.h"
+#include "platform/files/ascii_case.h"
 #include "platform/files/inline_text.h"
 #include "platform/dos/key_codes.h"
 #include "platform/files/utf8.h"
@@ -91,7 +92,7 @@ void Emit(std::span<const std::uint8_t> keyCodes, std::vector<std::uint8_t>& cod
 // Any other character with Alt gives no key: the key sets take scan codes as
 // plain codes, and Alt+]'s 27, say, would count as Esc.
 void EmitAltKey(std::uint8_t character, std::vector<std::uint8_t>& codes) {
-    if (character >= 'A' && character <= 'Z') character = static_cast<std::uint8_t>(character - 'A' + 'a');
+    character = static_cast<std::uint8_t>(AsciiLower(static_cast<char>(character)));
     for (const AltKeyRow& row : AltKeyRows) {
         const std::size_t at = row.keys.view().find(static_cast<char>(character));
         if (at == std::string_view::npos) continue;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
+#include "platform/files/ascii_case.h"
 #include "platform/files/inline_text.h"
 
 namespace platform {
@@ -47,7 +47,7 @@ bool LineDrawingIsCp437(std::string_view pairs) {
 std::string CharsetKey(std::string_view charset) {
     std::string letters;
     for (char c : charset)
-        if (c != '-' && c != '_') letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_') letters += AsciiUpper(c);
     return letters;
 }
 
