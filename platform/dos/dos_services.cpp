@@ -1,5 +1,6 @@
 #include "platform/dos/dos_services.h"
 
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,25 @@ bool IsFile(const std::string& path, const struct stat& file) {
     return ::stat(path.c_str(), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino;
 }
 
+// The path the kernel was asked to run (execve's first argument, which it keeps
+// for the program); empty when it does not say.
+std::string_view ExecutedPath() {
+    const auto* path = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    return path == nullptr ? std::string_view() : std::string_view(path);
+}
+
+// Whether `found`, argv[0] as a path, is the running executable. The path the
+// kernel ran tells it without /proc, whose first look costs a new process
+// about 20 microseconds; /proc/self/exe only where that path is gone (fexecve).
+bool NamesRunningExecutable(const std::string& found, const std::string& name) {
+    const std::string_view executed = ExecutedPath();
+    if (!executed.empty() && (executed == found || executed == name)) return true;
+    struct stat running {};
+    const bool known = (!executed.empty() && ::stat(std::string(executed).c_str(), &running) == 0) ||
+                       ::stat("/proc/self/exe", &running) == 0;
+    return known && IsFile(found, running);
+}
+
 }  // namespace
 
 void SetProgramArguments(std::vector<std::string> values) { Dos.arguments = std::move(values); }
@@ -87,16 +107,13 @@ void SetProgramPath(std::string path) { Dos.programPath = std::move(path); }
 // argv[0] counts only when it names the running executable: another name given
 // through exec (exec -a) must not move the files.
 void SetProgramPathFromSystem() {
-    Dos.programPath.clear();
-    struct stat running {};
-    if (::stat("/proc/self/exe", &running) != 0) return;
     std::string name = Dos.arguments.empty() ? std::string() : Dos.arguments[0];
     std::string found;
     if (name.find('/') != std::string::npos)
         found = Absolute(name);
     else if (!name.empty())
         found = SearchPath(name);
-    Dos.programPath = !found.empty() && IsFile(found, running) ? found : SelfExe();
+    Dos.programPath = !found.empty() && NamesRunningExecutable(found, name) ? found : SelfExe();
 }
 
 int ParamCount() { return Dos.arguments.empty() ? 0 : static_cast<int>(Dos.arguments.size()) - 1; }

@@ -18,7 +18,8 @@ void SetProgramEnvironment(std::vector<std::string> entries);
 // The environment the process was started with.
 void SetProgramEnvironmentFromSystem();
 // argv[0] made absolute (PATH searched when it has no slash) when it names the
-// running executable, /proc/self/exe otherwise; empty when neither can be read.
+// running executable (the file execve was asked to run), /proc/self/exe
+// otherwise; empty when neither can be read.
 void SetProgramPathFromSystem();
 void SetProgramPath(std::string path);
 
