@@ -25,11 +25,29 @@ namespace {
 // bring new bytes. What only removes the file changes nothing shown.
 constexpr std::uint32_t SaveEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
 
+bool IsDoorDirectory(const struct stat& status) {
+    const struct stat& door = DoorDirectoryStatus();
+    return status.st_dev == door.st_dev && status.st_ino == door.st_ino;
+}
+
 // The directory's inode through the descriptor, not its path, which may have
-// been renamed or replaced by a link since the run opened it.
+// been renamed or replaced by a link since the run opened it. The door's
+// directory is watched by its path where that still leads to it when the
+// watch is set (checked after: the watch holds the inode the path led to);
+// /proc, the other way, costs a new process's first look there some 20
+// microseconds, run just after the first frame.
 int WatchDirectory(int directory) {
+    const int inotify = Dos.watch.inotify.Get();
+    struct stat status {};
+    if (::fstat(directory, &status) == 0 && IsDoorDirectory(status)) {
+        const std::string& path = DoorDirectoryPath();
+        const int id = ::inotify_add_watch(inotify, path.c_str(), SaveEvents | IN_ONLYDIR);
+        struct stat there {};
+        if (id >= 0 && ::stat(path.c_str(), &there) == 0 && IsDoorDirectory(there)) return id;
+        if (id >= 0) ::inotify_rm_watch(inotify, id);
+    }
     std::string self = "/proc/self/fd/" + std::to_string(directory);
-    return ::inotify_add_watch(Dos.watch.inotify.Get(), self.c_str(), SaveEvents | IN_ONLYDIR);
+    return ::inotify_add_watch(inotify, self.c_str(), SaveEvents | IN_ONLYDIR);
 }
 
 void AddName(int watchId, std::string name, bool doorDirectory) {

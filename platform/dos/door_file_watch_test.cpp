@@ -77,6 +77,24 @@ TEST(DoorFileWatch, AFileReachedThroughALinkIsWatchedInItsOwnDirectory) {
     EXPECT_TRUE(TakeDoorFileEvents());
 }
 
+// The door's directory is watched by its path only while that leads to it.
+TEST(DoorFileWatch, ADoorDirectoryMovedBeforeTheWatchIsStillTheOneWatched) {
+    MemoryHost host;
+    TempDirectory dir;
+    fs::create_directories(dir.path() / "door");
+    dir.Write("door/lastuser.CFG", {1});
+    const std::string door = dir.File("door") + "/";
+    ASSERT_EQ(OpenDoorDirectoryAt(door, door), DosStatus::Ok);
+    WatchDoorFile(FindDoorFile("lastuser.CFG"), NoLook);
+    fs::rename(dir.path() / "door", dir.path() / "moved");
+    fs::create_directories(dir.path() / "door");
+    ASSERT_TRUE(ArmDoorFileWatch());
+    dir.Write("door/lastuser.CFG", {2});
+    EXPECT_FALSE(TakeDoorFileEvents()) << "the directory now at the path is another";
+    dir.Write("moved/lastuser.CFG", {3});
+    EXPECT_TRUE(TakeDoorFileEvents());
+}
+
 TEST(DoorFileWatch, WithoutADirectoryToWatchNothingIsWatchedAndTheHandlerStays) {
     MemoryHost host;
     TempDirectory dir;
