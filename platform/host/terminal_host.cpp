@@ -73,6 +73,11 @@ constexpr std::size_t DeepStackReach = 256 * 1024;
         ::madvise(reinterpret_cast<void*>(end - DeepStackReach), DeepStackReach, MADV_DONTNEED);
 }
 
+// The start-up's memory goes back once its first screen has stood this long:
+// the zapped pages cost some 20 microseconds, which on a host with one CPU
+// would run before the terminal, or the ssh that carries it, sends the frame on.
+constexpr milliseconds GiveBackAfter{5};
+
 bool IsQuitKey(const KeyPress& press) { return press.codes == F10 || press.bytes == CtrlBackslash; }
 
 // Ctrl-Z suspends as in any Unix program where a shell will resume it (the
@@ -275,13 +280,15 @@ private:
     // (door_file_watch.h; a descriptor of -1 is no wait), set up once its
     // first frame is out.
     void WaitForKeys() {
-        GiveBackStartUpMemory();
         ArmDoorFileWatch();
+        if (!giveBackDue) giveBackDue = Clock::now() + GiveBackAfter;
+        if (Clock::now() >= *giveBackDue) GiveBackStartUpMemory();
         std::array<pollfd, 3> waits{pollfd{TerminalEventDescriptor(), POLLIN, 0}, pollfd{setup.input, POLLIN, 0},
                                     pollfd{DoorFileWatchDescriptor(), POLLIN, 0}};
         std::optional<Clock::time_point> wake;
         if (DecoderWaiting(decoder)) wake = lastByte + setup.escapeDelay;
         if (fileLookDue && (!wake || *fileLookDue < *wake)) wake = fileLookDue;
+        if (!startUpMemoryGivenBack && (!wake || *giveBackDue < *wake)) wake = giveBackDue;
         int timeout = -1;
         if (wake) {
             auto left = std::chrono::ceil<milliseconds>(*wake - Clock::now());
@@ -318,10 +325,10 @@ private:
         }
     }
 
-    // Once, as the first screen waits for its first key: what the start-up left
-    // free at the top of the heap (the first frame's bytes among it) and the
-    // stack it reached go back to the system, where they would stay the run's
-    // dirty memory to the end. One brk and one madvise.
+    // Once, GiveBackAfter after the first screen began to wait for keys: what
+    // the start-up left free at the top of the heap (the first frame's bytes
+    // among it) and the stack it reached go back to the system, where they
+    // would stay the run's dirty memory to the end. One brk and one madvise.
     void GiveBackStartUpMemory() {
         if (startUpMemoryGivenBack) return;
         startUpMemoryGivenBack = true;
@@ -357,6 +364,7 @@ private:
     KeyDecoderState decoder;
     bool eventsWoken = false;  // the event descriptor was readable: drain it
     std::optional<Clock::time_point> fileLookDue;  // when to look at the watched door file
+    std::optional<Clock::time_point> giveBackDue;  // when the start-up's memory goes back
     std::deque<KeyPress> presses;
     std::size_t codesTaken = 0;  // codes of the first press already read
     Clock::time_point lastByte = Clock::now();
