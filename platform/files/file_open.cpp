@@ -199,10 +199,10 @@ FileResult Closing(OpenedFile& opened, FileResult result) {
     return result;
 }
 
-// The opened file checked and made ready; Ok or the status (the file closed).
-FileResult Admit(int fd, int flags, OpenedFile& opened) {
+// The opened file, `info` its fstat, checked and made ready; Ok or the status (the file closed).
+FileResult Admit(int fd, int flags, const struct stat& info, OpenedFile& opened) {
     opened.fd = fd;
-    if (::fstat(fd, &opened.info) != 0) return Closing(opened, StatusFromErrno(errno, FileStep::Open));
+    opened.info = info;
     if (FileResult refused = Refusal(fd, opened.info, flags, opened.created, opened.place.directory);
         refused != DosStatus::Ok)
         return Closing(opened, std::move(refused));
@@ -219,7 +219,10 @@ FileResult OpenNew(const FileLocation& where, int flags, OpenedFile& opened) {
         return Closing(opened, made.error == EEXIST ? Denied("already there, made meanwhile")
                                                     : OpenFailure(made.error, flags, FileStep::Create, where));
     opened.created = true;
-    return Admit(made.fd, flags, opened);
+    opened.fd = made.fd;
+    struct stat info {};
+    if (::fstat(made.fd, &info) != 0) return Closing(opened, StatusFromErrno(errno, FileStep::Open));
+    return Admit(made.fd, flags, info, opened);
 }
 
 // What lies at `place`, not followed; 0 or the errno.
@@ -269,7 +272,7 @@ FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened
             ::close(open.fd);  // only opened, never read or written
             continue;
         }
-        return Admit(open.fd, flags, opened);
+        return Admit(open.fd, flags, now, opened);
     }
     return Closing(opened, Denied("it kept changing while it was opened"));
 }
