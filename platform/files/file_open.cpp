@@ -206,8 +206,9 @@ FileResult Admit(int fd, int flags, const struct stat& info, OpenedFile& opened)
     if (FileResult refused = Refusal(fd, opened.info, flags, opened.created, opened.place.directory);
         refused != DosStatus::Ok)
         return Closing(opened, std::move(refused));
-    const int now = ::fcntl(fd, F_GETFL);
-    if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
+    // F_SETFL changes only O_APPEND and O_NONBLOCK of the flags the file was
+    // just opened with: they are known, with no F_GETFL to ask for them.
+    if (::fcntl(fd, F_SETFL, (flags | CommonFlags) & ~O_NONBLOCK) != 0)
         return Closing(opened, StatusFromErrno(errno, FileStep::Open));
     return DosStatus::Ok;
 }
