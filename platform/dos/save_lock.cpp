@@ -59,7 +59,7 @@ std::string UnfitLockFile(const struct stat& file, const struct stat& directory)
     if (S_ISLNK(file.st_mode)) return name + " is a symbolic link";
     if (!S_ISREG(file.st_mode)) return name + " is not a regular file";
     if (file.st_nlink != 1) return name + " has " + std::to_string(file.st_nlink) + " hard links";
-    if (file.st_uid != ::geteuid() && file.st_uid != directory.st_uid)
+    if (file.st_uid != directory.st_uid && file.st_uid != ::geteuid())
         return name + " belongs to " + AccountText(file.st_uid) + ", neither to " + AccountText(::geteuid()) +
                " nor to the directory's owner";
     return {};

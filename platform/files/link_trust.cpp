@@ -7,6 +7,8 @@
 namespace platform {
 
 std::optional<uid_t> UnfollowedLink(std::span<const uid_t> linkOwners, uid_t reachedOwner) {
+    // Most names are reached through no link: no account to ask for.
+    if (linkOwners.empty()) return std::nullopt;
     const uid_t acting = ::geteuid();
     auto refused = std::find_if(linkOwners.begin(), linkOwners.end(),
                                 [&](uid_t owner) { return !LinkMayBeFollowed(owner, reachedOwner, acting); });
