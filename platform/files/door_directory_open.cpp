@@ -34,34 +34,28 @@ void Drop(int fd) { ::close(fd); }
 FileResult OpenDoorDirectoryAt(const std::string& directory, const std::string& wholePath) {
     CloseDoorDirectory();
     int fd = -1;
+    ReachedName reached;
     if (directory.empty()) {
         // The current directory was reached before the program started.
         fd = OpenDirectory(AT_FDCWD, ".", 0);
         if (fd < 0) return Unusable(errno);
     } else {
-        ReachedName reached;
         if (int error = WalkPath(AT_FDCWD, directory, reached); error != 0) return Unusable(error);
         fd = OpenDirectory(reached.directory, reached.name.c_str(), O_NOFOLLOW);
         const int error = errno;
         Drop(reached.directory);
         if (fd < 0) return Unusable(error);
-        // Judged by the directory opened: root's run acts as its owner, anyone else as themselves.
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            const int failure = errno;
-            Drop(fd);
-            return Unusable(failure);
-        }
-        if (std::optional<uid_t> planted = UnfollowedLink(reached.linkOwners, info.st_uid)) {
-            Drop(fd);
-            return {DosStatus::AccessDenied, "on the way, " + UnfollowedLinkCause(AccountText(*planted), AccountText(info.st_uid), "a directory")};
-        }
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         Drop(fd);
         return Unusable(error);
+    }
+    // Judged by the directory opened: root's run acts as its owner, anyone else as themselves.
+    if (std::optional<uid_t> planted = UnfollowedLink(reached.linkOwners, status.st_uid)) {
+        Drop(fd);
+        return {DosStatus::AccessDenied, "on the way, " + UnfollowedLinkCause(AccountText(*planted), AccountText(status.st_uid), "a directory")};
     }
     KeepDoorDirectory(fd, status, wholePath);
     return DosStatus::Ok;
