@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <span>
@@ -392,6 +393,57 @@ TEST(RenderFrame, WithoutUtf8BoxesUseTheLineDrawingSetAndOtherGlyphsAscii) {
         EXPECT_EQ(terminal.At(40, 12).lineDrawing, c.lineDrawing);
         EXPECT_FALSE(terminal.At(41, 12).lineDrawing) << "blank after the box piece in line drawing";
         EXPECT_FALSE(terminal.lineDrawing) << "frame ends in the line-drawing set";
+    }
+}
+
+// The bytes of a full repaint (and of the last screen) as the renderer has
+// always sent them, per profile: every change to how it builds them must keep
+// them. A repaint on a terminal that wraps at once, in a window and with a
+// line below takes the other paths through it.
+std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    return hash;
+}
+
+std::string RepaintsAndLastScreens(const TerminalProfile& profile) {
+    TerminalProfile wrapsAtOnce = profile;
+    wrapsAtOnce.lastCellScrolls = true;
+    std::string bytes;
+    for (const Frame& frame : {SetupLikeFrame(), AllBytesFrame()}) {
+        for (const TerminalProfile& each : {profile, wrapsAtOnce}) {
+            TerminalState state;
+            bytes += RenderFrame(frame, each, state);
+            TerminalState windowed;
+            bytes += RenderFrame(frame, each, windowed, RowWindow{3, 23}, "F10 quits");
+            bytes += RenderFinalScreen(frame, each);
+        }
+    }
+    return bytes;
+}
+
+TEST(RenderFrame, FullRepaintBytesStayTheSame) {
+    struct Case {
+        std::size_t size;
+        std::uint64_t hash;
+    };
+    // In the order of AllProfiles: by colour level, UTF-8, CP437, ASCII, CP437 with look-alikes.
+    const Case cases[] = {
+        {139390, 0x850b010525aeac8b}, {119536, 0x08d5bc52700a8e31}, {126796, 0x611a7a105edd9707},
+        {119536, 0x99eddd7d2d54e69f}, {168322, 0x4816a71a324c239f}, {148468, 0xce445c76f993b20d},
+        {155728, 0xeb46a928e25ec383}, {148468, 0x50839286d73a0cb3}, {163122, 0x7e93e8c3a250cbc7},
+        {143268, 0xf28e8236acd1c97d}, {150528, 0x10ae86bd0cb8967b}, {143268, 0x52d0dabdf088071b},
+        {222086, 0xb21e8ee35b9bbcd3}, {202232, 0x6468a0232f1a1bb1}, {209492, 0x13f996f4af58c837},
+        {202232, 0x794d14acf32903df}, {283384, 0x263fbd6f2328e2ed}, {263530, 0x26094f28f0014285},
+        {270790, 0x09b9e1700490eb71}, {263530, 0x6a7c8e5787bf4361},
+    };
+    const std::vector<TerminalProfile> profiles = AllProfiles();
+    ASSERT_EQ(profiles.size(), std::size(cases));
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        SCOPED_TRACE(Describe(profiles[i]));
+        const std::string bytes = RepaintsAndLastScreens(profiles[i]);
+        EXPECT_EQ(bytes.size(), cases[i].size);
+        EXPECT_EQ(Fnv1a(bytes), cases[i].hash);
     }
 }
 
