@@ -134,12 +134,13 @@ public:
         return *this;
     }
     void append(const char* bytes, std::size_t count) { *this += std::string_view(bytes, count); }
-    // A glyph's four bytes copied at once, its size counted.
-    void AddGlyph(const Utf8Bytes& glyph) {
-        if (chunk.size() - length < glyph.bytes.size()) Flush();
-        std::copy_n(glyph.bytes.data(), glyph.bytes.size(), chunk.data() + length);
-        length += glyph.size;
+    // Room for `bytes` (at most a chunk) written in place, for a run of glyphs
+    // checked once; Took says where the writing ended.
+    char* Room(std::size_t bytes) {
+        if (chunk.size() - length < bytes) Flush();
+        return chunk.data() + length;
     }
+    void Took(const char* end) { length = static_cast<std::size_t>(end - chunk.data()); }
 
 private:
     void Flush() {
@@ -282,23 +283,9 @@ void LeaveLineDrawing(Out& out, bool& lineDrawing, const TerminalProfile& profil
     lineDrawing = false;
 }
 
+// Without UTF-8 and code page 437: a box piece of the line-drawing set, or an ASCII stand-in.
 template <typename Out>
-void AppendUtf8Glyph(Out& out, std::uint8_t byte) {
-    out += Cp437GlyphUtf8(byte);
-}
-
-void AppendUtf8Glyph(ChunkedBytes& out, std::uint8_t byte) { out.AddGlyph(Cp437Utf8[byte]); }
-
-template <typename Out>
-void AppendGlyphTo(Out& out, bool& lineDrawing, std::uint8_t byte, const TerminalProfile& profile) {
-    if (profile.charset == Charset::Utf8) {
-        AppendUtf8Glyph(out, byte);
-        return;
-    }
-    if (profile.charset == Charset::Cp437) {
-        out += static_cast<char>(Cp437SafeByte(byte, profile.c1AsLookAlikes));
-        return;
-    }
+void AppendAsciiGlyph(Out& out, bool& lineDrawing, std::uint8_t byte, const TerminalProfile& profile) {
     if (const std::optional<char> boxPiece = TerminalLineDrawingChar(byte, profile)) {
         if (!lineDrawing) {
             out += profile.enterLineDrawing;
@@ -309,6 +296,15 @@ void AppendGlyphTo(Out& out, bool& lineDrawing, std::uint8_t byte, const Termina
     }
     LeaveLineDrawing(out, lineDrawing, profile);
     out += AsciiStandIn(byte);
+}
+
+template <typename Out>
+void AppendGlyphTo(Out& out, bool& lineDrawing, std::uint8_t byte, const TerminalProfile& profile) {
+    switch (profile.charset) {
+    case Charset::Utf8: out += Cp437GlyphUtf8(byte); return;
+    case Charset::Cp437: out += static_cast<char>(Cp437SafeByte(byte, profile.c1AsLookAlikes)); return;
+    case Charset::Ascii: AppendAsciiGlyph(out, lineDrawing, byte, profile); return;
+    }
 }
 
 // Pre: the pen stands on the cell's column.
@@ -383,62 +379,116 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
     }
 }
 
+// The runs of a repaint: cells of one attribute side by side on a row, each
+// run sent after at most one cursor move. Each attribute's runs are chained in
+// screen order by their first cells; `order` holds the attributes by the
+// position of their last runs. Small types: the record is stack the program
+// keeps touched.
+struct RepaintRuns {
+    std::array<std::int16_t, ScreenColumns * ScreenRows> nextRun;  // at a run's first cell
+    std::array<std::int16_t, 256> firstRun;
+    std::array<std::int16_t, 256> lastRun;  // -1: no cell of the attribute
+    std::array<std::uint8_t, 256> order;
+    std::size_t attrs = 0;
+};
+
+void FindRepaintRuns(RepaintRuns& runs, const TextScreen& cells, int firstCell, int endCell) {
+    runs.lastRun.fill(-1);
+    for (int rowStart = firstCell; rowStart < endCell; rowStart += ScreenColumns) {
+        int previous = -1;
+        for (int cell = rowStart; cell < rowStart + ScreenColumns; ++cell) {
+            const std::uint8_t attr = cells[static_cast<std::size_t>(cell) * 2 + 1];
+            if (attr == previous) continue;
+            previous = attr;
+            if (runs.lastRun[attr] < 0) {
+                runs.firstRun[attr] = static_cast<std::int16_t>(cell);
+                runs.order[runs.attrs++] = attr;
+            } else {
+                runs.nextRun[static_cast<std::size_t>(runs.lastRun[attr])] = static_cast<std::int16_t>(cell);
+            }
+            runs.lastRun[attr] = static_cast<std::int16_t>(cell);
+        }
+    }
+    // Runs never overlap, so the last run's first cell orders as the last cell does.
+    std::sort(runs.order.begin(), runs.order.begin() + static_cast<std::ptrdiff_t>(runs.attrs),
+              [&](std::uint8_t a, std::uint8_t b) { return runs.lastRun[a] < runs.lastRun[b]; });
+}
+
+// The glyphs of a run from `cell` up to `end` or to a cell of another
+// attribute; the cell after the last one sent. The charset is chosen once per
+// frame, and the room of a row of glyphs once per run.
+template <Charset charset>
+int AppendRunGlyphs(ChunkedBytes& out, bool& lineDrawing, const TextScreen& cells, int cell, int end,
+                    const TerminalProfile& profile) {
+    auto at = [&](int c) { return static_cast<std::size_t>(c) * 2; };
+    const std::uint8_t attr = cells[at(cell) + 1];
+    if constexpr (charset == Charset::Ascii) {
+        do AppendAsciiGlyph(out, lineDrawing, cells[at(cell)], profile);
+        while (++cell < end && cells[at(cell) + 1] == attr);
+    } else {
+        // A UTF-8 glyph is copied as its four bytes.
+        char* write = out.Room(ScreenColumns * sizeof(Utf8Bytes::bytes));
+        do {
+            if constexpr (charset == Charset::Utf8) {
+                const Utf8Bytes& glyph = Cp437Utf8[cells[at(cell)]];
+                std::copy_n(glyph.bytes.data(), glyph.bytes.size(), write);
+                write += glyph.size;
+            } else {
+                *write++ = static_cast<char>(Cp437SafeByte(cells[at(cell)], profile.c1AsLookAlikes));
+            }
+        } while (++cell < end && cells[at(cell) + 1] == attr);
+        out.Took(write);
+    }
+    return cell;
+}
+
 // A full repaint goes attribute by attribute: each attribute's SGR is sent once
 // and its runs of cells are reached by cursor moves, which are shorter than an
 // SGR at every change of colour along the rows. The attribute of the last cell
 // comes last, so the pen ends as after a repaint from top to bottom.
-void AppendRepaint(std::string& bytes, Pen& pen, const TextScreen& cells, const RowWindow& window,
-                   const TerminalProfile& profile) {
+template <Charset charset>
+void AppendRepaintIn(std::string& bytes, Pen& pen, const TextScreen& cells, const RowWindow& window,
+                     const TerminalProfile& profile) {
     ChunkedBytes out(bytes);
     const int firstCell = (window.top - 1) * ScreenColumns;
     const int endCell = firstCell + window.rows * ScreenColumns;
-    auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
-    // Small types: these arrays are stack the program keeps touched.
-    std::array<std::int16_t, 256> lastCell;
-    lastCell.fill(-1);
-    std::array<std::int16_t, 256> count{};
-    for (int cell = firstCell; cell < endCell; ++cell) {
-        lastCell[attrOf(cell)] = static_cast<std::int16_t>(cell);
-        ++count[attrOf(cell)];
-    }
-    std::array<std::uint8_t, 256> order;
-    std::size_t attrs = 0;
-    for (int attr = 0; attr < 256; ++attr)
-        if (lastCell[attr] >= 0) order[attrs++] = static_cast<std::uint8_t>(attr);
-    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(attrs),
-              [&](std::uint8_t a, std::uint8_t b) { return lastCell[a] < lastCell[b]; });
-    // The cells sorted by attribute in that order, each attribute's in screen
-    // order, in one pass over the screen; `count` becomes where each attribute's go.
-    for (std::size_t i = 0, at = 0; i < attrs; ++i) {
-        const std::size_t attrCount = static_cast<std::size_t>(count[order[i]]);
-        count[order[i]] = static_cast<std::int16_t>(at);
-        at += attrCount;
-    }
-    std::array<std::int16_t, ScreenColumns * ScreenRows> sorted;
-    for (int cell = firstCell; cell < endCell; ++cell)
-        sorted[static_cast<std::size_t>(count[attrOf(cell)]++)] = static_cast<std::int16_t>(cell);
-
+    RepaintRuns runs;
+    FindRepaintRuns(runs, cells, firstCell, endCell);
     // The cells go out in runs along a row: the pen's column is only worked
     // out where a run ends. `follows` is the cell the cursor stands on, -1
     // where that is unknown (after column 80).
-    const int unwritable = Writable(ScreenColumns, window.top + window.rows - 1, window, profile) ? -1 : endCell - 1;
+    const int writableEnd = Writable(ScreenColumns, window.top + window.rows - 1, window, profile) ? endCell : endCell - 1;
     int follows = pen.row > 0 && pen.column > 0 ? (pen.row + window.top - 2) * ScreenColumns + pen.column - 1 : -1;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(endCell - firstCell); ++i) {
-        const int cell = sorted[i];
-        if (cell == unwritable) continue;
-        if (cell != follows) {
-            pen.column = follows < 0 ? -1 : follows % ScreenColumns + 1;
-            MoveTo(out, pen, cell % ScreenColumns + 1, TerminalRow(cell / ScreenColumns + 1, window));
+    for (std::size_t i = 0; i < runs.attrs; ++i) {
+        const std::uint8_t attr = runs.order[i];
+        for (int run = runs.firstRun[attr];; run = runs.nextRun[static_cast<std::size_t>(run)]) {
+            const int rowEnd = (run / ScreenColumns + 1) * ScreenColumns;
+            if (run < writableEnd) {
+                if (run != follows) {
+                    pen.column = follows < 0 ? -1 : follows % ScreenColumns + 1;
+                    MoveTo(out, pen, run % ScreenColumns + 1, TerminalRow(run / ScreenColumns + 1, window));
+                }
+                if (pen.attr != attr) {
+                    pen.attr = attr;
+                    AppendAttributeSgr(out, attr, profile.colours);
+                }
+                const int after =
+                    AppendRunGlyphs<charset>(out, pen.lineDrawing, cells, run, std::min(rowEnd, writableEnd), profile);
+                follows = after == rowEnd ? -1 : after;
+            }
+            if (run == runs.lastRun[attr]) break;
         }
-        const std::size_t offset = static_cast<std::size_t>(cell) * 2;
-        if (pen.attr != cells[offset + 1]) {
-            pen.attr = cells[offset + 1];
-            AppendAttributeSgr(out, cells[offset + 1], profile.colours);
-        }
-        AppendGlyphTo(out, pen.lineDrawing, cells[offset], profile);
-        follows = (cell + 1) % ScreenColumns == 0 ? -1 : cell + 1;
     }
     pen.column = follows < 0 ? -1 : follows % ScreenColumns + 1;
+}
+
+void AppendRepaint(std::string& bytes, Pen& pen, const TextScreen& cells, const RowWindow& window,
+                   const TerminalProfile& profile) {
+    switch (profile.charset) {
+    case Charset::Utf8: return AppendRepaintIn<Charset::Utf8>(bytes, pen, cells, window, profile);
+    case Charset::Cp437: return AppendRepaintIn<Charset::Cp437>(bytes, pen, cells, window, profile);
+    case Charset::Ascii: return AppendRepaintIn<Charset::Ascii>(bytes, pen, cells, window, profile);
+    }
 }
 
 // Cursor visibility and shape; `was` is empty when the terminal's look is unknown.
