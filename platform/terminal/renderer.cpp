@@ -241,15 +241,32 @@ MoveText RelativeMove(int distance) {
     return move;
 }
 
+// The lengths of both forms, known before either is built.
+std::size_t DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }  // 0-999
+
+std::size_t AbsoluteMoveLength(int x, int y) {
+    return 3 + (y > 1 || x > 1 ? DigitCount(y) : 0) + (x > 1 ? 1 + DigitCount(x) : 0);
+}
+
+std::size_t RelativeMoveLength(int distance) {
+    return 3 + (distance != 1 && distance != -1 ? DigitCount(std::abs(distance)) : 0);
+}
+
+// Whether the move from the pen to (x, y) is shorter along the row.
+bool MovesAlongTheRow(const Pen& pen, int x, int y) {
+    return pen.row == y && pen.column > 0 && RelativeMoveLength(x - pen.column) < AbsoluteMoveLength(x, y);
+}
+
 // The shortest sequence that brings the cursor from the pen to (x, y).
 MoveText MoveSequence(const Pen& pen, int x, int y) {
     if (pen.row == y && pen.column == x) return {};
-    MoveText move = AbsoluteMove(x, y);
-    if (pen.row == y && pen.column > 0) {
-        const MoveText relative = RelativeMove(x - pen.column);
-        if (relative.length < move.length) move = relative;
-    }
-    return move;
+    return MovesAlongTheRow(pen, x, y) ? RelativeMove(x - pen.column) : AbsoluteMove(x, y);
+}
+
+// Its length.
+std::size_t MoveLength(const Pen& pen, int x, int y) {
+    if (pen.row == y && pen.column == x) return 0;
+    return MovesAlongTheRow(pen, x, y) ? RelativeMoveLength(x - pen.column) : AbsoluteMoveLength(x, y);
 }
 
 template <typename Out>
@@ -362,7 +379,7 @@ void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const 
     AppendScreenCell(out, pen, next, x, y, profile);
     for (int following = nextChanged(x + 1); following <= ScreenColumns; following = nextChanged(x + 1)) {
         if (following > x + 1) {
-            const std::size_t moveCost = MoveSequence(pen, following, row).length;
+            const std::size_t moveCost = MoveLength(pen, following, row);
             std::string through;
             Pen throughPen = pen;
             for (int gap = x + 1; gap < following && through.size() <= moveCost; ++gap)
