@@ -25,7 +25,6 @@ bool NamesDrive(std::string_view dir) {
 }
 
 bool EnterDirectory(const std::string& dir) {
-    if (dir.empty()) return true;
     if (NamesDrive(dir)) return false;
     return platform::ChangeDirectory(dir);
 }
@@ -44,10 +43,13 @@ std::string VerifyDirectory(std::string_view dir) {
     if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
     std::optional<std::string> current = platform::GetCurrentDirectory();
     if (!current) platform::Halt(DirectoryErrorExitCode);
-    if (!EnterDirectory(trimmed)) DirectoryChangeError(trimmed);
-    // Not checked, as the DOS program did not: the way back can be closed to the
-    // account root's run acts as, and the run goes on where it is.
-    platform::ChangeDirectory(*current);
+    // No directory named: nothing is entered, and there is no way back to take.
+    if (!trimmed.empty()) {
+        if (!EnterDirectory(trimmed)) DirectoryChangeError(trimmed);
+        // Not checked, as the DOS program did not: the way back can be closed to the
+        // account root's run acts as, and the run goes on where it is.
+        platform::ChangeDirectory(*current);
+    }
     std::string result = trimmed + "/";
     return result.substr(0, WorkingTextLength);
 }
