@@ -67,7 +67,7 @@ std::string UnfitLockFile(const struct stat& file, const struct stat& directory)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-int OpenExistingLockFile(int directory, const struct stat& place, std::string& cause) {
+int OpenExistingLockFile(int directory, const struct stat& place, std::string& cause, struct stat& opened) {
     const std::string name(LockFileName);
     struct stat found {};
     if (::fstatat(directory, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -80,7 +80,6 @@ int OpenExistingLockFile(int directory, const struct stat& place, std::string& c
         cause = name + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !SameFile(opened, found)) {
         cause = name + " was replaced while it was opened";
     } else if (cause = UnfitLockFile(opened, place); cause.empty()) {
@@ -92,12 +91,11 @@ int OpenExistingLockFile(int directory, const struct stat& place, std::string& c
 
 // The saved file stands for the lock where no lock file can be made; a file
 // not there, or not a regular file, the save itself refuses.
-int OpenSavedFile(int directory, const std::string& fileName) {
+int OpenSavedFile(int directory, const std::string& fileName, struct stat& opened) {
     struct stat found {};
     if (::fstatat(directory, fileName.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return -1;
     int fd = ::openat(directory, fileName.c_str(), O_RDONLY | OpenFlags);
     if (fd < 0) fd = ::openat(directory, fileName.c_str(), O_WRONLY | OpenFlags);
-    struct stat opened {};
     if (fd >= 0 && (::fstat(fd, &opened) != 0 || !SameFile(opened, found))) {
         ::close(fd);
         fd = -1;
@@ -126,7 +124,7 @@ LockOutcome LockFile(int fd, std::optional<milliseconds> wait, int& error,
 }
 
 LockTarget OpenLockOf(int directory, const std::string& fileName) {
-    LockTarget target{-1, std::string(LockFileName), {}};
+    LockTarget target{-1, std::string(LockFileName), {}, {}};
     struct stat place {};
     if (::fstat(directory, &place) != 0) {
         target.cause = std::strerror(errno);
@@ -136,16 +134,21 @@ LockTarget OpenLockOf(int directory, const std::string& fileName) {
     if (target.fd >= 0) {
         // 0660 whatever the umask; a file that keeps a narrower mode still locks, for fewer writers.
         ::fchmod(target.fd, LockFileMode);
+        if (::fstat(target.fd, &target.info) != 0) {
+            target.cause = target.name + ": " + std::strerror(errno);
+            ::close(target.fd);
+            target.fd = -1;
+        }
         return target;
     }
     const int error = errno;
     if (error == EEXIST) {
-        target.fd = OpenExistingLockFile(directory, place, target.cause);
+        target.fd = OpenExistingLockFile(directory, place, target.cause, target.info);
     } else if (error == ENOENT) {
         target.name.clear();  // the directory was removed: the save says so
     } else if (error == EACCES || error == EPERM || error == EROFS) {
         target.name = fileName;
-        target.fd = OpenSavedFile(directory, fileName);
+        target.fd = OpenSavedFile(directory, fileName, target.info);
     } else {
         target.cause = target.name + ": " + std::strerror(error);
     }
@@ -218,14 +221,7 @@ SaveLock::SaveLock(const std::vector<FileName*>& files, const LockPatience& pati
             if (!held) return;
             continue;
         }
-        struct stat info {};
-        if (::fstat(target.fd, &info) != 0) {
-            const int error = errno;
-            ::close(target.fd);
-            cannotLock(directory, target.name + ": " + std::strerror(error));
-            if (!held) return;
-            continue;
-        }
+        const struct stat& info = target.info;
         if (std::any_of(wanted.begin(), wanted.end(), [&info](const Wanted& other) { return SameFile(other.info, info); }))
             ::close(target.fd);
         else

@@ -8,6 +8,7 @@
 // the run ends in any way, kill -9 too.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -54,6 +55,7 @@ struct LockTarget {
     int fd = -1;
     std::string name;   // the file opened, in the directory
     std::string cause;  // why no lock can be had, when fd < 0
+    struct stat info {};  // the opened file's fstat, when fd >= 0
 };
 LockTarget OpenLockOf(int directory, const std::string& fileName);
 
