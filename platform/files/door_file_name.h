@@ -4,6 +4,9 @@
 // the entry whose name is its name in any ASCII letter case.
 #pragma once
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,5 +34,25 @@ NameMatch MatchName(std::span<const std::string> entries, std::string_view wante
 // through a descriptor of its own; where the directory may be entered but not
 // listed, the name as asked for.
 NameMatch FindEntry(int directory, std::string_view wanted);
+
+// Calls `each` with the name of every entry of the directory `listed` is open
+// on (for reading, and its own: the listing moves its position); false when a
+// read of the listing failed, after the entries read before it. Read with
+// getdents64 into a buffer on the stack: a DIR stream would allocate 32 KiB
+// for each listing, heap that stays dirty, and ask the descriptor's status
+// and flags first.
+template <class Each>
+bool ForEachEntry(int listed, Each&& each) {
+    alignas(dirent64) char entries[2048];
+    for (;;) {
+        const ssize_t count = ::getdents64(listed, entries, sizeof entries);
+        if (count <= 0) return count == 0;
+        for (ssize_t at = 0; at < count;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            each(static_cast<const char*>(entry->d_name));
+            at += entry->d_reclen;
+        }
+    }
+}
 
 }  // namespace platform

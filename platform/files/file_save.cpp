@@ -1,6 +1,5 @@
 #include "platform/files/file_save.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
@@ -15,6 +14,7 @@
 #include <ctime>
 
 #include "platform/files/account_text.h"
+#include "platform/files/door_file_name.h"
 #include "platform/files/end_clean_ups.h"
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
@@ -220,21 +220,16 @@ int FlushDirectory(int directory) {
 void RemoveStaleLeftovers(const FileLocation& place) {
     int readable = ReadableDirectory(place.directory);
     if (readable < 0) return;
-    DIR* listing = ::fdopendir(readable);
-    if (listing == nullptr) {
-        ::close(readable);  // only opened
-        return;
-    }
     std::time_t now = std::time(nullptr);
-    while (dirent* entry = ::readdir(listing)) {
-        if (!IsLeftoverName(entry->d_name, place.name)) continue;
+    ForEachEntry(readable, [&](const char* name) {
+        if (!IsLeftoverName(name, place.name)) return;
         struct stat info {};
-        if (::fstatat(place.directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(place.directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
         if (S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
             now - info.st_mtime >= LeftoverAge.count())
-            ::unlinkat(place.directory, entry->d_name, 0);  // one that stays is tried again by the next save
-    }
-    ::closedir(listing);  // only listed
+            ::unlinkat(place.directory, name, 0);  // one that stays is tried again by the next save
+    });
+    ::close(readable);  // only listed
 }
 
 // One write of the whole image over the old file, cut to its length, flushed.
