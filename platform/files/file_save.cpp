@@ -203,22 +203,20 @@ int PlaceNewFile(FileSave& save) {
 // The directory opened for reading (its descriptor may be an O_PATH one); -1 when it cannot be.
 int ReadableDirectory(int directory) { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-// Flushes the rename to the disk; 0 or the errno. A directory this run may not
-// read cannot be flushed by it, and a filesystem that cannot flush a directory
+// Flushes the rename to the disk through the directory opened for reading
+// (-1: it could not be); 0 or the errno. A directory this run may not read
+// cannot be flushed by it, and a filesystem that cannot flush a directory
 // says EINVAL: the rename stands in both, as it would on any other system.
-int FlushDirectory(int directory) {
-    int readable = ReadableDirectory(directory);
+int FlushDirectory(int readable) {
     if (readable < 0) return 0;
-    int error = ::fsync(readable) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(readable);  // only flushed through
-    return error;
+    return ::fsync(readable) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 // Hidden copies that killed saves of this file left, once they are old enough
 // that no save under way can own them: only the acting account's regular
-// files of one link, in the temporary form exactly.
-void RemoveStaleLeftovers(const FileLocation& place) {
-    int readable = ReadableDirectory(place.directory);
+// files of one link, in the temporary form exactly. Listed through `readable`,
+// the directory opened for reading (-1: it could not be).
+void RemoveStaleLeftovers(int readable, const FileLocation& place) {
     if (readable < 0) return;
     std::time_t now = std::time(nullptr);
     ForEachEntry(readable, [&](const char* name) {
@@ -229,7 +227,6 @@ void RemoveStaleLeftovers(const FileLocation& place) {
             now - info.st_mtime >= LeftoverAge.count())
             ::unlinkat(place.directory, name, 0);  // one that stays is tried again by the next save
     });
-    ::close(readable);  // only listed
 }
 
 // One write of the whole image over the old file, cut to its length, flushed.
@@ -338,8 +335,11 @@ FileResult FinishSave(FileSave& save, std::span<const std::uint8_t> image) {
     }
     error = PlaceNewFile(save);
     if (error == 0) {
-        error = FlushDirectory(save.place.directory);
-        RemoveStaleLeftovers(save.place);
+        // One descriptor to flush and then list through: the flush moves no position.
+        const int readable = ReadableDirectory(save.place.directory);
+        error = FlushDirectory(readable);
+        RemoveStaleLeftovers(readable, save.place);
+        if (readable >= 0) ::close(readable);  // only flushed and listed through
         EndSave(save);
         if (error == 0) return DosStatus::Ok;
         return {StatusFromErrno(error, FileStep::Write),
