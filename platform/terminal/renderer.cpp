@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -409,14 +411,23 @@ struct RepaintRuns {
     std::size_t attrs = 0;
 };
 
+// Whether the four cells from `cell` on have attribute `attr`, read as one
+// word: a screen's runs are long, and are passed over four cells a step.
+constexpr auto FourAttributes =
+    std::bit_cast<std::uint64_t>(std::to_array<std::uint8_t>({0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF}));
+
+bool FourCellsOf(const TextScreen& cells, int cell, std::uint8_t attr) {
+    std::uint64_t word;
+    std::memcpy(&word, cells.data() + static_cast<std::size_t>(cell) * 2, sizeof word);
+    return (word & FourAttributes) == FourAttributes / 0xFF * attr;
+}
+
 void FindRepaintRuns(RepaintRuns& runs, const TextScreen& cells, int firstCell, int endCell) {
+    auto attrOf = [&](int cell) { return cells[static_cast<std::size_t>(cell) * 2 + 1]; };
     runs.lastRun.fill(-1);
-    for (int rowStart = firstCell; rowStart < endCell; rowStart += ScreenColumns) {
-        int previous = -1;
-        for (int cell = rowStart; cell < rowStart + ScreenColumns; ++cell) {
-            const std::uint8_t attr = cells[static_cast<std::size_t>(cell) * 2 + 1];
-            if (attr == previous) continue;
-            previous = attr;
+    for (int rowEnd = firstCell + ScreenColumns; rowEnd <= endCell; rowEnd += ScreenColumns) {
+        for (int cell = rowEnd - ScreenColumns; cell < rowEnd;) {
+            const std::uint8_t attr = attrOf(cell);
             if (runs.lastRun[attr] < 0) {
                 runs.firstRun[attr] = static_cast<std::int16_t>(cell);
                 runs.order[runs.attrs++] = attr;
@@ -424,6 +435,9 @@ void FindRepaintRuns(RepaintRuns& runs, const TextScreen& cells, int firstCell, 
                 runs.nextRun[static_cast<std::size_t>(runs.lastRun[attr])] = static_cast<std::int16_t>(cell);
             }
             runs.lastRun[attr] = static_cast<std::int16_t>(cell);
+            ++cell;
+            while (cell + 4 <= rowEnd && FourCellsOf(cells, cell, attr)) cell += 4;
+            while (cell < rowEnd && attrOf(cell) == attr) ++cell;
         }
     }
     // Runs never overlap, so the last run's first cell orders as the last cell does.
