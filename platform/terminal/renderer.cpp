@@ -26,6 +26,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "platform/dos/ansi_colour.h"
@@ -104,12 +105,13 @@ private:
     std::size_t length = 0;
 };
 
-// Bytes gathered in place and added to a string a block at a time: a repaint
-// adds thousands of short pieces, and each append to the string checks and
-// copies on its own.
+// Bytes gathered in place and added to a string (or a fixed room) a block at
+// a time: a screen adds thousands of short pieces, and each append to the
+// string checks and copies on its own.
+template <typename Sink>
 class ChunkedBytes {
 public:
-    explicit ChunkedBytes(std::string& into) : into(into) {}
+    explicit ChunkedBytes(Sink& into) : into(into) {}
     ~ChunkedBytes() { Flush(); }
     ChunkedBytes(const ChunkedBytes&) = delete;
     ChunkedBytes& operator=(const ChunkedBytes&) = delete;
@@ -150,13 +152,13 @@ private:
         length = 0;
     }
 
-    std::string& into;
+    Sink& into;
     std::array<char, 1024> chunk;
     std::size_t length = 0;
 };
 
-// The cell helpers write to a std::string or ChunkedBytes (frames), or to
-// FixedBytes (the last screen).
+// The cell helpers write to a std::string or ChunkedBytes (frames and the
+// last screen, which a signal handler writes through FixedBytes).
 template <typename Out>
 void AppendAttributeSgr(Out& out, std::uint8_t attr, ColourLevel colours) {
     const int fg = attr & 0x0F;
@@ -445,11 +447,22 @@ void FindRepaintRuns(RepaintRuns& runs, const TextScreen& cells, int firstCell, 
               [&](std::uint8_t a, std::uint8_t b) { return runs.lastRun[a] < runs.lastRun[b]; });
 }
 
+// Calls `render` with the charset as a constant (std::integral_constant), so
+// that the run loops it reaches are made for that charset.
+template <typename Render>
+void WithCharset(Charset charset, Render render) {
+    switch (charset) {
+    case Charset::Utf8: return render(std::integral_constant<Charset, Charset::Utf8>{});
+    case Charset::Cp437: return render(std::integral_constant<Charset, Charset::Cp437>{});
+    case Charset::Ascii: return render(std::integral_constant<Charset, Charset::Ascii>{});
+    }
+}
+
 // The glyphs of a run from `cell` up to `end` or to a cell of another
 // attribute; the cell after the last one sent. The charset is chosen once per
 // frame, and the room of a row of glyphs once per run.
-template <Charset charset>
-int AppendRunGlyphs(ChunkedBytes& out, bool& lineDrawing, const TextScreen& cells, int cell, int end,
+template <Charset charset, typename Sink>
+int AppendRunGlyphs(ChunkedBytes<Sink>& out, bool& lineDrawing, const TextScreen& cells, int cell, int end,
                     const TerminalProfile& profile) {
     auto at = [&](int c) { return static_cast<std::size_t>(c) * 2; };
     const std::uint8_t attr = cells[at(cell) + 1];
@@ -515,11 +528,9 @@ void AppendRepaintIn(std::string& bytes, Pen& pen, const TextScreen& cells, cons
 
 void AppendRepaint(std::string& bytes, Pen& pen, const TextScreen& cells, const RowWindow& window,
                    const TerminalProfile& profile) {
-    switch (profile.charset) {
-    case Charset::Utf8: return AppendRepaintIn<Charset::Utf8>(bytes, pen, cells, window, profile);
-    case Charset::Cp437: return AppendRepaintIn<Charset::Cp437>(bytes, pen, cells, window, profile);
-    case Charset::Ascii: return AppendRepaintIn<Charset::Ascii>(bytes, pen, cells, window, profile);
-    }
+    WithCharset(profile.charset, [&](auto charset) {
+        AppendRepaintIn<decltype(charset)::value>(bytes, pen, cells, window, profile);
+    });
 }
 
 // Cursor visibility and shape; `was` is empty when the terminal's look is unknown.
@@ -570,26 +581,34 @@ int FinalRowCount(FrameView frame) {
     return cursorX == 1 ? cursorY - 1 : cursorY;
 }
 
-// Cells 1 to `columns` of row y in their colours, then a colour reset.
-template <typename Out>
-void AppendLine(Out& out, FrameView frame, int y, int columns, const TerminalProfile& profile) {
-    Pen pen;
-    for (int x = 1; x <= columns; ++x) AppendScreenCell(out, pen, frame.cells, x, y, profile);
-    LeaveLineDrawing(out, pen.lineDrawing, profile);
+// Cells 1 to `columns` of row y in their colours, each run of an attribute
+// after its SGR, then a colour reset.
+template <Charset charset, typename Sink>
+void AppendLine(ChunkedBytes<Sink>& out, const TextScreen& cells, int y, int columns, const TerminalProfile& profile) {
+    bool lineDrawing = false;
+    const int rowStart = (y - 1) * ScreenColumns;
+    for (int cell = rowStart; cell < rowStart + columns;) {
+        AppendAttributeSgr(out, cells[static_cast<std::size_t>(cell) * 2 + 1], profile.colours);
+        cell = AppendRunGlyphs<charset>(out, lineDrawing, cells, cell, rowStart + columns, profile);
+    }
+    LeaveLineDrawing(out, lineDrawing, profile);
     out += "\x1b[0m";
 }
 
-// RenderFinalScreen into either kind of output.
-template <typename Out>
-void AppendFinalScreen(Out& out, FrameView frame, const TerminalProfile& profile) {
+// RenderFinalScreen into a string or a fixed room.
+template <typename Sink>
+void AppendFinalScreen(Sink& sink, FrameView frame, const TerminalProfile& profile) {
+    ChunkedBytes out(sink);
     const int rows = FinalRowCount(frame);
-    for (int y = 1; y <= rows; ++y) {
-        AppendLine(out, frame, y, ScreenColumns, profile);
-        // A terminal that wraps at once stands on the next row after column 80
-        // already, the last row's too; one that wraps late goes there with the
-        // next character.
-        if (!profile.lastCellScrolls) out += "\r\n";
-    }
+    WithCharset(profile.charset, [&](auto charset) {
+        for (int y = 1; y <= rows; ++y) {
+            AppendLine<decltype(charset)::value>(out, frame.cells, y, ScreenColumns, profile);
+            // A terminal that wraps at once stands on the next row after column 80
+            // already, the last row's too; one that wraps late goes there with the
+            // next character.
+            if (!profile.lastCellScrolls) out += "\r\n";
+        }
+    });
 }
 
 // The row below the window, written again or erased. Pre: the normal
@@ -708,12 +727,17 @@ std::string RenderFinalScreen(FrameView frame, const TerminalProfile& profile) {
 }
 
 std::string RenderScreenLines(FrameView frame, const TerminalProfile& profile, int first, int last) {
-    std::string out;
-    for (int y = first; y <= last; ++y) {
-        AppendLine(out, frame, y, LastFilledColumn(frame.cells, y), profile);
-        out += "\r\n";
+    std::string bytes;
+    {
+        ChunkedBytes out(bytes);
+        WithCharset(profile.charset, [&](auto charset) {
+            for (int y = first; y <= last; ++y) {
+                AppendLine<decltype(charset)::value>(out, frame.cells, y, LastFilledColumn(frame.cells, y), profile);
+                out += "\r\n";
+            }
+        });
     }
-    return out;
+    return bytes;
 }
 
 std::size_t RenderFinalScreenInto(std::span<char> room, FrameView frame, const TerminalProfile& profile) {
