@@ -199,13 +199,18 @@ FileResult Closing(OpenedFile& opened, FileResult result) {
     return result;
 }
 
+// What an open is for: reading or writing through it, so it is made blocking;
+// or only a look at the file it holds, closed at once.
+enum class OpenUse : std::uint8_t { Through, LookOnly };
+
 // The opened file, `info` its fstat, checked and made ready; Ok or the status (the file closed).
-FileResult Admit(int fd, int flags, const struct stat& info, OpenedFile& opened) {
+FileResult Admit(int fd, int flags, const struct stat& info, OpenUse use, OpenedFile& opened) {
     opened.fd = fd;
     opened.info = info;
     if (FileResult refused = Refusal(fd, opened.info, flags, opened.created, opened.place.directory);
         refused != DosStatus::Ok)
         return Closing(opened, std::move(refused));
+    if (use == OpenUse::LookOnly) return DosStatus::Ok;
     // F_SETFL changes only O_APPEND and O_NONBLOCK of the flags the file was
     // just opened with: they are known, with no F_GETFL to ask for them.
     if (::fcntl(fd, F_SETFL, (flags | CommonFlags) & ~O_NONBLOCK) != 0)
@@ -223,7 +228,7 @@ FileResult OpenNew(const FileLocation& where, int flags, OpenedFile& opened) {
     opened.fd = made.fd;
     struct stat info {};
     if (::fstat(made.fd, &info) != 0) return Closing(opened, StatusFromErrno(errno, FileStep::Open));
-    return Admit(made.fd, flags, info, opened);
+    return Admit(made.fd, flags, info, OpenUse::Through, opened);
 }
 
 // What lies at `place`, not followed; 0 or the errno.
@@ -235,7 +240,7 @@ int LookAt(const FileLocation& place, struct stat& info) {
 // a regular file and nothing a refused link leads to is ever opened; the file
 // opened must then be the one looked at, or it changed meanwhile and is
 // looked at again.
-FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened) {
+FileResult OpenExisting(const FileLocation& where, int flags, OpenUse use, OpenedFile& opened) {
     std::vector<uid_t> linkOwners;
     for (int attempt = 0; attempt < OpenTries; ++attempt) {
         struct stat seen {};
@@ -273,19 +278,23 @@ FileResult OpenExisting(const FileLocation& where, int flags, OpenedFile& opened
             ::close(open.fd);  // only opened, never read or written
             continue;
         }
-        return Admit(open.fd, flags, now, opened);
+        return Admit(open.fd, flags, now, use, opened);
     }
     return Closing(opened, Denied("it kept changing while it was opened"));
+}
+
+FileResult OpenFileFor(const FileLocation& where, int flags, OpenWay way, OpenUse use, OpenedFile& opened) {
+    CloseOpened(opened);
+    // The door's directory is the run's: only a directory opened for this file is duplicated.
+    opened.place = {where.owned ? Duplicate(where.directory) : where.directory, where.name, where.owned};
+    if (opened.place.directory < 0) return StatusFromErrno(errno, FileStep::Open);
+    return way == OpenWay::New ? OpenNew(where, flags, opened) : OpenExisting(where, flags, use, opened);
 }
 
 }  // namespace
 
 FileResult OpenFileAt(const FileLocation& where, int flags, OpenWay way, OpenedFile& opened) {
-    CloseOpened(opened);
-    // The door's directory is the run's: only a directory opened for this file is duplicated.
-    opened.place = {where.owned ? Duplicate(where.directory) : where.directory, where.name, where.owned};
-    if (opened.place.directory < 0) return StatusFromErrno(errno, FileStep::Open);
-    return way == OpenWay::New ? OpenNew(where, flags, opened) : OpenExisting(where, flags, opened);
+    return OpenFileFor(where, flags, way, OpenUse::Through, opened);
 }
 
 namespace {
@@ -356,7 +365,8 @@ FileResult CheckSavable(const FileName& path) {
     FileLocation where;
     OpenedFile opened;
     FileResult open = LocateFile(path, where);
-    if (open == DosStatus::Ok) open = OpenFileAt(where, O_RDONLY, OpenWay::Existing, opened);
+    // Nothing is read through it: it stays as opened, not blocking.
+    if (open == DosStatus::Ok) open = OpenFileFor(where, O_RDONLY, OpenWay::Existing, OpenUse::LookOnly, opened);
     if (open == DosStatus::FileNotFound) open = CheckMakable(where, opened.throughLink, path);
     Release(where);
     if (open != DosStatus::Ok || opened.fd < 0) return open;
