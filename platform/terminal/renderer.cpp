@@ -145,6 +145,13 @@ public:
         return chunk.data() + length;
     }
     void Took(const char* end) { length = static_cast<std::size_t>(end - chunk.data()); }
+    // A piece built in a fixed array (a move, an SGR): copied whole, which
+    // takes no call, and counted by its length.
+    template <std::size_t N>
+    void AddBuilt(const std::array<char, N>& bytes, std::size_t size) {
+        std::memcpy(Room(N), bytes.data(), N);
+        length += size;
+    }
 
 private:
     void Flush() {
@@ -156,6 +163,17 @@ private:
     std::array<char, 1024> chunk;
     std::size_t length = 0;
 };
+
+// The first `size` bytes of a piece built in a fixed array (a move, an SGR).
+template <typename Out, std::size_t N>
+void AppendBuilt(Out& out, const std::array<char, N>& bytes, std::size_t size) {
+    out.append(bytes.data(), size);
+}
+
+template <typename Sink, std::size_t N>
+void AppendBuilt(ChunkedBytes<Sink>& out, const std::array<char, N>& bytes, std::size_t size) {
+    out.AddBuilt(bytes, size);
+}
 
 // The cell helpers write to a std::string or ChunkedBytes (frames and the
 // last screen, which a signal handler writes through FixedBytes).
@@ -199,7 +217,7 @@ void AppendAttributeSgr(Out& out, std::uint8_t attr, ColourLevel colours) {
         break;
     }
     sgr.Add("m");
-    out.append(sgr.text.data(), sgr.length);
+    AppendBuilt(out, sgr.text, sgr.length);
 }
 
 // What is in force on the terminal while a frame is written.
@@ -220,7 +238,6 @@ struct MoveText {
         if (value >= 10) Add(static_cast<char>('0' + value / 10 % 10));
         Add(static_cast<char>('0' + value % 10));
     }
-    std::string_view View() const { return {text.data(), length}; }
 };
 
 MoveText AbsoluteMove(int x, int y) {
@@ -276,7 +293,8 @@ std::size_t MoveLength(const Pen& pen, int x, int y) {
 template <typename Out>
 void MoveTo(Out& out, Pen& pen, int x, int y) {
     if (pen.row == y && pen.column == x) return;
-    out += MoveSequence(pen, x, y).View();
+    const MoveText move = MoveSequence(pen, x, y);
+    AppendBuilt(out, move.text, move.length);
     pen.column = x;
     pen.row = y;
 }
