@@ -57,6 +57,31 @@ constexpr std::array<Rgb, 16> VgaPalette = {{
 // background shows as reverse video.
 constexpr std::array<int, 16> VgaLightness = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204, 136, 155, 236, 255};
 
+// "00" to "99", so that a number is written without dividing.
+constexpr auto TwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        digits[i * 2] = static_cast<char>('0' + i / 10);
+        digits[i * 2 + 1] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+}();
+
+// `value` (0-999) in decimal at text[length], moving length on: the colour
+// numbers of an SGR, the row and column of a move.
+template <std::size_t N>
+void AddDecimal(std::array<char, N>& text, std::size_t& length, int value) {
+    if (value >= 100) {
+        text[length++] = static_cast<char>('0' + value / 100);
+        value %= 100;
+    } else if (value < 10) {
+        text[length++] = static_cast<char>('0' + value);
+        return;
+    }
+    text[length++] = TwoDigits[static_cast<std::size_t>(value) * 2];
+    text[length++] = TwoDigits[static_cast<std::size_t>(value) * 2 + 1];
+}
+
 // An SGR is built in place, without temporary strings: a key's frame and its
 // last screen set colours dozens of times.
 struct SgrText {
@@ -65,11 +90,7 @@ struct SgrText {
     void Add(std::string_view part) {
         for (char c : part) text[length++] = c;
     }
-    void Add(int value) {  // 0-255
-        if (value >= 100) text[length++] = static_cast<char>('0' + value / 100);
-        if (value >= 10) text[length++] = static_cast<char>('0' + value / 10 % 10);
-        text[length++] = static_cast<char>('0' + value % 10);
-    }
+    void Add(int value) { AddDecimal(text, length, value); }  // 0-255
     void AddDirectColour(int pc) {
         const Rgb& rgb = VgaPalette[static_cast<std::size_t>(pc)];
         Add(rgb.red);
@@ -233,11 +254,7 @@ struct MoveText {
     std::array<char, 16> text;
     std::size_t length = 0;
     void Add(char c) { text[length++] = c; }
-    void Add(int value) {  // 0-999
-        if (value >= 100) Add(static_cast<char>('0' + value / 100));
-        if (value >= 10) Add(static_cast<char>('0' + value / 10 % 10));
-        Add(static_cast<char>('0' + value % 10));
-    }
+    void Add(int value) { AddDecimal(text, length, value); }  // 0-999
 };
 
 MoveText AbsoluteMove(int x, int y) {
