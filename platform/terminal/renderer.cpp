@@ -536,7 +536,8 @@ void AppendRepaintIn(std::string& bytes, Pen& pen, const TextScreen& cells, cons
     // The cells go out in runs along a row: the pen's column is only worked
     // out where a run ends. `follows` is the cell the cursor stands on, -1
     // where that is unknown (after column 80).
-    const int writableEnd = Writable(ScreenColumns, window.top + window.rows - 1, window, profile) ? endCell : endCell - 1;
+    const bool lastWritable = Writable(ScreenColumns, window.top + window.rows - 1, window, profile);
+    const int writableEnd = lastWritable ? endCell : endCell - 1;
     int follows = pen.row > 0 && pen.column > 0 ? (pen.row + window.top - 2) * ScreenColumns + pen.column - 1 : -1;
     for (std::size_t i = 0; i < runs.attrs; ++i) {
         const std::uint8_t attr = runs.order[i];
