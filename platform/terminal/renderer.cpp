@@ -493,33 +493,64 @@ void WithCharset(Charset charset, Render render) {
     }
 }
 
-// The glyphs of a run from `cell` up to `end` or to a cell of another
-// attribute; the cell after the last one sent. The charset is chosen once per
-// frame, and the room of a row of glyphs once per run.
-template <Charset charset, typename Sink>
-int AppendRunGlyphs(ChunkedBytes<Sink>& out, bool& lineDrawing, const TextScreen& cells, int cell, int end,
-                    const TerminalProfile& profile) {
-    auto at = [&](int c) { return static_cast<std::size_t>(c) * 2; };
-    const std::uint8_t attr = cells[at(cell) + 1];
-    if constexpr (charset == Charset::Ascii) {
-        do AppendAsciiGlyph(out, lineDrawing, cells[at(cell)], profile);
-        while (++cell < end && cells[at(cell) + 1] == attr);
-    } else {
-        // A UTF-8 glyph is copied as its four bytes.
-        char* write = out.Room(ScreenColumns * sizeof(Utf8Bytes::bytes));
-        do {
-            if constexpr (charset == Charset::Utf8) {
-                const Utf8Bytes& glyph = Cp437Utf8[cells[at(cell)]];
-                std::copy_n(glyph.bytes.data(), glyph.bytes.size(), write);
-                write += glyph.size;
-            } else {
-                *write++ = static_cast<char>(Cp437SafeByte(cells[at(cell)], profile.c1AsLookAlikes));
+// A charset's glyphs, made ready once for a whole screen: a run's glyphs then
+// go out in a loop without a branch on the charset. Without UTF-8 the byte
+// sent for each screen byte comes from a table (in ASCII mode with whether it
+// is a box piece of the line-drawing set), rather than from a search per cell.
+template <Charset charset>
+class RunGlyphs {
+public:
+    explicit RunGlyphs(const TerminalProfile& profile) : profile(profile) {
+        if constexpr (charset == Charset::Cp437) {
+            for (std::size_t byte = 0; byte < sent.size(); ++byte)
+                sent[byte] = static_cast<char>(Cp437SafeByte(static_cast<std::uint8_t>(byte), profile.c1AsLookAlikes));
+        } else if constexpr (charset == Charset::Ascii) {
+            for (std::size_t byte = 0; byte < sent.size(); ++byte) {
+                const std::optional<char> piece = TerminalLineDrawingChar(static_cast<std::uint8_t>(byte), profile);
+                boxPiece[byte] = piece.has_value();
+                sent[byte] = piece.value_or(AsciiStandIn(static_cast<std::uint8_t>(byte)));
             }
-        } while (++cell < end && cells[at(cell) + 1] == attr);
-        out.Took(write);
+        }
     }
-    return cell;
-}
+
+    // The glyphs of a run from `cell` up to `end` or to a cell of another
+    // attribute; the cell after the last one sent. The room of a row of
+    // glyphs is checked once per run.
+    template <typename Sink>
+    int Append(ChunkedBytes<Sink>& out, bool& lineDrawing, const TextScreen& cells, int cell, int end) const {
+        auto at = [&](int c) { return static_cast<std::size_t>(c) * 2; };
+        const std::uint8_t attr = cells[at(cell) + 1];
+        if constexpr (charset == Charset::Ascii) {
+            do {
+                const std::uint8_t byte = cells[at(cell)];
+                if (boxPiece[byte] != lineDrawing) {
+                    out += lineDrawing ? profile.exitLineDrawing : profile.enterLineDrawing;
+                    lineDrawing = boxPiece[byte];
+                }
+                out += sent[byte];
+            } while (++cell < end && cells[at(cell) + 1] == attr);
+        } else {
+            // A UTF-8 glyph is copied as its four bytes.
+            char* write = out.Room(ScreenColumns * sizeof(Utf8Bytes::bytes));
+            do {
+                if constexpr (charset == Charset::Utf8) {
+                    const Utf8Bytes& glyph = Cp437Utf8[cells[at(cell)]];
+                    std::copy_n(glyph.bytes.data(), glyph.bytes.size(), write);
+                    write += glyph.size;
+                } else {
+                    *write++ = sent[cells[at(cell)]];
+                }
+            } while (++cell < end && cells[at(cell) + 1] == attr);
+            out.Took(write);
+        }
+        return cell;
+    }
+
+private:
+    const TerminalProfile& profile;
+    std::array<char, 256> sent;  // not for UTF-8
+    std::array<bool, 256> boxPiece;  // ASCII only
+};
 
 // A full repaint goes attribute by attribute: each attribute's SGR is sent once
 // and its runs of cells are reached by cursor moves, which are shorter than an
@@ -533,6 +564,7 @@ void AppendRepaintIn(std::string& bytes, Pen& pen, const TextScreen& cells, cons
     const int endCell = firstCell + window.rows * ScreenColumns;
     RepaintRuns runs;
     FindRepaintRuns(runs, cells, firstCell, endCell);
+    const RunGlyphs<charset> glyphs(profile);
     // The cells go out in runs along a row: the pen's column is only worked
     // out where a run ends. `follows` is the cell the cursor stands on, -1
     // where that is unknown (after column 80).
@@ -552,8 +584,7 @@ void AppendRepaintIn(std::string& bytes, Pen& pen, const TextScreen& cells, cons
                     pen.attr = attr;
                     AppendAttributeSgr(out, attr, profile.colours);
                 }
-                const int after =
-                    AppendRunGlyphs<charset>(out, pen.lineDrawing, cells, run, std::min(rowEnd, writableEnd), profile);
+                const int after = glyphs.Append(out, pen.lineDrawing, cells, run, std::min(rowEnd, writableEnd));
                 follows = after == rowEnd ? -1 : after;
             }
             if (run == runs.lastRun[attr]) break;
@@ -620,12 +651,13 @@ int FinalRowCount(FrameView frame) {
 // Cells 1 to `columns` of row y in their colours, each run of an attribute
 // after its SGR, then a colour reset.
 template <Charset charset, typename Sink>
-void AppendLine(ChunkedBytes<Sink>& out, const TextScreen& cells, int y, int columns, const TerminalProfile& profile) {
+void AppendLine(ChunkedBytes<Sink>& out, const RunGlyphs<charset>& glyphs, const TextScreen& cells, int y, int columns,
+                const TerminalProfile& profile) {
     bool lineDrawing = false;
     const int rowStart = (y - 1) * ScreenColumns;
     for (int cell = rowStart; cell < rowStart + columns;) {
         AppendAttributeSgr(out, cells[static_cast<std::size_t>(cell) * 2 + 1], profile.colours);
-        cell = AppendRunGlyphs<charset>(out, lineDrawing, cells, cell, rowStart + columns, profile);
+        cell = glyphs.Append(out, lineDrawing, cells, cell, rowStart + columns);
     }
     LeaveLineDrawing(out, lineDrawing, profile);
     out += "\x1b[0m";
@@ -637,8 +669,9 @@ void AppendFinalScreen(Sink& sink, FrameView frame, const TerminalProfile& profi
     ChunkedBytes out(sink);
     const int rows = FinalRowCount(frame);
     WithCharset(profile.charset, [&](auto charset) {
+        const RunGlyphs<decltype(charset)::value> glyphs(profile);
         for (int y = 1; y <= rows; ++y) {
-            AppendLine<decltype(charset)::value>(out, frame.cells, y, ScreenColumns, profile);
+            AppendLine(out, glyphs, frame.cells, y, ScreenColumns, profile);
             // A terminal that wraps at once stands on the next row after column 80
             // already, the last row's too; one that wraps late goes there with the
             // next character.
@@ -767,8 +800,9 @@ std::string RenderScreenLines(FrameView frame, const TerminalProfile& profile, i
     {
         ChunkedBytes out(bytes);
         WithCharset(profile.charset, [&](auto charset) {
+            const RunGlyphs<decltype(charset)::value> glyphs(profile);
             for (int y = first; y <= last; ++y) {
-                AppendLine<decltype(charset)::value>(out, frame.cells, y, LastFilledColumn(frame.cells, y), profile);
+                AppendLine(out, glyphs, frame.cells, y, LastFilledColumn(frame.cells, y), profile);
                 out += "\r\n";
             }
         });
