@@ -27,10 +27,14 @@ namespace {
 constexpr int BadValueExitCode = UsageExitCode;
 constexpr std::size_t MostCloseNames = 8;
 
-void FindFiles() {
+// Where the protocol list is read too, both files are found by one listing.
+void FindFiles(bool protocols) {
     setup::SetConfigDefaults();
     setup::GetSetupDir();
-    setup::SetConfigPath();
+    if (protocols)
+        setup::SetBothFilePaths();
+    else
+        setup::SetConfigPath();
 }
 
 // A file that is there but could not be read is not shown as the defaults,
@@ -144,7 +148,7 @@ void StoreDefault(const setup::ConfigField& field) {
 CommandResult ShowConfiguration(bool json) {
     std::vector<const setup::ConfigField*> fields;
     for (const setup::ConfigField& field : setup::ConfigFields()) fields.push_back(&field);
-    FindFiles();
+    FindFiles(true);
     ReadFiles(true, true);
     return CommandResult{0, Output(fields, json, true), MissingFileNotes(true, true)};
 }
@@ -162,7 +166,7 @@ CommandResult GetConfiguration(std::span<const std::string> names, bool json) {
     }
     if (!complaints.empty()) return Refused(std::move(complaints));
     const bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
-    FindFiles();
+    FindFiles(protocols);
     ReadFiles(record, protocols);
     return CommandResult{0, Output(fields, json, false), MissingFileNotes(record, protocols)};
 }
@@ -212,7 +216,7 @@ CheckedChanges CheckChanges(std::span<const std::string> assignments, const Assi
 }
 
 void ReadBothFiles() {
-    FindFiles();
+    FindFiles(true);
     ReadFiles(true, true);
 }
 
@@ -220,7 +224,7 @@ CommandResult SaveChanges(const CheckedChanges& checked, bool readUnderLock) {
     std::vector<const setup::ConfigField*> fields = checked.reset;
     for (const auto& [field, value] : checked.values) fields.push_back(field);
     bool record = Holds(fields, setup::ConfigFileId::Record), protocols = Holds(fields, setup::ConfigFileId::Protocols);
-    if (readUnderLock) FindFiles();
+    if (readUnderLock) FindFiles(protocols);
     std::vector<platform::FileName*> saved;
     if (record) saved.push_back(&setup::Program.ConfigFileName);
     if (protocols) saved.push_back(&setup::ProtocolFileName());
@@ -256,7 +260,7 @@ CommandResult SetConfiguration(std::span<const std::string> assignments, const A
 }
 
 CommandResult PreviewConfiguration(const PreviewForm& form) {
-    FindFiles();
+    FindFiles(false);
     ReadFiles(true, false);
     return CommandResult{0, PreviewText(form.terminal, form.charset), MissingFileNotes(true, false)};
 }

@@ -51,7 +51,7 @@ void SetConfigDefaults() {
 
 void GetSetupDir() { Program.SetupDir = platform::DataDirectory(); }
 
-void SetConfigPath() { Program.ConfigFileName = platform::FindDoorFile("lastuser.CFG"); }
+void SetConfigPath() { Program.ConfigFileName = platform::FindDoorFile(std::string(ConfigFileText)); }
 
 void ReadConfig() {
     Program.ConfigReadFailure = ReadDoorFile(Program.ConfigFileName, ConfigBytes(), ColoursToOne);

@@ -131,6 +131,8 @@ void DefaultsInto(std::span<std::uint8_t> record);
 // the header length as in a new file again.
 void ColoursToOne(std::span<std::uint8_t> record);
 void GetSetupDir();
+// The record's file in the door's directory, as the door names it.
+inline constexpr std::string_view ConfigFileText = "lastuser.CFG";
 // Names Program.ConfigFileName and finds its entry in any letter case.
 void SetConfigPath();
 // Fills the record and its read copy from Program.ConfigFileName on top of the defaults;

@@ -1,6 +1,8 @@
 #include "setup/protocol_table.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/run_time.h"
@@ -31,10 +33,19 @@ void SetText(ProtocolEntry& entry, ProtocolTextId id, std::string_view text) {
     }
 }
 
+constexpr std::string_view ProtocolFileText = "FLGPROT.CFG";
+
 // Found when first needed: a run that never reads the list never lists the directory for it.
 platform::FileName& ProtocolFileName() {
-    if (!Program.protocolFile) Program.protocolFile = platform::FindDoorFile("FLGPROT.CFG");
+    if (!Program.protocolFile) Program.protocolFile = platform::FindDoorFile(std::string(ProtocolFileText));
     return *Program.protocolFile;
+}
+
+void SetBothFilePaths() {
+    constexpr std::array<std::string_view, 2> Names{ConfigFileText, ProtocolFileText};
+    std::vector<platform::FileName> found = platform::FindDoorFiles(Names);
+    Program.ConfigFileName = std::move(found[0]);
+    Program.protocolFile = std::move(found[1]);
 }
 
 void ZeroProtocols(std::span<std::uint8_t> table) { std::fill(table.begin(), table.end(), std::uint8_t{0}); }

@@ -69,6 +69,9 @@ ProtocolEntry& ProtocolEntryAt(int n);
 
 // FLGPROT.CFG in the door's directory, its entry found at the first call.
 platform::FileName& ProtocolFileName();
+// SetConfigPath and ProtocolFileName's lookup at once, by one listing, for a
+// run that reads both files.
+void SetBothFilePaths();
 
 // Zeroes the table and reads the whole file into it and its read copy; a
 // missing file (and only that) is created at once with 1793 zero bytes, under

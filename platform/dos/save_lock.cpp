@@ -264,7 +264,7 @@ SaveLock::SaveLock(const std::vector<FileName*>& files, const LockPatience& pati
                                              std::to_string(seconds.count()) +
                                              (seconds.count() == 1 ? " second" : " seconds") + ", nothing written");
     }
-    for (FileName* file : files) FindAgain(*file);
+    FindAgain(files);
 }
 
 SaveLock::~SaveLock() {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,13 @@ NameMatch FindDoorEntry(int directory, std::string_view name);
 
 // Door file `name` of the door's directory, its entry found now.
 FileName FindDoorFile(std::string name);
+// Door files `names`, in their order, their entries found now by one listing.
+std::vector<FileName> FindDoorFiles(std::span<const std::string_view> names);
 // A door file's entry found again, for what may have changed since the last
 // look: a save's, under the lock; a look of the live view. A path: nothing.
 void FindAgain(FileName& file);
+// FindAgain of each of `files`, those of one directory by one listing.
+void FindAgain(std::span<FileName* const> files);
 // The whole paths of those entries the ends have not named yet, once for
 // each such entry of the run ("also here: ..." at the end, run_time.h).
 std::vector<std::string> TakeUnusedEntries();

@@ -11,14 +11,16 @@ namespace {
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The names in the directory that match `wanted` in any case; false when it cannot be listed.
-bool ListMatches(int directory, std::string_view wanted, std::vector<std::string>& matches) {
+// The names in the directory that match each of `wanted` in any case, by one
+// listing; false when it cannot be listed.
+bool ListMatches(int directory, std::span<const std::string_view> wanted, std::vector<std::vector<std::string>>& matches) {
     // A descriptor of its own: the listing moves the position it lists from.
     int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0) return false;
     // A failed read of the listing is one that cannot be listed.
     const bool whole = ForEachEntry(listed, [&](const char* name) {
-        if (SameInAnyCase(name, wanted)) matches.emplace_back(name);
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (SameInAnyCase(name, wanted[i])) matches[i].emplace_back(name);
     });
     ::close(listed);  // only listed
     return whole;
@@ -49,10 +51,17 @@ NameMatch MatchName(std::span<const std::string> entries, std::string_view wante
     return match;
 }
 
+std::vector<NameMatch> FindEntries(int directory, std::span<const std::string_view> wanted) {
+    std::vector<std::vector<std::string>> matches(wanted.size());
+    const bool listed = ListMatches(directory, wanted, matches);
+    std::vector<NameMatch> found;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        found.push_back(listed ? MatchName(matches[i], wanted[i]) : NameMatch{std::string(wanted[i]), {}});
+    return found;
+}
+
 NameMatch FindEntry(int directory, std::string_view wanted) {
-    std::vector<std::string> matches;
-    if (!ListMatches(directory, wanted, matches)) return {std::string(wanted), {}};
-    return MatchName(matches, wanted);
+    return std::move(FindEntries(directory, std::span(&wanted, 1)).front());
 }
 
 }  // namespace platform

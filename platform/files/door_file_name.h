@@ -34,6 +34,8 @@ NameMatch MatchName(std::span<const std::string> entries, std::string_view wante
 // through a descriptor of its own; where the directory may be entered but not
 // listed, the name as asked for.
 NameMatch FindEntry(int directory, std::string_view wanted);
+// FindEntry of each of `wanted`, in their order, by one listing.
+std::vector<NameMatch> FindEntries(int directory, std::span<const std::string_view> wanted);
 
 // Calls `each` with the name of every entry of the directory `listed` is open
 // on (for reading, and its own: the listing moves its position); false when a

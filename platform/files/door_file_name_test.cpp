@@ -1,9 +1,14 @@
 #include "platform/files/door_file_name.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/testing/temp_directory.h"
 
 namespace platform {
 namespace {
@@ -30,6 +35,35 @@ TEST(DoorFileName, TheEntryIsTheOneMatchTheExactSpellingOrNoneOfSeveral) {
         NameMatch match = MatchName(row.entries, "lastuser.CFG");
         EXPECT_EQ(match.name, row.chosen);
         EXPECT_EQ(match.others, row.others);
+    }
+}
+
+// Several names found by one listing: each its own entry, none taking another's.
+TEST(DoorFileName, OneListingFindsEachNameItsOwnEntry) {
+    TempDirectory dir;
+    for (const char* entry : {"LASTUSER.CFG", "lastuser.CFG", "flgprot.cfg", "Debug.LOG", "debug.log"}) dir.Write(entry, {});
+    struct Row {
+        std::string_view name;
+        std::string chosen;
+        std::vector<std::string> others;
+    };
+    const Row rows[] = {
+        {"lastuser.CFG", "lastuser.CFG", {"LASTUSER.CFG"}},
+        {"FLGPROT.CFG", "flgprot.cfg", {}},
+        {"debug.Log", "", {"Debug.LOG", "debug.log"}},
+        {"missing.CFG", "missing.CFG", {}},
+    };
+    std::vector<std::string_view> names;
+    for (const Row& row : rows) names.push_back(row.name);
+    const int directory = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    const std::vector<NameMatch> found = FindEntries(directory, names);
+    ::close(directory);
+    ASSERT_EQ(found.size(), std::size(rows));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(found[i].name, rows[i].chosen);
+        EXPECT_EQ(found[i].others, rows[i].others);
     }
 }
 
