@@ -400,8 +400,6 @@ std::span<const std::uint8_t> RowCells(const TextScreen& cells, int y) {
 // are sent again when that is shorter than moving over them.
 void AppendChangedRow(std::string& out, Pen& pen, const TextScreen& next, const TextScreen& shown, int y,
                       const RowWindow& window, const TerminalProfile& profile) {
-    // Most rows of a key's frame are unchanged: one comparison of the row each.
-    if (std::ranges::equal(RowCells(next, y), RowCells(shown, y))) return;
     const int row = TerminalRow(y, window);
     auto changed = [&](int x) {
         const std::size_t offset = CellOffset(x, y);
@@ -757,8 +755,11 @@ std::string RenderFrame(FrameView next, const Frame& shown, const TerminalProfil
     if (repaint) {
         AppendRepaint(out, pen, next.cells, window, profile);
     } else {
+        // Most rows of a key's frame are unchanged: one comparison of the row
+        // each, without a call.
         for (int y = window.top; y <= bottom; ++y)
-            AppendChangedRow(out, pen, next.cells, shown.cells, y, window, profile);
+            if (!std::ranges::equal(RowCells(next.cells, y), RowCells(shown.cells, y)))
+                AppendChangedRow(out, pen, next.cells, shown.cells, y, window, profile);
         if (lastCellChanged) {
             MoveTo(out, pen, ScreenColumns, window.rows);
             if (pen.attr != next.cells[lastCell + 1]) {
