@@ -62,18 +62,32 @@ PtyOptions SetOptions(const ProgramDirectory& home, const std::vector<std::strin
     return options;
 }
 
-// The process whose parent is `parent` (the program under its strace), 0 when none.
-int ChildOf(int parent) {
+// The program `program` running as a child of `parent` (its strace), 0 when
+// none: strace forks children of its own as it starts, to test ptrace, and its
+// tracee stops itself once before its exec.
+int ProgramChildOf(int parent, const std::string& program) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream status(entry.path() / "status");
         std::string line;
         while (std::getline(status, line))
             if (line.starts_with("PPid:")) {
-                if (std::stoi(line.substr(5)) == parent) return std::stoi(entry.path().filename().string());
+                std::error_code error;
+                if (std::stoi(line.substr(5)) == parent &&
+                    std::filesystem::read_symlink(entry.path() / "exe", error) == std::filesystem::path(program))
+                    return std::stoi(entry.path().filename().string());
                 break;
             }
     }
     return 0;
+}
+
+// Another process holds the flock of `path`.
+bool LockHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);  // a lock this test took goes with the descriptor
+    return held;
 }
 
 // A --set run stopped inside its save lock until Go.
@@ -82,7 +96,9 @@ public:
     HeldRun(const ProgramDirectory& home, const std::vector<std::string>& assignments)
         : pty(SetOptions(home, assignments,
                          {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-P", DoorDirectory(home) + LockFile, "-e", "trace=flock",
-                          "-e", "inject=flock:signal=SIGSTOP"})) {}
+                          "-e", "inject=flock:signal=SIGSTOP"})),
+          binary(std::filesystem::canonical(home.Program()).string()),
+          lock(DoorDirectory(home) + LockFile) {}
     ~HeldRun() {
         if (program > 0 && e2e::ProcessState(program) != '?') ::kill(program, SIGKILL);
     }
@@ -90,9 +106,12 @@ public:
     HeldRun& operator=(const HeldRun&) = delete;
 
     ::testing::AssertionResult Holds() {
-        if (!pty.WaitUntil([&] { return (program = ChildOf(pty.Pid())) > 0; }))
+        if (!pty.WaitUntil([&] { return (program = ProgramChildOf(pty.Pid(), binary)) > 0; }))
             return ::testing::AssertionFailure() << "the program did not start under strace";
-        if (!pty.WaitUntil([&] { char state = e2e::ProcessState(program); return state == 't' || state == 'T'; }))
+        if (!pty.WaitUntil([&] {
+                const char state = e2e::ProcessState(program);
+                return (state == 't' || state == 'T') && LockHeld(lock);
+            }))
             return ::testing::AssertionFailure() << "the program did not stop in its lock; state " << e2e::ProcessState(program);
         return ::testing::AssertionSuccess();
     }
@@ -101,6 +120,8 @@ public:
     PtySession pty;
 
 private:
+    std::string binary;
+    std::string lock;
     int program = 0;
 };
 
@@ -119,7 +140,8 @@ public:
             return text.find("EAGAIN") != std::string::npos;
         };
         if (pty.WaitUntil(failed)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no failed flock in " << log;
+        std::ifstream in(log);
+        return ::testing::AssertionFailure() << "no failed flock in " << log << ":\n" << in.rdbuf();
     }
 
     std::string log;
