@@ -67,19 +67,19 @@ constexpr auto TwoDigits = [] {
     return digits;
 }();
 
-// `value` (0-999) in decimal at text[length], moving length on: the colour
-// numbers of an SGR, the row and column of a move.
-template <std::size_t N>
-void AddDecimal(std::array<char, N>& text, std::size_t& length, int value) {
+// `value` (0-999) in decimal from `at` on, giving the end: the colour numbers
+// of an SGR, the row and column of a move.
+char* AddDecimal(char* at, int value) {
     if (value >= 100) {
-        text[length++] = static_cast<char>('0' + value / 100);
+        *at++ = static_cast<char>('0' + value / 100);
         value %= 100;
     } else if (value < 10) {
-        text[length++] = static_cast<char>('0' + value);
-        return;
+        *at++ = static_cast<char>('0' + value);
+        return at;
     }
-    text[length++] = TwoDigits[static_cast<std::size_t>(value) * 2];
-    text[length++] = TwoDigits[static_cast<std::size_t>(value) * 2 + 1];
+    *at++ = TwoDigits[static_cast<std::size_t>(value) * 2];
+    *at++ = TwoDigits[static_cast<std::size_t>(value) * 2 + 1];
+    return at;
 }
 
 // An SGR is built in place, without temporary strings: a key's frame and its
@@ -90,7 +90,9 @@ struct SgrText {
     void Add(std::string_view part) {
         for (char c : part) text[length++] = c;
     }
-    void Add(int value) { AddDecimal(text, length, value); }  // 0-255
+    void Add(int value) {  // 0-255
+        length = static_cast<std::size_t>(AddDecimal(text.data() + length, value) - text.data());
+    }
     void AddDirectColour(int pc) {
         const Rgb& rgb = VgaPalette[static_cast<std::size_t>(pc)];
         Add(rgb.red);
@@ -254,7 +256,9 @@ struct MoveText {
     std::array<char, 16> text;
     std::size_t length = 0;
     void Add(char c) { text[length++] = c; }
-    void Add(int value) { AddDecimal(text, length, value); }  // 0-999
+    void Add(int value) {  // 0-999
+        length = static_cast<std::size_t>(AddDecimal(text.data() + length, value) - text.data());
+    }
 };
 
 MoveText AbsoluteMove(int x, int y) {
