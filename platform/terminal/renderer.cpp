@@ -755,8 +755,6 @@ std::string RenderFrame(FrameView next, const Frame& shown, const TerminalProfil
         }
         out += Csi;
         out += "2J";
-    }
-    if (repaint) {
         AppendRepaint(out, pen, next.cells, window, profile);
     } else {
         // Most rows of a key's frame are unchanged: one comparison of the row
