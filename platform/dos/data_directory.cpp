@@ -12,6 +12,7 @@
 #include "platform/files/file_status.h"
 #include "platform/files/message_quote.h"
 #include "platform/files/path_walk.h"
+#include "platform/files/same_file.h"
 
 namespace platform {
 
@@ -31,8 +32,7 @@ std::string WholeDirectoryPath(const std::string& directory) {
 bool SameDirectory(const std::string& first, const std::string& second) {
     struct stat a {};
     struct stat b {};
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && S_ISDIR(a.st_mode) && SameFile(a, b);
 }
 
 // Why a directory cannot hold the files, as errno; 0 when it can.

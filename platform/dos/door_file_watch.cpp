@@ -17,6 +17,7 @@
 #include "platform/files/door_directory.h"
 #include "platform/files/door_file_name.h"
 #include "platform/files/file_open.h"
+#include "platform/files/same_file.h"
 
 namespace platform {
 namespace {
@@ -25,10 +26,7 @@ namespace {
 // bring new bytes. What only removes the file changes nothing shown.
 constexpr std::uint32_t SaveEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE;
 
-bool IsDoorDirectory(const struct stat& status) {
-    const struct stat& door = DoorDirectoryStatus();
-    return status.st_dev == door.st_dev && status.st_ino == door.st_ino;
-}
+bool IsDoorDirectory(const struct stat& status) { return SameFile(status, DoorDirectoryStatus()); }
 
 // The directory's inode through the descriptor, not its path, which may have
 // been renamed or replaced by a link since the run opened it. The door's

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_state.h"
 #include "platform/files/path_walk.h"
+#include "platform/files/same_file.h"
 
 namespace platform {
 
@@ -63,7 +64,7 @@ std::string SelfExe() {
 
 bool IsFile(const std::string& path, const struct stat& file) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino;
+    return ::stat(path.c_str(), &info) == 0 && SameFile(info, file);
 }
 
 // The path the kernel was asked to run (execve's first argument, which it keeps

@@ -22,6 +22,7 @@
 #include "platform/files/link_trust.h"
 #include "platform/files/message_quote.h"
 #include "platform/files/path_walk.h"
+#include "platform/files/same_file.h"
 
 namespace platform {
 namespace {
@@ -64,8 +65,6 @@ std::string UnfitLockFile(const struct stat& file, const struct stat& directory)
                " nor to the directory's owner";
     return {};
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 int OpenExistingLockFile(int directory, const struct stat& place, std::string& cause, struct stat& opened) {
     const std::string name(LockFileName);

@@ -20,6 +20,7 @@
 #include "platform/files/link_trust.h"
 #include "platform/files/message_quote.h"
 #include "platform/files/path_walk.h"
+#include "platform/files/same_file.h"
 
 namespace platform {
 namespace {
@@ -274,7 +275,7 @@ FileResult OpenExisting(const FileLocation& where, int flags, OpenUse use, Opene
             ::close(open.fd);  // only opened, never read or written
             return Closing(opened, StatusFromErrno(error, FileStep::Open));
         }
-        if (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {
+        if (!SameFile(now, seen)) {
             ::close(open.fd);  // only opened, never read or written
             continue;
         }

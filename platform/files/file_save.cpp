@@ -18,6 +18,7 @@
 #include "platform/files/end_clean_ups.h"
 #include "platform/files/file_open.h"
 #include "platform/files/file_status.h"
+#include "platform/files/same_file.h"
 #include "platform/files/write_all.h"
 
 namespace platform {
@@ -93,7 +94,7 @@ std::string TempName(const std::string& name) {
 bool SameDirectory(int first, int second) {
     struct stat a {};
     struct stat b {};
-    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && SameFile(a, b);
 }
 
 // A new file can stand for the old one only when nothing else refers to the

@@ -12,6 +12,7 @@
 
 #include "platform/files/account_text.h"
 #include "platform/files/message_quote.h"
+#include "platform/files/same_file.h"
 
 namespace platform {
 namespace {
@@ -30,8 +31,7 @@ int OpenInput(const std::string& path, bool& refused) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat opened {};
-    refused = ::fstat(fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino ||
-              !FileOrPipe(opened);
+    refused = ::fstat(fd, &opened) != 0 || !SameFile(opened, seen) || !FileOrPipe(opened);
     if (!refused) return fd;
     ::close(fd);
     return -1;
