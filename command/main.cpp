@@ -113,8 +113,8 @@ constexpr std::string_view UsageEnd =
     "directory's group where the owner is in it, the owner's groups) for all its\n"
     "file work; as root, run the installed program with -C, never a copy in a\n"
     "directory others can write.\n"
-    "RASEM names the BBS's semaphore directory, which must exist. ESCDELAY is\n"
-    "how many milliseconds a lone Esc waits to count as Esc (default 100).\n"
+    "RASEM names the BBS's semaphore directory, which must exist. ESCDELAY:\n"
+    "milliseconds before a lone Esc counts as Esc (default 100).\n"
     "Boxes look wrong or keys do nothing? Run lastuser-setup --check-terminal.\n";
 
 constexpr std::string_view Version = "lastuser-setup " LASTUSER_VERSION "\n";
