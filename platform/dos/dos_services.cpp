@@ -79,7 +79,10 @@ std::string_view ExecutedPath() {
 // about 20 microseconds; /proc/self/exe only where that path is gone (fexecve).
 bool NamesRunningExecutable(const std::string& found, const std::string& name) {
     const std::string_view executed = ExecutedPath();
-    if (!executed.empty() && (executed == found || executed == name)) return true;
+    // A name without a slash that execve ran from the current directory is no
+    // proof: `found` is then what PATH holds under that name.
+    const bool namesAPath = name.find('/') != std::string::npos;
+    if (!executed.empty() && (executed == found || (namesAPath && executed == name))) return true;
     struct stat running {};
     const bool known = (!executed.empty() && ::stat(std::string(executed).c_str(), &running) == 0) ||
                        ::stat("/proc/self/exe", &running) == 0;

@@ -198,6 +198,25 @@ TEST(ArgumentZero, DecidesTheDirectoryOnlyWhenItNamesTheRunningProgram) {
     }
 }
 
+// execve may run a name without a slash from the current directory: that
+// name then counts as the program in PATH only if it is the same file.
+TEST(ArgumentZero, ANameRunFromTheCurrentDirectoryIsNotTheOneInPath) {
+    ProgramDirectory home;
+    std::string root = home.Root() + "/";
+    fs::create_directory(root + "copy");
+    fs::create_directory(root + "path");
+    fs::copy_file(LASTUSER_SETUP_PATH, root + "copy/lastuser-setup");
+    fs::copy_file(LASTUSER_SETUP_PATH, root + "path/lastuser-setup");
+    PtyOptions options = home.Options();
+    options.program = "lastuser-setup";
+    options.workingDirectory = root + "copy";
+    options.environment.push_back("PATH=" + root + "path:/usr/bin:/bin");
+    PtySession pty(options);
+    EXPECT_TRUE(ExitedWith(e2e::RaiseHeaderLengthAndLeave(pty), 0));
+    EXPECT_EQ(RegularFilesUnder(home.Root()),
+              (std::vector<std::string>{"copy/lastuser-setup", "copy/lastuser.CFG", "path/lastuser-setup"}));
+}
+
 // A relative --dir is taken from where the program started; a report names the
 // file by its whole path, as a cron mail or a log should.
 TEST(DirectoryOption, ARelativeDirectoryIsTheStartingDirectorysAndReportedWhole) {
